@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+/// Copies glyph k*32 + c of input charset f into CurrentGlyph and looks it up among the
+/// filled slots of output charset t. Returns the matching slot (also left in FoundSlot), or
+/// -1 when there is none.
+std::int32_t FindGlyph(int c, int k, int f, int t);
+
+/// Builds the four output charsets from the input charsets: band k (the screen rows r with
+/// r mod 4 = k, rows 30 and 31 included) gets its distinct glyphs in order of first
+/// occurrence, OutputScreen gets the slot of every position and UsedCount the number of
+/// distinct glyphs of each band. A band of more than 128 distinct glyphs keeps the first 128;
+/// a later glyph without a slot takes the slot of the stored glyph with the fewest differing
+/// pixels, while UsedCount goes on counting every distinct glyph.
+void BuildCharsets();
+
+/// After BuildCharsets: whether the glyph shown at screen index p (0-1023) differs from the
+/// input glyph at that place, that is, the position had to take a nearest glyph.
+bool TookNearestGlyph(int p);

@@ -1,0 +1,82 @@
+#include "core/output_file.h"
+
+#include "core/work_store.h"
+#include "platform/file_names.h"
+#include "platform/files.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int FillBytes = 257;   // from the end of the last used glyph
+constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
+
+std::string writeError(const std::string &path, int code)
+{
+    return "Cannot write the output file \"" + path + "\": " + SysErrorMessage(code) + ".";
+}
+
+} // namespace
+
+void FinishCharsets(int e)
+{
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        const int used = Store.UsedCount[k];
+        const int begin = std::min(used * GlyphBytes, CharsetBytes);
+        const int end = std::min(used * GlyphBytes + FillBytes - used, CharsetBytes);
+        for (int j = begin; j < end; ++j)
+            Store.OutputCharsets[k * CharsetBytes + j] = 0xFF;
+    }
+    const int extra = std::clamp(e, 0, CharsetGlyphs);
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        for (int s = std::max(ExtraSlotsEnd - extra, 0); s < ExtraSlotsEnd; ++s) {
+            const int n = s - ExtraSlotsEnd + extra;
+            std::copy_n(&Store.ExtraFont[n * GlyphBytes], GlyphBytes,
+                        &Store.OutputCharsets[SlotOffset(k, s)]);
+        }
+    }
+}
+
+void AssembleOutput()
+{
+    for (int i = 0; i < ScreenFileSize; ++i) {
+        if (Store.InputScreen[i] > 0x7F)
+            Store.OutputScreen[i] = static_cast<Byte>(Store.OutputScreen[i] + 0x80);
+    }
+    for (int t = 0; t < ColourTables; ++t) {
+        for (int r = 0; r < ScreenRows; ++r)
+            Store.ColourRows[t * ScreenRows + r] = Store.InputColourTables[t * ColourTableBytes + 8 * r];
+    }
+}
+
+std::string SaveOutputFile(const std::string &path)
+{
+    std::string tempPath;
+    Store.FileHandle = FileCreateTemp(path, tempPath);
+    if (Store.FileHandle < 0)
+        return writeError(path, GetLastError());
+
+    const auto write = [](const Byte *bytes, int count) {
+        return FileWrite(Store.FileHandle, bytes, count) == count;
+    };
+    const bool written = write(Store.OutputCharsets.data(), OutputCharsetCount * CharsetBytes) &&
+                         write(Store.OutputScreen.data(), ScreenFileSize) &&
+                         write(Store.ColourRows.data(), ColourRowBytes);
+    int failure = written ? 0 : GetLastError();
+    if (!FileClose(Store.FileHandle) && failure == 0)
+        failure = GetLastError();
+    if (failure == 0 && !RenameFile(tempPath, path))
+        failure = GetLastError();
+    if (failure != 0) {
+        DeleteFile(tempPath);
+        return writeError(path, failure);
+    }
+    return {};
+}
+
+std::string WriteOutputFile(const std::string &pickedName)
+{
+    Store.OutputBaseName = ChangeFileExt(pickedName, "");
+    AssembleOutput();
+    return SaveOutputFile(Store.OutputBaseName + ".dat");
+}

@@ -1,0 +1,3 @@
+#include "core/work_store.h"
+
+WorkStore Store;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+
+/// What a program may add to an error box beyond its fixed text: the file concerned and the
+/// reason in the system's words. The window shows the text alone.
+struct MessageContext
+{
+    std::string path;
+    std::string reason;
+};
+
+struct MessageRequest
+{
+    std::string text;
+    TMsgDlgType type = mtError;
+    MessageContext context;
+};
+
+using MessageHandler = std::function<void(const MessageRequest &)>;
+
+/// Shows a modal message box with a single OK button and returns when it is dismissed.
+/// The box is drawn by the handler that the program installed: the window shows a dialog,
+/// the command line prints, tests record. Without a handler the text goes to stderr.
+void MessageDlg(const std::string &text, TMsgDlgType type, const MessageContext &context = {});
+
+/// Installs handler and returns the one it replaces.
+MessageHandler SetMessageHandler(MessageHandler handler);
