@@ -59,7 +59,7 @@ int FileOpen(const std::string &path, int /*mode*/)
 std::int64_t FileSeek(int handle, std::int64_t offset, int origin)
 {
     if (handle < 0)
-        return fail(EBADF);
+        return -1;
     const int whence = origin == soFromEnd ? SEEK_END : origin == soFromCurrent ? SEEK_CUR : SEEK_SET;
     const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
     if (position < 0)
@@ -70,7 +70,7 @@ std::int64_t FileSeek(int handle, std::int64_t offset, int origin)
 std::int64_t FileRead(int handle, void *buffer, std::int64_t count)
 {
     if (handle < 0)
-        return fail(EBADF);
+        return -1;
     auto *bytes = static_cast<char *>(buffer);
     std::int64_t done = 0;
     while (done < count) {
@@ -117,7 +117,7 @@ int FileCreateTemp(const std::string &nearPath, std::string &tempPath)
 std::int64_t FileWrite(int handle, const void *buffer, std::int64_t count)
 {
     if (handle < 0)
-        return fail(EBADF);
+        return -1;
     const auto *bytes = static_cast<const char *>(buffer);
     std::int64_t done = 0;
     while (done < count) {

@@ -1,0 +1,45 @@
+#include "platform/file_names.h"
+#include "platform/files.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+TEST(ChangeFileExt, ReplacesOrAppendsTheExtensionOfTheFileNameOnly)
+{
+    struct Case
+    {
+        const char *path, *extension, *expected;
+    };
+    const Case cases[] = {
+        {"/art/title.scr", ".FNT", "/art/title.FNT"},
+        {"/art/title.COL", ".FNT", "/art/title.FNT"},
+        {"/art/title", ".FNT", "/art/title.FNT"},
+        {"/art/pic.old.scr", ".FNT", "/art/pic.old.FNT"},
+        {"/old.art/title", ".FNT", "/old.art/title.FNT"},
+        {"/old.art/title.scr", ".FNT", "/old.art/title.FNT"},
+        {"title.font", "", "title"},
+        {"pic", "", "pic"},
+        {"/a.b/pic", "", "/a.b/pic"},
+        {"/art/.scr", ".FNT", "/art/.FNT"},
+        {"/art/name.", ".dat", "/art/name.dat"},
+        {"", ".FNT", ".FNT"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ChangeFileExt(c.path, c.extension), c.expected) << c.path;
+}
+
+TEST(FindFileIgnoringCase, FindsAnotherCaseOnlyWhereTheNameIsMissing)
+{
+    TempDir dir;
+    WriteBytes(dir / "title.fnt", {1});
+    WriteBytes(dir / "Exact.SCR", {1});
+    WriteBytes(dir / "exact.scr", {1});
+
+    EXPECT_EQ(FindFileIgnoringCase(dir / "title.FNT"), dir / "title.fnt");
+    EXPECT_EQ(FindFileIgnoringCase(dir / "TITLE.FNT"), dir / "title.fnt");
+    EXPECT_EQ(FindFileIgnoringCase(dir / "exact.scr"), dir / "exact.scr");
+    // Of several matches the first in byte order is taken.
+    EXPECT_EQ(FindFileIgnoringCase(dir / "EXACT.SCR"), dir / "Exact.SCR");
+    EXPECT_EQ(FindFileIgnoringCase(dir / "other.FNT"), dir / "other.FNT");
+    EXPECT_EQ(FindFileIgnoringCase(dir / "missing/title.FNT"), dir / "missing/title.FNT");
+}

@@ -1,0 +1,186 @@
+#include "core/glyph_dedup.h"
+#include "core/work_store.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+class BuildCharsetsTest : public StoreTest
+{
+protected:
+    ExportSet set;
+
+    void build()
+    {
+        std::copy(set.font.begin(), set.font.end(), Store.InputCharsets.begin());
+        BuildCharsets();
+    }
+    int code(int row, int column) const { return Store.OutputScreen[row * 32 + column]; }
+    /// Fills every position of band k with glyphs numbered from first, distinct where distinct.
+    void fillBand(int k, std::uint32_t first, int distinct)
+    {
+        int n = 0;
+        for (int row = k; row < 32; row += 4)
+            for (int c = 0; c < 32; ++c, ++n)
+                set.setGlyph(row, c, NumberedGlyph(first + static_cast<std::uint32_t>(n % distinct)));
+    }
+};
+
+} // namespace
+
+TEST_F(BuildCharsetsTest, OneGlyphEverywhereTakesSlotZeroOfEveryCharset)
+{
+    for (int row = 0; row < 32; ++row)
+        for (int c = 0; c < 32; ++c)
+            set.setGlyph(row, c, NumberedGlyph(7));
+    build();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(Store.UsedCount[k], 1);
+        EXPECT_EQ(SlotGlyph(k, 0), NumberedGlyph(7));
+    }
+    EXPECT_TRUE(std::all_of(Store.OutputScreen.begin(), Store.OutputScreen.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(BuildCharsetsTest, SlotsFollowFirstOccurrenceBandByBand)
+{
+    // Band 1 scans row 1 before row 5: the glyph at (1, 31) comes before the one at (5, 0).
+    set.setGlyph(5, 0, NumberedGlyph(100));
+    set.setGlyph(1, 31, NumberedGlyph(200));
+    set.setGlyph(9, 3, NumberedGlyph(100));
+    // A glyph of rows 0 and 1 takes a slot in charset 0 and another in charset 1.
+    set.setGlyph(0, 4, NumberedGlyph(300));
+    set.setGlyph(1, 4, NumberedGlyph(300));
+    // Glyphs that differ in one bit are different glyphs.
+    set.setGlyph(0, 5, NumberedGlyph(300) ^ 1);
+    build();
+
+    EXPECT_EQ(Store.UsedCount[1], 4); // empty glyph, 300, 200, 100
+    EXPECT_EQ(code(1, 0), 0);
+    EXPECT_EQ(code(1, 4), 1);
+    EXPECT_EQ(code(1, 31), 2);
+    EXPECT_EQ(code(5, 0), 3);
+    EXPECT_EQ(code(9, 3), 3);
+    EXPECT_EQ(SlotGlyph(1, 3), NumberedGlyph(100));
+
+    EXPECT_EQ(Store.UsedCount[0], 3);
+    EXPECT_EQ(code(0, 4), 1);
+    EXPECT_EQ(code(0, 5), 2);
+    EXPECT_EQ(SlotGlyph(0, 1), NumberedGlyph(300));
+    EXPECT_EQ(SlotGlyph(0, 2), NumberedGlyph(300) ^ 1);
+    EXPECT_EQ(Store.UsedCount[2], 1);
+    EXPECT_EQ(Store.UsedCount[3], 1);
+}
+
+TEST_F(BuildCharsetsTest, RowsThirtyAndThirtyOneCountInCharsetsTwoAndThree)
+{
+    set.setGlyph(30, 9, NumberedGlyph(1));
+    set.setGlyph(31, 31, NumberedGlyph(2));
+    build();
+    EXPECT_EQ(Store.UsedCount[2], 2);
+    EXPECT_EQ(Store.UsedCount[3], 2);
+    EXPECT_EQ(code(30, 9), 1);
+    EXPECT_EQ(code(31, 31), 1);
+    EXPECT_EQ(SlotGlyph(2, 1), NumberedGlyph(1));
+    EXPECT_EQ(SlotGlyph(3, 1), NumberedGlyph(2));
+}
+
+TEST_F(BuildCharsetsTest, TheScreenFileAndEarlierPassesDoNotChangeTheResult)
+{
+    fillBand(0, 0, 100);
+    fillBand(2, 1000, 60);
+    build();
+    const auto screen = Store.OutputScreen;
+    const auto charsets = Store.OutputCharsets;
+    const auto counts = Store.UsedCount;
+
+    // A pass over another picture leaves glyphs in slots that this picture does not use.
+    ExportSet other = set;
+    set = ExportSet{};
+    fillBand(0, 5000, 128);
+    fillBand(2, 6000, 128);
+    build();
+    set = other;
+    std::fill(Store.InputScreen.begin(), Store.InputScreen.end(), 0xFF);
+    build();
+
+    EXPECT_EQ(Store.OutputScreen, screen);
+    EXPECT_EQ(Store.UsedCount, counts);
+    EXPECT_EQ(Store.OutputCharsets, charsets) << "nothing of the other picture is left";
+}
+
+TEST_F(BuildCharsetsTest, ABandOf128DistinctGlyphsFillsEverySlot)
+{
+    fillBand(3, 0, 128);
+    build();
+    EXPECT_EQ(Store.UsedCount[3], 128);
+    EXPECT_EQ(code(31, 31), 127);
+    EXPECT_EQ(SlotGlyph(3, 127), NumberedGlyph(127));
+    for (int p = 0; p < 1024; ++p)
+        EXPECT_FALSE(TookNearestGlyph(p)) << p;
+}
+
+TEST_F(BuildCharsetsTest, GlyphsBeyondTheSlotsTakeTheNearestStoredGlyph)
+{
+    // Band 0: 128 glyphs that differ from glyph 0 in n pixels, then glyphs without a slot.
+    std::vector<std::uint64_t> glyphs;
+    for (int n = 0; n < 128; ++n) {
+        std::uint64_t g = 0;
+        for (int px = 0; px < n % 32; ++px)
+            g |= std::uint64_t{1} << (2 * px); // pixel px set to 1
+        g |= static_cast<std::uint64_t>(n / 32) << 62; // keeps the 128 distinct
+        glyphs.push_back(g);
+    }
+    int n = 0;
+    for (int row = 0; row < 32 && n < 128; row += 4)
+        for (int c = 0; c < 32; ++c)
+            set.setGlyph(row, c, glyphs[static_cast<std::size_t>(n++)]);
+    // Rows 16 onwards of band 0 hold glyphs without a slot: one pixel away from slot 5's
+    // glyph (in pixel 30, clear there), twice; and a glyph equally near slots 1 and 2
+    // (pixel 1 of value 2 instead of 1: one pixel from each), which takes the lower.
+    const std::uint64_t nearFive = glyphs[5] | std::uint64_t{3} << 60;
+    const std::uint64_t tie = (glyphs[2] & ~(std::uint64_t{3} << 2)) | std::uint64_t{2} << 2;
+    set.setGlyph(16, 0, nearFive);
+    set.setGlyph(20, 7, nearFive);
+    set.setGlyph(24, 1, tie);
+    build();
+
+    // Glyph 0 stands in 97 more places; the rest of rows 16-28 show it too.
+    EXPECT_EQ(Store.UsedCount[0], 130);
+    EXPECT_EQ(code(16, 0), 5);
+    EXPECT_EQ(code(20, 7), 5);
+    EXPECT_EQ(code(24, 1), 1);
+    EXPECT_TRUE(TookNearestGlyph(16 * 32 + 0));
+    EXPECT_TRUE(TookNearestGlyph(24 * 32 + 1));
+    EXPECT_FALSE(TookNearestGlyph(16 * 32 + 1));
+}
+
+TEST_F(BuildCharsetsTest, EveryBandOf256DistinctGlyphsCountsAllAndCodesStayBelow128)
+{
+    for (int k = 0; k < 4; ++k)
+        fillBand(k, static_cast<std::uint32_t>(k * 1000), 256);
+    build();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(Store.UsedCount[k], 256);
+        EXPECT_EQ(SlotGlyph(k, 127), NumberedGlyph(static_cast<std::uint32_t>(k * 1000 + 127)));
+    }
+    EXPECT_TRUE(std::all_of(Store.OutputScreen.begin(), Store.OutputScreen.end(),
+                            [](std::uint8_t b) { return b < 128; }));
+}
+
+TEST_F(BuildCharsetsTest, RepeatedGlyphsBeyondTheSlotsAreCountedOnce)
+{
+    // 128 distinct glyphs, then 3 more glyphs each repeated over the rest of the band.
+    int n = 0;
+    for (int row = 0; row < 32; row += 4)
+        for (int c = 0; c < 32; ++c, ++n)
+            set.setGlyph(row, c, NumberedGlyph(static_cast<std::uint32_t>(n < 128 ? n : 500 + n % 3)));
+    build();
+    EXPECT_EQ(Store.UsedCount[0], 131);
+    EXPECT_EQ(code(16, 0), code(16, 3));
+    EXPECT_EQ(code(28, 31), code(16, 1)); // positions 255 and 129 of the band
+}

@@ -1,0 +1,1 @@
+// Tests of the trelk2dat program follow.
