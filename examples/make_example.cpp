@@ -51,7 +51,8 @@ int pixel(int x, int y)
             return Outline;
         if (x >= 32 && x < 40 && y >= 184)
             return Outline;
-        if ((x >= 24 && x < 30 && y >= 168 && y < 178) || (x >= 42 && x < 48 && y >= 168 && y < 178))
+        if ((x >= 24 && x < 30 && y >= 168 && y < 178) ||
+            (x >= 42 && x < 48 && y >= 168 && y < 178))
             return (x == 27 || y == 172) ? Outline : Warm;
         return Light;
     }
@@ -123,7 +124,8 @@ int main(int argc, char **argv)
     for (int r = 0; r < 30; ++r) {
         for (int c = 0; c < 32; ++c) {
             const bool behind = r >= 20 && r < 26 && ((c >= 5 && c < 13) || (c >= 22 && c < 24));
-            screen[r * 32 + c] = static_cast<std::uint8_t>((r * 32 + c) % 128 | (behind ? 0x80 : 0));
+            screen[r * 32 + c] =
+                static_cast<std::uint8_t>((r * 32 + c) % 128 | (behind ? 0x80 : 0));
         }
     }
 

@@ -26,7 +26,8 @@ protected:
         int n = 0;
         for (int row = k; row < 32; row += 4)
             for (int c = 0; c < 32; ++c, ++n)
-                set.setGlyph(row, c, NumberedGlyph(first + static_cast<std::uint32_t>(n % distinct)));
+                set.setGlyph(row, c,
+                             NumberedGlyph(first + static_cast<std::uint32_t>(n % distinct)));
     }
 };
 
@@ -131,7 +132,7 @@ TEST_F(BuildCharsetsTest, GlyphsBeyondTheSlotsTakeTheNearestStoredGlyph)
     for (int n = 0; n < 128; ++n) {
         std::uint64_t g = 0;
         for (int px = 0; px < n % 32; ++px)
-            g |= std::uint64_t{1} << (2 * px); // pixel px set to 1
+            g |= std::uint64_t{1} << (2 * px);         // pixel px set to 1
         g |= static_cast<std::uint64_t>(n / 32) << 62; // keeps the 128 distinct
         glyphs.push_back(g);
     }
@@ -178,7 +179,8 @@ TEST_F(BuildCharsetsTest, RepeatedGlyphsBeyondTheSlotsAreCountedOnce)
     int n = 0;
     for (int row = 0; row < 32; row += 4)
         for (int c = 0; c < 32; ++c, ++n)
-            set.setGlyph(row, c, NumberedGlyph(static_cast<std::uint32_t>(n < 128 ? n : 500 + n % 3)));
+            set.setGlyph(row, c,
+                         NumberedGlyph(static_cast<std::uint32_t>(n < 128 ? n : 500 + n % 3)));
     build();
     EXPECT_EQ(Store.UsedCount[0], 131);
     EXPECT_EQ(code(16, 0), code(16, 3));

@@ -73,7 +73,8 @@ TEST_F(LoadInputSetTest, AnyFileOfTheSetLoadsAllThreeInOrder)
         Store = WorkStore{};
         events.log.clear();
         load(dir / picked);
-        EXPECT_EQ(events.log, (std::vector<std::string>{"accepted " + (dir / "title.FNT"), "loaded"}))
+        EXPECT_EQ(events.log,
+                  (std::vector<std::string>{"accepted " + (dir / "title.FNT"), "loaded"}))
             << picked;
         EXPECT_TRUE(allFlags()) << picked;
         EXPECT_EQ(StoreBytes(Store.InputCharsets), set.font);
@@ -125,7 +126,8 @@ TEST_F(LoadInputSetTest, AFileThatFailsStopsTheLoadWithItsErrorText)
     const auto resize = [](const char *ext, int delta) {
         return [=](const std::string &base) {
             const std::string path = base + ext;
-            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ReadBytes(path).size()) + delta), 0);
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ReadBytes(path).size()) + delta),
+                      0);
         };
     };
     const auto remove = [](const char *ext) {
@@ -150,13 +152,30 @@ TEST_F(LoadInputSetTest, AFileThatFailsStopsTheLoadWithItsErrorText)
         {"font is a folder", replaceByFolder(".FNT"), FontSizeError, {}, false, false},
         {"font is a FIFO", replaceByFifo(".FNT"), FontSizeError, {}, false, false},
         {"screen missing", remove(".SCR"), ScreenSizeError, {"accepted", "loaded"}, true, false},
-        {"screen one byte long", resize(".SCR", +1), ScreenSizeError, {"accepted", "loaded"}, true,
+        {"screen one byte long",
+         resize(".SCR", +1),
+         ScreenSizeError,
+         {"accepted", "loaded"},
+         true,
          false},
-        {"screen is a FIFO", replaceByFifo(".SCR"), ScreenSizeError, {"accepted", "loaded"}, true,
+        {"screen is a FIFO",
+         replaceByFifo(".SCR"),
+         ScreenSizeError,
+         {"accepted", "loaded"},
+         true,
          false},
-        {"colours one byte short", resize(".COL", -1), ColourSizeError, {"accepted", "loaded"}, true,
+        {"colours one byte short",
+         resize(".COL", -1),
+         ColourSizeError,
+         {"accepted", "loaded"},
+         true,
          true},
-        {"colours empty", resize(".COL", -1280), ColourSizeError, {"accepted", "loaded"}, true, true},
+        {"colours empty",
+         resize(".COL", -1280),
+         ColourSizeError,
+         {"accepted", "loaded"},
+         true,
+         true},
     };
     const ExportSet before = PatternSet(10);
     const ExportSet after = PatternSet(20);

@@ -41,7 +41,8 @@ TEST_F(FinishCharsetsTest, FillAndExtraGlyphsStayInsideTheirCharset)
                 int fill = 0, extra = 0, left = 0;
                 for (int j = 0; j < 1024; ++j) {
                     const int slot = j / 8;
-                    const std::uint8_t byte = Store.OutputCharsets[static_cast<std::size_t>(k * 1024 + j)];
+                    const std::uint8_t byte =
+                        Store.OutputCharsets[static_cast<std::size_t>(k * 1024 + j)];
                     if (slot < 96 && slot >= 96 - e) {
                         // Slot 96 - e + n holds extra glyph n.
                         ASSERT_EQ(byte, slot - 96 + e) << "byte " << j;
@@ -93,7 +94,8 @@ protected:
         ExportSet set;
         for (int row = 0; row < 32; ++row)
             for (int c = 0; c < 32; ++c)
-                set.setGlyph(row, c, NumberedGlyph(static_cast<std::uint32_t>((row * 32 + c) % 40)));
+                set.setGlyph(row, c,
+                             NumberedGlyph(static_cast<std::uint32_t>((row * 32 + c) % 40)));
         for (int i = 0; i < 960; ++i)
             set.screen[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 37);
         for (int i = 0; i < 1280; ++i)
@@ -154,7 +156,8 @@ TEST_F(WriteOutputFileTest, WritesCharsetsScreenWithBit7AndColourRows)
     EXPECT_TRUE(std::equal(charsets.begin(), charsets.end(), file.begin()));
     for (int i = 0; i < 960; ++i) {
         const std::uint8_t input = Store.InputScreen[static_cast<std::size_t>(i)];
-        ASSERT_EQ(file[static_cast<std::size_t>(4096 + i)], (codes[static_cast<std::size_t>(i)] | (input & 0x80)))
+        ASSERT_EQ(file[static_cast<std::size_t>(4096 + i)],
+                  (codes[static_cast<std::size_t>(i)] | (input & 0x80)))
             << i;
     }
     for (int t = 0; t < 5; ++t)
@@ -173,9 +176,12 @@ TEST_F(WriteOutputFileTest, TheOutputIsNamedAfterThePickedFileWithoutItsExtensio
         std::string picked, expected;
     };
     const Case cases[] = {
-        {dir / "pic.FNT", dir / "pic.dat"},   {dir / "pic.SCR", dir / "pic.dat"},
-        {dir / "pic.COL", dir / "pic.dat"},   {dir / "pic", dir / "pic.dat"},
-        {dir / "title.font", dir / "title.dat"}, {dir / "pic.old.scr", dir / "pic.old.dat"},
+        {dir / "pic.FNT", dir / "pic.dat"},
+        {dir / "pic.SCR", dir / "pic.dat"},
+        {dir / "pic.COL", dir / "pic.dat"},
+        {dir / "pic", dir / "pic.dat"},
+        {dir / "title.font", dir / "title.dat"},
+        {dir / "pic.old.scr", dir / "pic.old.dat"},
         {dir / "old.art/title", dir / "old.art/title.dat"},
     };
     for (const Case &c : cases) {
@@ -193,7 +199,8 @@ TEST_F(WriteOutputFileTest, AnExistingFileIsReplacedWhole)
     const Bytes file = ReadBytes(dir / "pic.dat");
     ASSERT_EQ(file.size(), 5206u);
     EXPECT_NE(file[5205], 0x33);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"pic.COL", "pic.FNT", "pic.SCR", "pic.dat"}));
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"pic.COL", "pic.FNT", "pic.SCR", "pic.dat"}));
 }
 
 TEST_F(WriteOutputFileTest, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTemporaryFile)
@@ -229,7 +236,8 @@ TEST_F(WriteOutputFileTest, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTempor
 
         const std::string error = writeInChild(dir / "pic.SCR", c.unprivileged, c.sizeLimit);
 
-        EXPECT_EQ(error, "Cannot write the output file \"" + (dir / "pic.dat") + "\": " + c.reason + ".");
+        EXPECT_EQ(error,
+                  "Cannot write the output file \"" + (dir / "pic.dat") + "\": " + c.reason + ".");
         ::chmod(dir.path().c_str(), 0755);
         EXPECT_EQ(dir.entries(), before) << "no temporary file is left";
         if (c.oldFileThere) {

@@ -65,7 +65,8 @@ TEST_F(RoundTripTest, TheWrittenFileShowsTheInputPictureWhereEveryBandFitsItsSlo
                 ASSERT_EQ(DecodedPixel(file, x, y), InputPixel(set.font, x, y))
                     << "round " << round << " x " << x << " y " << y;
         for (int i = 0; i < 960; ++i)
-            ASSERT_EQ(file[static_cast<std::size_t>(4096 + i)] & 0x80, set.screen[static_cast<std::size_t>(i)] & 0x80);
+            ASSERT_EQ(file[static_cast<std::size_t>(4096 + i)] & 0x80,
+                      set.screen[static_cast<std::size_t>(i)] & 0x80);
     }
 }
 

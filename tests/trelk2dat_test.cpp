@@ -1,1 +1,622 @@
-// Tests of the trelk2dat program follow.
+// Runs the built trelk2dat (and make_example) as a user would and checks the files, the
+// printed lines and the exit statuses against conversions done in-process by the core.
+
+#include "core/glyph_dedup.h"
+#include "core/input_files.h"
+#include "core/output_file.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult
+{
+    int status = -1; // the exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const std::string &path)
+{
+    const Bytes bytes = ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+/// Runs program with args in workDir (the current folder when empty), stdin from /dev/null,
+/// and returns its exit status and everything it printed.
+RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                     const std::string &workDir = {})
+{
+    const TempDir capture;
+    const std::string outPath = capture / "stdout";
+    const std::string errPath = capture / "stderr";
+
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &arg : argStrings)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (!workDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    pid_t pid = 0;
+    const int spawnError =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    RunResult result;
+    if (spawnError != 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawnError);
+        return result;
+    }
+    int waitStatus = 0;
+    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+    result.out = ReadText(outPath);
+    result.err = ReadText(errPath);
+    return result;
+}
+
+RunResult RunTrelk2dat(const std::vector<std::string> &args, const std::string &workDir = {})
+{
+    return RunProgram(TRELK2DAT_PATH, args, workDir);
+}
+
+::testing::AssertionResult Contains(const std::string &text, const std::string &part)
+{
+    if (text.find(part) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "'" << part << "' is not in:\n" << text;
+}
+
+/// The sorted names in folder.
+std::vector<std::string> EntriesOf(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+/// Each band k gets DistinctInBand[k] distinct glyphs, scattered over its 256 positions
+/// (rows 30 and 31 included); band 3 uses exactly the default limit. Bit 7 of the screen and
+/// the colour tables follow patterns of their own.
+constexpr std::array<std::int32_t, OutputCharsetCount> DistinctInBand{3, 30, 60, 86};
+
+ExportSet RichSet()
+{
+    ExportSet set;
+    for (int row = 0; row < PassRows; ++row) {
+        const int k = row % 4;
+        for (int c = 0; c < ScreenColumns; ++c) {
+            const int i = row / 4 * ScreenColumns + c;
+            set.setGlyph(row, c,
+                         NumberedGlyph(static_cast<std::uint32_t>(1000 * (k + 1) +
+                                                                  i * 7 % DistinctInBand[k])));
+        }
+    }
+    for (std::size_t i = 0; i < set.screen.size(); ++i)
+        set.screen[i] = static_cast<std::uint8_t>(i * 37);
+    for (std::size_t i = 0; i < set.colours.size(); ++i)
+        set.colours[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    return set;
+}
+
+/// Band 1 gets 128 + newGlyphs distinct glyphs: rows 1, 5, 9 and 13 fill its 128 slots and
+/// the last newGlyphs columns of row 17 bring new ones (its other columns repeat row 1). Row 21
+/// repeats row 1, row 25 repeats row 17 and row 29 repeats row 5; the other bands are empty.
+/// The new glyphs in rows 17 and 25 are thus the ones that take a nearest glyph.
+ExportSet OverflowSet(int newGlyphs = 32)
+{
+    ExportSet set;
+    const auto glyphOfRow = [newGlyphs](int row, int c) {
+        switch (row) {
+        case 21:
+            row = 1;
+            break;
+        case 25:
+            row = 17;
+            break;
+        case 29:
+            row = 5;
+            break;
+        default:
+            break;
+        }
+        if (row == 17 && c < ScreenColumns - newGlyphs)
+            row = 1;
+        return NumberedGlyph(static_cast<std::uint32_t>(100 + row * ScreenColumns + c));
+    };
+    for (int row = 1; row < PassRows; row += 4) {
+        for (int c = 0; c < ScreenColumns; ++c)
+            set.setGlyph(row, c, glyphOfRow(row, c));
+    }
+    return set;
+}
+
+constexpr int OverflowBand = 1;
+
+bool TakesNearestGlyph(int row, int column, int newGlyphs)
+{
+    return (row == 17 || row == 25) && column >= ScreenColumns - newGlyphs;
+}
+
+Bytes ExtraFontBytes()
+{
+    ExportSet glyphs; // only its font's first 1024 bytes are used
+    for (int c = 0; c < ScreenColumns; ++c) {
+        for (int row = 0; row < 4; ++row)
+            glyphs.setGlyph(row, c, NumberedGlyph(static_cast<std::uint32_t>(7000 + row * 32 + c)));
+    }
+    return Bytes(glyphs.font.begin(), glyphs.font.begin() + ExtraFontFileSize);
+}
+
+struct Conversion
+{
+    Bytes dat;
+    std::array<std::int32_t, OutputCharsetCount> used{};
+};
+
+/// Converts the set at base (a path without extension) in-process the way trelk2dat does and
+/// returns base.dat as written, with the counts of distinct glyphs.
+Conversion ConvertInProcess(const std::string &base, int extraGlyphs,
+                            const std::string &extraFont = {})
+{
+    Store = WorkStore{};
+    if (!extraFont.empty())
+        LoadExtraFont(extraFont, {});
+    LoadInputSet(base + ".SCR", {}, {});
+    if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded)) {
+        ADD_FAILURE() << "cannot load " << base;
+        return {};
+    }
+    BuildCharsets();
+    Conversion conversion;
+    conversion.used = Store.UsedCount;
+    FinishCharsets(extraGlyphs);
+    EXPECT_EQ(WriteOutputFile(base + ".SCR"), "");
+    conversion.dat = ReadBytes(base + ".dat");
+    return conversion;
+}
+
+std::string UsedText(const Conversion &conversion)
+{
+    std::string text = "used";
+    for (const std::int32_t used : conversion.used)
+        text += " " + std::to_string(used);
+    return text;
+}
+
+std::string OverLimitWarning(int k, int used, int limit)
+{
+    return "charset 0" + std::to_string(k) + " uses " + std::to_string(used) +
+           " glyphs, more than the limit of " + std::to_string(limit);
+}
+
+std::string Position(int row, int column)
+{
+    return " (" + std::to_string(row) + "," + std::to_string(column) + ")";
+}
+
+class Trelk2datTest : public StoreTest
+{
+protected:
+    /// Writes set into a new folder of dir as name.FNT/.SCR/.COL; returns the path without
+    /// extension.
+    std::string writeSet(const ExportSet &set, const std::string &folder,
+                         const std::string &name = "scene")
+    {
+        fs::create_directories(dir / folder);
+        const std::string base = dir / folder + "/" + name;
+        set.write(base);
+        return base;
+    }
+
+    /// The in-process result for set, converted in a folder of its own.
+    Conversion expected(const ExportSet &set, int extraGlyphs = 10,
+                        const std::string &extraFont = {})
+    {
+        return ConvertInProcess(writeSet(set, "expected-" + std::to_string(++expectedSets)),
+                                extraGlyphs, extraFont);
+    }
+
+    TempDir dir;
+    int expectedSets = 0;
+};
+
+TEST_F(Trelk2datTest, OutputEqualsInProcessConversion)
+{
+    struct Case
+    {
+        const char *name;
+        bool overflow;
+        std::vector<std::string> options; // "EXTRA" stands for the extra font's path
+        int extraGlyphs;
+        bool extraFont;
+    };
+    const Case cases[] = {
+        {"defaults", false, {}, 10, false},
+        {"extra font", false, {"-x", "EXTRA"}, 10, true},
+        {"one extra glyph", false, {"-n", "1", "-x", "EXTRA"}, 1, true},
+        {"every slot extra", false, {"--extra-font", "EXTRA", "--extra", "128"}, 128, true},
+        {"extra glyphs without a font", false, {"--extra=40"}, 40, false},
+        {"band over 128 glyphs", true, {"-x", "EXTRA", "-n", "96"}, 96, true},
+    };
+    const std::string extraFont = dir / "extra.fnt";
+    WriteBytes(extraFont, ExtraFontBytes());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportSet set = c.overflow ? OverflowSet() : RichSet();
+        const Conversion want = expected(set, c.extraGlyphs, c.extraFont ? extraFont : "");
+        const std::string base = writeSet(set, std::string("run-") + c.name);
+
+        std::vector<std::string> args;
+        for (const std::string &option : c.options)
+            args.push_back(option == "EXTRA" ? extraFont : option);
+        args.push_back(base + ".SCR");
+        const RunResult run = RunTrelk2dat(args);
+
+        bool overLimit = false;
+        for (const std::int32_t used : want.used)
+            overLimit = overLimit || used > 86;
+        EXPECT_EQ(run.status, overLimit ? 3 : 0) << run.err;
+        ASSERT_TRUE(Exists(base + ".dat"));
+        EXPECT_EQ(ReadBytes(base + ".dat"), want.dat);
+    }
+}
+
+TEST_F(Trelk2datTest, OutputOptionWritesToThatPathOnly)
+{
+    const ExportSet set = RichSet();
+    const Conversion want = expected(set);
+    const std::string base = writeSet(set, "set");
+    fs::create_directories(dir / "elsewhere");
+    const std::string output = dir / "elsewhere/picture.bin";
+
+    const RunResult run = RunTrelk2dat({base + ".FNT", "--output", output});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(output), want.dat);
+    EXPECT_FALSE(Exists(base + ".dat"));
+    EXPECT_EQ(run.out, output + ": " + UsedText(want) + " (limit 86)\n");
+}
+
+TEST_F(Trelk2datTest, DefaultOutputIsNameDatBesideTheSetWhicheverFileIsPicked)
+{
+    const ExportSet set = RichSet();
+    const Conversion want = expected(set);
+    // Relative paths, run from dir; the folder's full stop is no extension.
+    const char *picks[] = {"v1.2/scene.SCR", "v1.2/scene.COL", "v1.2/scene.FNT", "v1.2/scene",
+                           "v1.2/scene.scr"};
+    for (const char *pick : picks) {
+        SCOPED_TRACE(pick);
+        const TempDir runDir;
+        fs::create_directories(runDir / "v1.2");
+        set.write(runDir / "v1.2/scene");
+
+        const RunResult run = RunTrelk2dat({pick}, runDir.path());
+
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(runDir.entries(), std::vector<std::string>{"v1.2"});
+        ASSERT_TRUE(Exists(runDir / "v1.2/scene.dat"));
+        EXPECT_EQ(ReadBytes(runDir / "v1.2/scene.dat"), want.dat);
+        EXPECT_EQ(run.out, "v1.2/scene.dat: " + UsedText(want) + " (limit 86)\n");
+    }
+}
+
+TEST_F(Trelk2datTest, EachSetIsConvertedOnItsOwnAndPrintsItsCounts)
+{
+    // The set with a full band goes first, so that anything it leaves behind would show in
+    // the second one.
+    const ExportSet overflow = OverflowSet();
+    const ExportSet rich = RichSet();
+    const Conversion wantOverflow = expected(overflow);
+    const Conversion wantRich = expected(rich);
+    const std::string first = writeSet(overflow, "first");
+    const std::string second = writeSet(rich, "second");
+
+    const RunResult run = RunTrelk2dat({"-l", "128", first, second + ".COL"});
+
+    EXPECT_EQ(run.status, 3) << run.err; // 160 glyphs are over any limit
+    EXPECT_EQ(ReadBytes(first + ".dat"), wantOverflow.dat);
+    EXPECT_EQ(ReadBytes(second + ".dat"), wantRich.dat);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], first + ".dat: " + UsedText(wantOverflow) + " (limit 128)");
+    EXPECT_EQ(lines[1], second + ".dat: " + UsedText(wantRich) + " (limit 128)");
+}
+
+TEST_F(Trelk2datTest, QuietPrintsNothingForAGoodSet)
+{
+    const ExportSet set = RichSet();
+    const Conversion want = expected(set);
+    const std::string base = writeSet(set, "set");
+
+    for (const char *quiet : {"-q", "--quiet"}) {
+        SCOPED_TRACE(quiet);
+        fs::remove(base + ".dat");
+        const RunResult run = RunTrelk2dat({quiet, base});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(ReadBytes(base + ".dat"), want.dat);
+    }
+}
+
+TEST_F(Trelk2datTest, WarnsAboutEveryCharsetOverTheLimit)
+{
+    const ExportSet set = RichSet();
+    const Conversion want = expected(set);
+    ASSERT_EQ(want.used, DistinctInBand); // the fixture is what it claims to be
+    const std::string base = writeSet(set, "set");
+
+    // A limit equal to each count, and one below it.
+    for (const std::int32_t count : want.used) {
+        for (const int limit : {count, count - 1}) {
+            SCOPED_TRACE("limit " + std::to_string(limit));
+            const RunResult run = RunTrelk2dat({"-l", std::to_string(limit), base});
+
+            int warnings = 0;
+            for (int k = 0; k < OutputCharsetCount; ++k) {
+                const std::string warning = "trelk2dat: warning: " + base +
+                                            ".dat: " + OverLimitWarning(k, want.used[k], limit) +
+                                            "\n";
+                if (want.used[k] > limit) {
+                    ++warnings;
+                    EXPECT_TRUE(Contains(run.err, warning));
+                } else {
+                    EXPECT_FALSE(Contains(run.err, "charset 0" + std::to_string(k)));
+                }
+            }
+            EXPECT_EQ(run.status, warnings > 0 ? 3 : 0);
+            EXPECT_EQ(Lines(run.err).size(), static_cast<std::size_t>(warnings)) << run.err;
+            // No band passes 128, so no position took a nearest glyph.
+            EXPECT_FALSE(Contains(run.err, "nearest"));
+            EXPECT_EQ(ReadBytes(base + ".dat"), want.dat);
+        }
+    }
+}
+
+TEST_F(Trelk2datTest, BandOver128GlyphsListsThePositionsThatTookANearestGlyph)
+{
+    for (const int newGlyphs : {32, 1}) {
+        SCOPED_TRACE(std::to_string(newGlyphs) + " glyphs without a slot");
+        const ExportSet set = OverflowSet(newGlyphs);
+        const Conversion want = expected(set);
+        const int used = CharsetGlyphs + newGlyphs;
+        ASSERT_EQ(want.used[OverflowBand], used);
+        const std::string base = writeSet(set, "set-" + std::to_string(newGlyphs));
+
+        // The warning comes also with -q and the highest limit.
+        const RunResult run = RunTrelk2dat({"-q", "-l", "128", base});
+
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.out, "");
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        const std::string &warning = lines[0];
+        EXPECT_TRUE(Contains(warning, OverLimitWarning(OverflowBand, used, 128) + "; "));
+        EXPECT_TRUE(Contains(warning, "(row,column)"));
+        for (int row = OverflowBand; row < PassRows; row += 4) {
+            for (int c = 0; c < ScreenColumns; ++c) {
+                EXPECT_EQ(Contains(warning, Position(row, c)), TakesNearestGlyph(row, c, newGlyphs))
+                    << "row " << row << ", column " << c;
+            }
+        }
+    }
+}
+
+TEST_F(Trelk2datTest, BadSetIsReportedAndTheNextSetsAreStillConverted)
+{
+    struct Case
+    {
+        const char *name;
+        const char *extension;
+        int size; // -1: the file is missing
+        const char *errorText;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"missing font", ".FNT", -1, FontSizeError, "(No such file or directory)"},
+        {"short screen", ".SCR", ScreenFileSize - 1, ScreenSizeError, "(the file has 959 bytes)"},
+        {"long colours", ".COL", ColourFileSize + 1, ColourSizeError, "(the file has 1281 bytes)"},
+        {"missing colours", ".COL", -1, ColourSizeError, "(No such file or directory)"},
+    };
+    const ExportSet rich = RichSet();
+    const ExportSet overflow = OverflowSet();
+    const Conversion wantRich = expected(rich);
+    const Conversion wantOverflow = expected(overflow);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.name;
+        const std::string first = writeSet(rich, folder, "first");
+        const std::string bad = writeSet(rich, folder, "bad");
+        const std::string last = writeSet(overflow, folder, "last");
+        const std::string broken = bad + c.extension;
+        if (c.size < 0)
+            fs::remove(broken);
+        else
+            WriteBytes(broken, Bytes(static_cast<std::size_t>(c.size), 0x11));
+
+        const RunResult run = RunTrelk2dat({first + ".SCR", bad + ".SCR", last + ".SCR"});
+
+        // A failure outranks the warning of the last set.
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(
+            Contains(run.err, "trelk2dat: " + broken + ": " + c.errorText + " " + c.reason + "\n"));
+        EXPECT_TRUE(Contains(run.err, OverLimitWarning(OverflowBand, 160, 86)));
+        EXPECT_FALSE(Exists(bad + ".dat"));
+        EXPECT_FALSE(Contains(run.out, bad));
+        EXPECT_EQ(ReadBytes(first + ".dat"), wantRich.dat);
+        EXPECT_EQ(ReadBytes(last + ".dat"), wantOverflow.dat);
+    }
+}
+
+TEST_F(Trelk2datTest, BadExtraFontFailsBeforeAnySetIsConverted)
+{
+    const std::string base = writeSet(RichSet(), "set");
+    const std::string missing = dir / "missing.fnt";
+    const std::string shortFont = dir / "short.fnt";
+    const std::string longFont = dir / "long.fnt";
+    WriteBytes(shortFont, Bytes(ExtraFontFileSize - 1));
+    WriteBytes(longFont, Bytes(ExtraFontFileSize + 1));
+
+    for (const std::string &font : {missing, shortFont, longFont}) {
+        SCOPED_TRACE(font);
+        const RunResult run = RunTrelk2dat({"-x", font, base});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(
+            Contains(run.err, "trelk2dat: " + font + ": " + std::string(ExtraFontSizeError)));
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(Exists(base + ".dat"));
+    }
+}
+
+TEST_F(Trelk2datTest, UnwritableOutputFails)
+{
+    const std::string base = writeSet(RichSet(), "set");
+    const std::string output = dir / "no-such-folder/out.dat";
+
+    const RunResult run = RunTrelk2dat({"-o", output, base});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "Cannot write the output file \"" + output + "\""));
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(Exists(dir / "no-such-folder"));
+}
+
+TEST_F(Trelk2datTest, BadUsageConvertsNothing)
+{
+    struct Case
+    {
+        std::vector<std::string> args; // "SET" and "OTHER" stand for two sets, "OUT" for a path
+        const char *problem;
+    };
+    const Case cases[] = {
+        {{"--bogus", "SET"}, "unknown option '--bogus'"},
+        {{"SET", "-qz"}, "unknown option '-z'"},
+        {{"--quiet=yes", "SET"}, "option '--quiet' takes no value"},
+        {{"-n", "0", "SET"},
+         "the number of extra glyphs must be a whole number from 1 to 128, not '0'"},
+        {{"-n", "129", "SET"}, "not '129'"},
+        {{"-n", "abc", "SET"}, "not 'abc'"},
+        {{"--extra=", "SET"}, "not ''"},
+        {{"-l", "0", "SET"}, "the limit must be a whole number from 1 to 128, not '0'"},
+        {{"--limit=129", "SET"}, "the limit must be a whole number from 1 to 128, not '129'"},
+        {{"-o", "OUT", "SET", "OTHER"}, "--output takes one FILE only"},
+        {{}, "no FILE given"},
+        {{"-q", "-n", "5"}, "no FILE given"},
+        {{"SET", "-o"}, "option '-o' needs a value"},
+        {{"SET", "--limit"}, "option '--limit' needs a value"},
+    };
+    const std::string set = writeSet(RichSet(), "set", "one");
+    const std::string other = writeSet(RichSet(), "set", "two");
+    const std::string output = dir / "out.dat";
+    const std::vector<std::string> before = dir.entries();
+    const std::vector<std::string> setFiles = EntriesOf(dir / "set");
+
+    for (const Case &c : cases) {
+        std::vector<std::string> args;
+        for (const std::string &arg : c.args)
+            args.push_back(arg == "SET"     ? set
+                           : arg == "OTHER" ? other
+                           : arg == "OUT"   ? output
+                                            : arg);
+        std::string trace = "trelk2dat";
+        for (const std::string &arg : c.args)
+            trace += " " + arg;
+        SCOPED_TRACE(trace);
+
+        const RunResult run = RunTrelk2dat(args);
+
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("trelk2dat: ", 0), 0u) << run.err;
+        EXPECT_TRUE(Contains(run.err, std::string(c.problem) + "\nTry 'trelk2dat --help'"));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(dir.entries(), before);
+        EXPECT_EQ(EntriesOf(dir / "set"), setFiles);
+    }
+}
+
+TEST_F(Trelk2datTest, HelpAndVersionExitWithoutConverting)
+{
+    const std::string base = writeSet(RichSet(), "set");
+    for (const char *help : {"-h", "--help"}) {
+        SCOPED_TRACE(help);
+        const RunResult run = RunTrelk2dat({help, base});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("Usage: trelk2dat [options] FILE...\n", 0), 0u) << run.out;
+        for (const char *option : {"--extra-font", "--extra ", "--limit", "--output", "--quiet",
+                                   "--help", "--version", "Exit status"})
+            EXPECT_TRUE(Contains(run.out, option));
+    }
+    for (const char *version : {"-V", "--version"}) {
+        SCOPED_TRACE(version);
+        const RunResult run = RunTrelk2dat({version, base});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(std::regex_match(run.out, std::regex("trelk2dat [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+            << run.out;
+    }
+    // Even a bad FILE list is not looked at.
+    EXPECT_EQ(RunTrelk2dat({"--help", "-o", "out.dat", base, base}).status, 0);
+    EXPECT_FALSE(Exists(base + ".dat"));
+}
+
+TEST(MakeExampleTest, ReproducesTheCommittedExampleSet)
+{
+    const TempDir dir;
+    const RunResult made = RunProgram(MAKE_EXAMPLE_PATH, {dir.path()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"scene.COL", "scene.FNT", "scene.SCR"}));
+    for (const char *name : {"scene.FNT", "scene.SCR", "scene.COL"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadBytes(dir / name), ReadBytes(std::string(EXAMPLES_DIR) + "/" + name));
+    }
+
+    // The example stays within the default limit.
+    const RunResult converted = RunTrelk2dat({dir / "scene.FNT"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_TRUE(Exists(dir / "scene.dat"));
+}
+
+} // namespace

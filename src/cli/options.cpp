@@ -1,7 +1,9 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <getopt.h>
+#include <string_view>
 
 namespace {
 
@@ -13,7 +15,8 @@ bool parseNumber(const char *text, int low, int high, int &value)
         return false;
     int parsed = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    if (error != std::errc() || end != digits.data() + digits.size() || parsed < low || parsed > high)
+    if (error != std::errc() || end != digits.data() + digits.size() || parsed < low ||
+        parsed > high)
         return false;
     value = parsed;
     return true;
@@ -27,7 +30,8 @@ std::string UsageText()
            "Converts each export set (NAME.FNT, NAME.SCR, NAME.COL) into NAME.dat: four\n"
            "deduplicated charsets, the recoded 32x30 screen and 150 colour bytes.\n"
            "\n"
-           "  FILE                 any file of an export set: NAME.FNT, NAME.SCR, NAME.COL or NAME\n"
+           "  FILE                 any file of an export set: NAME.FNT, NAME.SCR, NAME.COL or "
+           "NAME\n"
            "  -x, --extra-font F   extra font of 1024 bytes placed into every output charset\n"
            "  -n, --extra N        number of extra glyphs, 1-128 (default 10)\n"
            "  -l, --limit L        warning limit of glyphs per charset, 1-128 (default 86)\n"
@@ -54,12 +58,23 @@ std::string ParseOptions(int argc, char **argv, Options &options)
     };
     optind = 0; // a fresh scan, also when called more than once
     opterr = 0;
+    int scanFrom = 1; // optind before the last call of getopt_long
+    // Whether getopt_long just complained about a long option: it has then moved past that
+    // argument. A short option inside a group such as -zq leaves optind where it was.
+    const auto complainedAboutLongOption = [&] {
+        return optind > scanFrom && std::string_view(argv[optind - 1]).starts_with("--");
+    };
     // The option that getopt_long just complained about, as the user wrote it.
     const auto offending = [&] {
+        if (complainedAboutLongOption()) {
+            const std::string_view written = argv[optind - 1];
+            return std::string(written.substr(0, written.find('=')));
+        }
         return optopt != 0 ? std::string("-") + static_cast<char>(optopt)
                            : std::string(argv[optind - 1]);
     };
     for (;;) {
+        scanFrom = std::max(optind, 1);
         const int option = getopt_long(argc, argv, ":x:n:l:o:qhV", longOptions, nullptr);
         if (option == -1)
             break;
@@ -92,6 +107,9 @@ std::string ParseOptions(int argc, char **argv, Options &options)
         case ':':
             return "option '" + offending() + "' needs a value";
         default:
+            // A known long option (optopt is then its letter) that was given a value.
+            if (optopt != 0 && complainedAboutLongOption())
+                return "option '" + offending() + "' takes no value";
             return "unknown option '" + offending() + "'";
         }
     }

@@ -88,8 +88,8 @@ void LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontA
         OnFontLoaded();
 
     const std::string screenPath = ChangeFileExt(fontPath, ".SCR");
-    const InputFile screen{FindFileIgnoringCase(screenPath), ScreenFileSize, Store.InputScreen.data(),
-                           ScreenSizeError};
+    const InputFile screen{FindFileIgnoringCase(screenPath), ScreenFileSize,
+                           Store.InputScreen.data(), ScreenSizeError};
     if (!readWholeFile(screen, {}))
         return stop();
     Store.ScreenLoaded = true;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int FillBytes = 257;   // from the end of the last used glyph
+constexpr int FillBytes = 257;    // from the end of the last used glyph
 constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
 
 std::string writeError(const std::string &path, int code)
@@ -45,7 +45,8 @@ void AssembleOutput()
     }
     for (int t = 0; t < ColourTables; ++t) {
         for (int r = 0; r < ScreenRows; ++r)
-            Store.ColourRows[t * ScreenRows + r] = Store.InputColourTables[t * ColourTableBytes + 8 * r];
+            Store.ColourRows[t * ScreenRows + r] =
+                Store.InputColourTables[t * ColourTableBytes + 8 * r];
     }
 }
 

@@ -17,16 +17,16 @@ constexpr int CharsetBytes = GlyphBytes * CharsetGlyphs; // 1024
 constexpr int InputCharsetCount = 8;
 constexpr int OutputCharsetCount = 4;
 constexpr int ScreenColumns = 32;
-constexpr int ScreenRows = 30;    // rows of the screen file and of the output file
-constexpr int PassRows = 32;      // rows that the conversion goes over
+constexpr int ScreenRows = 30; // rows of the screen file and of the output file
+constexpr int PassRows = 32;   // rows that the conversion goes over
 constexpr int ColourTables = 5;
 constexpr int ColourTableBytes = 256;
 
-constexpr int FontFileSize = InputCharsetCount * CharsetBytes;     // 8192
-constexpr int ScreenFileSize = ScreenRows * ScreenColumns;         // 960
-constexpr int ColourFileSize = ColourTables * ColourTableBytes;    // 1280
-constexpr int ExtraFontFileSize = CharsetBytes;                    // 1024
-constexpr int ColourRowBytes = ColourTables * ScreenRows;          // 150
+constexpr int FontFileSize = InputCharsetCount * CharsetBytes;  // 8192
+constexpr int ScreenFileSize = ScreenRows * ScreenColumns;      // 960
+constexpr int ColourFileSize = ColourTables * ColourTableBytes; // 1280
+constexpr int ExtraFontFileSize = CharsetBytes;                 // 1024
+constexpr int ColourRowBytes = ColourTables * ScreenRows;       // 150
 constexpr int OutputFileSize = OutputCharsetCount * CharsetBytes + ScreenFileSize + ColourRowBytes;
 
 /// The program's working data. Every field is zero, empty or false at start; the routines

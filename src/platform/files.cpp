@@ -47,7 +47,9 @@ int FileOpen(const std::string &path, int /*mode*/)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return fail(errno);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int code = S_ISDIR(st.st_mode) ? EISDIR : ErrorNotRegularFile;
         ::close(fd);
@@ -60,7 +62,9 @@ std::int64_t FileSeek(int handle, std::int64_t offset, int origin)
 {
     if (handle < 0)
         return -1;
-    const int whence = origin == soFromEnd ? SEEK_END : origin == soFromCurrent ? SEEK_CUR : SEEK_SET;
+    const int whence = origin == soFromEnd       ? SEEK_END
+                       : origin == soFromCurrent ? SEEK_CUR
+                                                 : SEEK_SET;
     const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
     if (position < 0)
         return fail(errno);
@@ -174,12 +178,15 @@ std::string SysErrorMessage(int code)
 
 std::string FindFileIgnoringCase(const std::string &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT)
         return path;
     const auto slash = path.rfind('/');
-    const std::string_view wanted =
-        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    const std::string_view wanted = slash == std::string::npos
+                                        ? std::string_view(path)
+                                        : std::string_view(path).substr(slash + 1);
     DIR *dir = ::opendir(folderOf(path).c_str());
     if (dir == nullptr)
         return path;
