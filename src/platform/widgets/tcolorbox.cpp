@@ -1,0 +1,129 @@
+#include "platform/widgets/tcolorbox.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <iterator>
+
+namespace {
+
+struct NamedColour
+{
+    TColor colour;
+    const char *identifier;
+};
+
+constexpr NamedColour Offered[] = {
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clScrollBar, "clScrollBar"},
+    {clBackground, "clBackground"},
+    {clActiveCaption, "clActiveCaption"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clMenu, "clMenu"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clMenuText, "clMenuText"},
+    {clWindowText, "clWindowText"},
+    {clCaptionText, "clCaptionText"},
+    {clActiveBorder, "clActiveBorder"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clAppWorkSpace, "clAppWorkSpace"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnShadow, "clBtnShadow"},
+    {clGrayText, "clGrayText"},
+    {clBtnText, "clBtnText"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clInfoText, "clInfoText"},
+    {clInfoBk, "clInfoBk"},
+    {clHotLight, "clHotLight"},
+    {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"},
+    {clMenuHighlight, "clMenuHighlight"},
+    {clMenuBar, "clMenuBar"},
+};
+
+QIcon swatch(TColor colour)
+{
+    const TColor rgb = ColorToRGB(colour);
+    QPixmap pixmap(16, 12);
+    pixmap.fill(QColor(rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16 & 0xFF));
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, 15, 11);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QString ColourIdentifier(TColor colour)
+{
+    for (const NamedColour &named : Offered) {
+        if (named.colour == colour)
+            return QString::fromLatin1(named.identifier);
+    }
+    return {};
+}
+
+TColorBox::TColorBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setIconSize(QSize(16, 12));
+    setMaxVisibleItems(20);
+    for (const NamedColour &named : Offered)
+        addItem(swatch(named.colour), QString::fromLatin1(named.identifier), named.colour);
+    shownIndex_ = currentIndex();
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index == shownIndex_)
+            return;
+        shownIndex_ = index;
+        emit Change();
+    });
+}
+
+TColor TColorBox::Selected() const
+{
+    return currentData().toInt();
+}
+
+bool TColorBox::SetSelected(TColor colour)
+{
+    const int index = findData(colour);
+    if (index < 0)
+        return false;
+    setCurrentIndex(index);
+    shownIndex_ = index;
+    return true;
+}
+
+bool TColorBox::Pick(TColor colour)
+{
+    const int index = findData(colour);
+    if (index < 0)
+        return false;
+    setCurrentIndex(index);
+    emit activated(index);
+    return true;
+}

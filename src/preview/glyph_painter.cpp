@@ -1,0 +1,17 @@
+#include "preview/glyph_painter.h"
+
+#include "core/work_store.h"
+#include "platform/canvas.h"
+
+void PaintGlyphRow(TCanvas &canvas, int x, int y, std::uint8_t b)
+{
+    canvas.MoveTo(x, y);
+    canvas.Pen.Color = Store.Palette[b >> 6 & 3];
+    canvas.LineTo(x + 2, y);
+    canvas.Pen.Color = Store.Palette[b >> 4 & 3];
+    canvas.LineTo(x + 4, y);
+    canvas.Pen.Color = Store.Palette[b >> 2 & 3];
+    canvas.LineTo(x + 6, y);
+    canvas.Pen.Color = Store.Palette[b & 3];
+    canvas.LineTo(x + 8, y);
+}

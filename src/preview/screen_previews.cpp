@@ -1,0 +1,49 @@
+#include "preview/screen_previews.h"
+
+#include "core/work_store.h"
+#include "platform/canvas.h"
+#include "preview/glyph_painter.h"
+
+void DrawInputScreen(TCanvas &canvas)
+{
+    for (int f = 0; f < InputCharsetCount; ++f) {
+        for (int g = 0; g < CharsetGlyphs; ++g) {
+            for (int row = 0; row < GlyphBytes; ++row) {
+                const std::uint8_t b = Store.InputCharsets[static_cast<std::size_t>(
+                    f * CharsetBytes + g * GlyphBytes + row)];
+                Store.PenOrigin = {(g % 32) * 8, 32 * f + (g / 32) * 8 + row};
+                PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, b);
+            }
+        }
+    }
+}
+
+void DrawOutputGlyph(TCanvas &canvas, int k, int p, std::uint8_t code)
+{
+    const int slot = code & 0x7F;
+    for (int row = 0; row < GlyphBytes; ++row) {
+        const std::uint8_t b =
+            Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, slot) + row)];
+        Store.PenOrigin = {(p % 32) * 8, (p / 32) * 8 + row};
+        PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, b);
+    }
+}
+
+void DrawOutputRows(TCanvas &canvas, int k)
+{
+    if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded))
+        return;
+    for (int j = 0; j < 8; ++j) {
+        const int r = 4 * j + k;
+        for (int c = 0; c < ScreenColumns; ++c) {
+            const int p = 32 * r + c;
+            DrawOutputGlyph(canvas, k, p, Store.OutputScreen[static_cast<std::size_t>(p)]);
+        }
+    }
+}
+
+void DrawOutputScreen(TCanvas &canvas)
+{
+    for (int k = 0; k < OutputCharsetCount; ++k)
+        DrawOutputRows(canvas, k);
+}
