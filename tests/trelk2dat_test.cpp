@@ -4,8 +4,12 @@
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
+#include "platform/canvas.h"
+#include "platform/widgets/timage.h"
+#include "preview/screen_previews.h"
 #include "test_support.h"
 
+#include <QImage>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -542,6 +546,7 @@ TEST_F(Trelk2datTest, BadUsageConvertsNothing)
         {{"-l", "0", "SET"}, "the limit must be a whole number from 1 to 128, not '0'"},
         {{"--limit=129", "SET"}, "the limit must be a whole number from 1 to 128, not '129'"},
         {{"-o", "OUT", "SET", "OTHER"}, "--output takes one FILE only"},
+        {{"--preview", "OUT", "SET", "OTHER"}, "--preview takes one FILE only"},
         {{}, "no FILE given"},
         {{"-q", "-n", "5"}, "no FILE given"},
         {{"SET", "-o"}, "option '-o' needs a value"},
@@ -574,6 +579,27 @@ TEST_F(Trelk2datTest, BadUsageConvertsNothing)
         EXPECT_EQ(dir.entries(), before);
         EXPECT_EQ(EntriesOf(dir / "set"), setFiles);
     }
+}
+
+TEST_F(Trelk2datTest, PreviewIsTheOutputPictureInTheWindowsStartColours)
+{
+    const std::string base = writeSet(OverflowSet(), "set");
+    const RunResult run = RunTrelk2dat({"-q", "--preview", dir / "out.png", base + ".COL"});
+    ASSERT_EQ(run.status, 3) << run.err;
+
+    Store = WorkStore{};
+    LoadInputSet(base + ".COL", {}, {});
+    BuildCharsets();
+    Store.Palette = {clBlue, clBlack, clWhite, clRed};
+    TCanvas expected(256, 240);
+    DrawOutputScreen(expected);
+    const QImage written(QString::fromStdString(dir / "out.png"));
+    ASSERT_EQ(written.size(), QSize(256, 240));
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), CanvasImage(expected));
+
+    const RunResult unwritable = RunTrelk2dat({"--preview", dir / "missing/out.png", base});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_TRUE(Contains(unwritable.err, "Cannot write the preview file"));
 }
 
 TEST_F(Trelk2datTest, HelpAndVersionExitWithoutConverting)

@@ -17,13 +17,12 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontMetrics>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-
 #include <algorithm>
 #include <optional>
 
@@ -41,7 +40,8 @@ QString DisplayPath(const std::string &path)
 
 namespace {
 
-constexpr const char *IncompleteSetError = "Load a complete set of *.FNT, *.SCR and *.COL files first.";
+constexpr const char *IncompleteSetError =
+    "Load a complete set of *.FNT, *.SCR and *.COL files first.";
 
 QColor qColour(TColor colour)
 {
@@ -181,9 +181,10 @@ void TForm1::createControls()
     Label4 = caption(this, "Label4", "Used chars in font 02:", 13, true, clWhite);
     Label5 = caption(this, "Label5", "Used chars in font 03:", 13, true, clWhite);
     Label6 = caption(this, "Label6", "10", 13, true, clBlack, clYellow);
-    StaticText1 = caption(this, "StaticText1",
-                          "Convert a Trelk Screen to the format used by Mobrey's software sprite engine",
-                          19, true, clLime);
+    StaticText1 =
+        caption(this, "StaticText1",
+                "Convert a Trelk Screen to the format used by Mobrey's software sprite engine", 19,
+                true, clLime);
     LabeledEdit1 = labeledEdit(this, "LabeledEdit1", LabeledEdit1Label, "LabeledEdit1Label",
                                "Load the *.FNT, *.SCR, *.COL file from Trelk (8 charsets x 1024 "
                                "bytes, Screen - 32x30)",
@@ -208,16 +209,18 @@ void TForm1::createControls()
                           true, clWhite);
     StaticText2 = caption(this, "StaticText2", "The Input Screen", 11, true, clYellow);
     StaticText4 = caption(this, "StaticText4", "The Output Screen", 11, true, clYellow);
-    StaticText7 = caption(this, "StaticText7", "First unused char in every charset", 11, true, clWhite);
+    StaticText7 =
+        caption(this, "StaticText7", "First unused char in every charset", 11, true, clWhite);
     UpDown1 = upDown(this, "UpDown1", 86);
     Button1 = button(this, "Button1", "S", 13, {});
     Button2 = button(this, "Button2", "S", 13, {});
     Button3 = button(this, "Button3", "S", 13, {});
     Button4 = button(this, "Button4", "S", 13, {});
-    LabeledEdit4 = labeledEdit(this, "LabeledEdit4", LabeledEdit4Label, "LabeledEdit4Label",
-                               "Load & Add Extra Font during the Conversion (Add the Constant chars "
-                               "to FONTS #00-#03 for example: BOMS, LEDGES etc.)",
-                               {}, 13);
+    LabeledEdit4 =
+        labeledEdit(this, "LabeledEdit4", LabeledEdit4Label, "LabeledEdit4Label",
+                    "Load & Add Extra Font during the Conversion (Add the Constant chars "
+                    "to FONTS #00-#03 for example: BOMS, LEDGES etc.)",
+                    {}, 13);
     LabeledEdit4->setEnabled(false);
     LabeledEdit4Label->setEnabled(false);
     Button5 = button(this, "Button5", "...", 13, {});
@@ -245,8 +248,8 @@ void TForm1::createControls()
 
 void TForm1::setTabOrder()
 {
-    const QWidget *const order[] = {LabeledEdit1, BitBtn1, BitBtn3, ColorBox1, ColorBox2,
-                                    ColorBox3,    ColorBox4, Button1, Button2,  Button3,
+    const QWidget *const order[] = {LabeledEdit1, BitBtn1,      BitBtn3, ColorBox1, ColorBox2,
+                                    ColorBox3,    ColorBox4,    Button1, Button2,   Button3,
                                     Button4,      LabeledEdit4, Button5, CheckBox1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget *>(order[i]), const_cast<QWidget *>(order[i + 1]));

@@ -4,8 +4,13 @@
 #include "core/input_files.h"
 #include "core/output_file.h"
 #include "core/work_store.h"
+#include "platform/canvas.h"
 #include "platform/message_dlg.h"
+#include "platform/widgets/timage.h"
+#include "preview/screen_previews.h"
 
+#include <QFile>
+#include <QImage>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +52,18 @@ std::string nearestPositions(int k)
     return list;
 }
 
+/// Writes the output picture as the window's output preview shows it in its start colours.
+bool writePreview(const std::string &path)
+{
+    Store.Palette = {clBlue, clBlack, clWhite, clRed};
+    TCanvas canvas(256, 240);
+    DrawOutputScreen(canvas);
+    if (CanvasImage(canvas).save(QFile::decodeName(QByteArray::fromStdString(path)), "PNG"))
+        return true;
+    printError("Cannot write the preview file \"" + path + "\".");
+    return false;
+}
+
 /// Converts the set that file belongs to. Returns its exit status.
 int convertSet(const std::string &file, const Options &options, int &errors)
 {
@@ -56,6 +73,8 @@ int convertSet(const std::string &file, const Options &options, int &errors)
         return ExitFailed;
 
     BuildCharsets();
+    if (!options.preview.empty() && !writePreview(options.preview))
+        return ExitFailed;
     std::string overflow[OutputCharsetCount];
     for (int k = 0; k < OutputCharsetCount; ++k) {
         if (Store.UsedCount[k] > CharsetGlyphs)

@@ -36,6 +36,7 @@ std::string UsageText()
            "  -n, --extra N        number of extra glyphs, 1-128 (default 10)\n"
            "  -l, --limit L        warning limit of glyphs per charset, 1-128 (default 86)\n"
            "  -o, --output F       output file (one FILE only; default NAME.dat beside it)\n"
+           "      --preview F.png  also write the output picture, 256x240, as PNG (one FILE only)\n"
            "  -q, --quiet          print errors and warnings only\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
@@ -51,6 +52,7 @@ std::string ParseOptions(int argc, char **argv, Options &options)
         {"extra", required_argument, nullptr, 'n'},
         {"limit", required_argument, nullptr, 'l'},
         {"output", required_argument, nullptr, 'o'},
+        {"preview", required_argument, nullptr, 'p'},
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -95,6 +97,9 @@ std::string ParseOptions(int argc, char **argv, Options &options)
         case 'o':
             options.output = optarg;
             break;
+        case 'p':
+            options.preview = optarg;
+            break;
         case 'q':
             options.quiet = true;
             break;
@@ -121,5 +126,7 @@ std::string ParseOptions(int argc, char **argv, Options &options)
         return "no FILE given";
     if (!options.output.empty() && options.files.size() > 1)
         return "--output takes one FILE only";
+    if (!options.preview.empty() && options.files.size() > 1)
+        return "--preview takes one FILE only";
     return {};
 }

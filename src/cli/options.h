@@ -11,6 +11,7 @@ struct Options
     int extraGlyphs = 10;
     int limit = 86;
     std::string output;
+    std::string preview;
     bool quiet = false;
     bool help = false;
     bool version = false;

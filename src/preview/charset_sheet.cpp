@@ -9,7 +9,8 @@
 void DrawSheetGlyph(TCanvas &canvas, int i, int k)
 {
     for (int row = 0; row < GlyphBytes; ++row) {
-        const std::uint8_t b = Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, i) + row)];
+        const std::uint8_t b =
+            Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, i) + row)];
         PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y + row, b);
     }
 }
