@@ -1,11 +1,12 @@
 #include "core/glyph_dedup.h"
+#include "core/nearest_glyph.h"
 #include "core/work_store.h"
 #include "test_support.h"
 
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <set>
+#include <random>
 
 namespace {
 
@@ -185,4 +186,39 @@ TEST_F(BuildCharsetsTest, RepeatedGlyphsBeyondTheSlotsAreCountedOnce)
     EXPECT_EQ(Store.UsedCount[0], 131);
     EXPECT_EQ(code(16, 0), code(16, 3));
     EXPECT_EQ(code(28, 31), code(16, 1)); // positions 255 and 129 of the band
+}
+
+TEST(NearestSlotKey, EveryVariantFindsTheNearestLowestSlot)
+{
+    std::mt19937_64 random(99);
+    std::array<std::uint8_t, 1024> slots{};
+    for (int round = 0; round < 500; ++round) {
+        // Random slots, some of them copies or one pixel away from others, so ties happen.
+        for (int s = 0; s < 128; ++s) {
+            std::uint64_t glyph = random();
+            if (s > 0 && round % 3 == 0)
+                std::memcpy(&glyph, &slots[static_cast<std::size_t>((s / 2) * 8)], 8);
+            if (round % 5 == 0)
+                glyph &= 0x0F0F00000000F00Fu;
+            std::memcpy(&slots[static_cast<std::size_t>(s * 8)], &glyph, 8);
+        }
+        const std::uint64_t wanted = round % 2 ? random() : random() & 0x00000000FFFF0000u;
+        unsigned expected = ~0u;
+        for (unsigned s = 0; s < 128; ++s) {
+            std::uint64_t glyph;
+            std::memcpy(&glyph, &slots[s * 8], 8);
+            unsigned differing = 0;
+            for (int px = 0; px < 32; ++px)
+                differing += ((glyph ^ wanted) >> (2 * px) & 3) != 0;
+            if (differing < expected >> 7)
+                expected = differing << 7 | s;
+        }
+        ASSERT_EQ(NearestSlotKeyPortable(slots.data(), wanted), expected) << round;
+#ifdef TRELK_AVX2_SEARCH
+        if (__builtin_cpu_supports("avx2")) {
+            ASSERT_EQ(NearestSlotKeyAvx2(slots.data(), wanted), expected) << round;
+        }
+#endif
+        ASSERT_EQ(NearestSlotKey(slots.data(), wanted), expected) << round;
+    }
 }

@@ -1,16 +1,14 @@
 #include "cli/convert_sets.h"
 
+#include "cli/png_writer.h"
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
 #include "core/work_store.h"
 #include "platform/canvas.h"
 #include "platform/message_dlg.h"
-#include "platform/widgets/timage.h"
 #include "preview/screen_previews.h"
 
-#include <QFile>
-#include <QImage>
 #include <cstdio>
 #include <string>
 
@@ -58,9 +56,10 @@ bool writePreview(const std::string &path)
     Store.Palette = {clBlue, clBlack, clWhite, clRed};
     TCanvas canvas(256, 240);
     DrawOutputScreen(canvas);
-    if (CanvasImage(canvas).save(QFile::decodeName(QByteArray::fromStdString(path)), "PNG"))
+    const std::string problem = WritePng(canvas.Bits(), canvas.Width(), canvas.Height(), path);
+    if (problem.empty())
         return true;
-    printError("Cannot write the preview file \"" + path + "\".");
+    printError("Cannot write the preview file \"" + path + "\": " + problem + ".");
     return false;
 }
 

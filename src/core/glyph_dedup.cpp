@@ -1,18 +1,13 @@
 #include "core/glyph_dedup.h"
 
+#include "core/nearest_glyph.h"
 #include "core/work_store.h"
 
-#include <bit>
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
-
-std::uint64_t glyphWord(const Byte *bytes)
-{
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
 
 /// Byte offset in InputCharsets of the glyph shown at band k, input charset f, column c.
 constexpr int inputGlyphOffset(int k, int f, int c)
@@ -20,40 +15,42 @@ constexpr int inputGlyphOffset(int k, int f, int c)
     return f * CharsetBytes + k * 256 + c * GlyphBytes;
 }
 
-/// The number of 2-bit pixels in which two glyphs differ (0 to 32).
-int differingPixels(std::uint64_t a, std::uint64_t b)
+/// The distinct glyphs of a band that found no slot, with the slot each was given.
+struct GlyphsWithoutSlot
 {
-    const std::uint64_t bits = a ^ b;
-    return std::popcount((bits | bits >> 1) & 0x5555555555555555u);
-}
+    std::array<std::uint64_t, CharsetGlyphs> glyphs; // a band has 256 positions
+    std::array<Byte, CharsetGlyphs> slots;
+    int count = 0;
 
-/// The lowest slot of output charset k whose glyph differs from glyph in the fewest pixels.
-Byte nearestSlot(int k, std::uint64_t glyph)
-{
-    const Byte *slots = &Store.OutputCharsets[SlotOffset(k, 0)];
-    int best = 0;
-    int bestDistance = 33;
-    for (int s = 0; s < CharsetGlyphs; ++s) {
-        const int distance = differingPixels(glyphWord(slots + s * GlyphBytes), glyph);
-        if (distance < bestDistance) {
-            best = s;
-            bestDistance = distance;
+    int find(std::uint64_t glyph) const
+    {
+        for (int n = 0; n < count; ++n) {
+            if (glyphs[static_cast<std::size_t>(n)] == glyph)
+                return n;
         }
+        return -1;
     }
-    return static_cast<Byte>(best);
-}
+};
 
 } // namespace
 
 std::int32_t FindGlyph(int c, int k, int f, int t)
 {
-    const Byte *input = &Store.InputCharsets[inputGlyphOffset(k, f, c)];
+    const Byte *input = &Store.InputCharsets[static_cast<std::size_t>(inputGlyphOffset(k, f, c))];
     std::memcpy(Store.CurrentGlyph.data(), input, GlyphBytes);
-    const std::uint64_t glyph = glyphWord(input);
-    const Byte *slots = &Store.OutputCharsets[SlotOffset(t, 0)];
-    const int filled = Store.UsedCount[t] < CharsetGlyphs ? Store.UsedCount[t] : CharsetGlyphs;
-    for (int s = 0; s < filled; ++s) {
-        if (glyphWord(slots + s * GlyphBytes) == glyph) {
+    const std::uint64_t glyph = GlyphWord(input);
+    const Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(t, 0))];
+    const int filled = std::min(Store.UsedCount[static_cast<std::size_t>(t)], CharsetGlyphs);
+    int s = 0;
+    // Four slots a step with one branch, then the rest one by one.
+    for (; s + 4 <= filled; s += 4) {
+        const Byte *four = slots + s * GlyphBytes;
+        if ((GlyphWord(four) == glyph) | (GlyphWord(four + 8) == glyph) |
+            (GlyphWord(four + 16) == glyph) | (GlyphWord(four + 24) == glyph))
+            break;
+    }
+    for (; s < filled; ++s) {
+        if (GlyphWord(slots + s * GlyphBytes) == glyph) {
             Store.FoundSlot = s;
             return s;
         }
@@ -66,42 +63,44 @@ void BuildCharsets()
     Store.OutputCharsets.fill(0);
     Store.UsedCount.fill(0);
     for (int k = 0; k < OutputCharsetCount; ++k) {
-        // Scan position (f*32 + c) of the first glyph of this band that found no free slot.
-        int firstWithoutSlot = -1;
+        std::int32_t &used = Store.UsedCount[static_cast<std::size_t>(k)];
+        const Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, 0))];
+        GlyphsWithoutSlot withoutSlot;
         for (int f = 0; f < InputCharsetCount; ++f) {
             for (int c = 0; c < ScreenColumns; ++c) {
-                const int i = f * 128 + k * 32 + c;
-                if (FindGlyph(c, k, f, k) != -1) {
-                    Store.OutputScreen[i] = static_cast<Byte>(Store.FoundSlot);
-                    continue;
-                }
-                std::int32_t &used = Store.UsedCount[k];
+                Byte &code = Store.OutputScreen[static_cast<std::size_t>(f * 128 + k * 32 + c)];
                 if (used < CharsetGlyphs) {
-                    std::memcpy(&Store.OutputCharsets[SlotOffset(k, used)],
-                                Store.CurrentGlyph.data(), GlyphBytes);
-                    Store.OutputScreen[i] = static_cast<Byte>(used);
-                    ++used;
+                    if (FindGlyph(c, k, f, k) != -1) {
+                        code = static_cast<Byte>(Store.FoundSlot);
+                    } else {
+                        std::memcpy(
+                            &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, used))],
+                            Store.CurrentGlyph.data(), GlyphBytes);
+                        code = static_cast<Byte>(used);
+                        ++used;
+                    }
                     continue;
                 }
-                // No slot is left. An equal glyph seen since the slots ran out has already
-                // been counted and given its nearest slot; a new one is counted here.
-                const int position = f * ScreenColumns + c;
-                if (firstWithoutSlot < 0)
-                    firstWithoutSlot = position;
-                const std::uint64_t glyph = glyphWord(Store.CurrentGlyph.data());
-                int earlier = firstWithoutSlot;
-                while (earlier < position &&
-                       glyphWord(&Store.InputCharsets[inputGlyphOffset(
-                           k, earlier / ScreenColumns, earlier % ScreenColumns)]) != glyph)
-                    ++earlier;
-                if (earlier < position) {
-                    const int earlierIndex =
-                        earlier / ScreenColumns * 128 + k * 32 + earlier % ScreenColumns;
-                    Store.OutputScreen[i] = Store.OutputScreen[earlierIndex];
-                } else {
-                    ++used;
-                    Store.OutputScreen[i] = nearestSlot(k, glyph);
+                // Every slot is taken. A glyph at distance 0 has a slot; a glyph without one
+                // is counted when first met and takes the nearest stored glyph's slot.
+                const Byte *input =
+                    &Store.InputCharsets[static_cast<std::size_t>(inputGlyphOffset(k, f, c))];
+                std::memcpy(Store.CurrentGlyph.data(), input, GlyphBytes);
+                const std::uint64_t glyph = GlyphWord(input);
+                if (const int seen = withoutSlot.find(glyph); seen >= 0) {
+                    code = withoutSlot.slots[static_cast<std::size_t>(seen)];
+                    continue;
                 }
+                const unsigned nearest = NearestSlotKey(slots, glyph);
+                code = static_cast<Byte>(nearest & 127);
+                if (nearest >> 7 == 0) {
+                    Store.FoundSlot = code;
+                    continue;
+                }
+                const auto n = static_cast<std::size_t>(withoutSlot.count++);
+                withoutSlot.glyphs[n] = glyph;
+                withoutSlot.slots[n] = code;
+                ++used;
             }
         }
     }
@@ -112,7 +111,8 @@ bool TookNearestGlyph(int p)
     const int row = p / ScreenColumns;
     const int c = p % ScreenColumns;
     const int k = row % 4;
-    const int slot = Store.OutputScreen[p] & 0x7F;
-    return glyphWord(&Store.InputCharsets[inputGlyphOffset(k, row / 4, c)]) !=
-           glyphWord(&Store.OutputCharsets[SlotOffset(k, slot)]);
+    const int slot = Store.OutputScreen[static_cast<std::size_t>(p)] & 0x7F;
+    return GlyphWord(
+               &Store.InputCharsets[static_cast<std::size_t>(inputGlyphOffset(k, row / 4, c))]) !=
+           GlyphWord(&Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, slot))]);
 }

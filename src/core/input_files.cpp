@@ -6,6 +6,7 @@
 #include "platform/message_dlg.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,8 @@ struct InputFile
     int size;
     Byte *buffer;
     const char *errorText;
+    /// A missing file may be found under a name that differs in case only.
+    bool anyCase = false;
 };
 
 void reportBadFile(const InputFile &file, const std::string &reason)
@@ -37,6 +40,11 @@ std::int32_t storedSize(std::int64_t measured)
 bool readWholeFile(const InputFile &file, const PathNotification &onAccepted)
 {
     Store.FileHandle = FileOpen(file.path, fmOpenRead);
+    if (Store.FileHandle < 0 && file.anyCase && GetLastError() == ENOENT) {
+        const std::string otherCase = FindFileIgnoringCase(file.path);
+        if (otherCase != file.path)
+            Store.FileHandle = FileOpen(otherCase, fmOpenRead);
+    }
     const std::int64_t measured = FileSeek(Store.FileHandle, 0, soFromEnd);
     Store.FileSize = storedSize(measured);
     if (measured != file.size) {
@@ -74,8 +82,7 @@ void LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontA
     };
 
     const std::string fontPath = ChangeFileExt(pickedPath, ".FNT");
-    const InputFile font{FindFileIgnoringCase(fontPath), FontFileSize, Store.InputCharsets.data(),
-                         FontSizeError};
+    const InputFile font{fontPath, FontFileSize, Store.InputCharsets.data(), FontSizeError, true};
     // The window shows the path as formed, with its upper-case extension.
     const PathNotification acceptFont = [&](const std::string &) {
         if (OnFontAccepted)
@@ -88,15 +95,15 @@ void LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontA
         OnFontLoaded();
 
     const std::string screenPath = ChangeFileExt(fontPath, ".SCR");
-    const InputFile screen{FindFileIgnoringCase(screenPath), ScreenFileSize,
-                           Store.InputScreen.data(), ScreenSizeError};
+    const InputFile screen{screenPath, ScreenFileSize, Store.InputScreen.data(), ScreenSizeError,
+                           true};
     if (!readWholeFile(screen, {}))
         return stop();
     Store.ScreenLoaded = true;
 
     const std::string colourPath = ChangeFileExt(screenPath, ".COL");
-    const InputFile colours{FindFileIgnoringCase(colourPath), ColourFileSize,
-                            Store.InputColourTables.data(), ColourSizeError};
+    const InputFile colours{colourPath, ColourFileSize, Store.InputColourTables.data(),
+                            ColourSizeError, true};
     if (!readWholeFile(colours, {}))
         return stop();
     Store.ColoursLoaded = true;

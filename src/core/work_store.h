@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 using Byte = std::uint8_t;
@@ -87,6 +88,14 @@ struct WorkStore
 
 /// The program's one working store.
 extern WorkStore Store;
+
+/// The 8 bytes of a glyph as one word, for comparing glyphs at once.
+inline std::uint64_t GlyphWord(const Byte *glyph)
+{
+    std::uint64_t word;
+    std::memcpy(&word, glyph, sizeof word);
+    return word;
+}
 
 /// Byte offset of slot s of output charset k in OutputCharsets.
 constexpr int SlotOffset(int k, int s)

@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -15,6 +17,25 @@ namespace {
 constexpr int ErrorNotRegularFile = -2;
 
 thread_local int lastError = 0;
+
+/// Files opened for reading have a fixed size that FileOpen already measured, so their size
+/// and position are kept here: seeking costs no call into the system, and reading is one
+/// positioned read.
+struct ReadFile
+{
+    bool open = false;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+};
+std::array<ReadFile, 1024> readFiles;
+
+ReadFile *readFile(int handle)
+{
+    if (handle < 0 || handle >= static_cast<int>(readFiles.size()))
+        return nullptr;
+    ReadFile &file = readFiles[static_cast<std::size_t>(handle)];
+    return file.open ? &file : nullptr;
+}
 
 int fail(int code)
 {
@@ -55,6 +76,8 @@ int FileOpen(const std::string &path, int /*mode*/)
         ::close(fd);
         return fail(code);
     }
+    if (fd < static_cast<int>(readFiles.size()))
+        readFiles[static_cast<std::size_t>(fd)] = {true, st.st_size, 0};
     return fd;
 }
 
@@ -62,6 +85,15 @@ std::int64_t FileSeek(int handle, std::int64_t offset, int origin)
 {
     if (handle < 0)
         return -1;
+    if (ReadFile *file = readFile(handle)) {
+        const std::int64_t base = origin == soFromEnd       ? file->size
+                                  : origin == soFromCurrent ? file->position
+                                                            : 0;
+        if (base + offset < 0)
+            return fail(EINVAL);
+        file->position = base + offset;
+        return file->position;
+    }
     const int whence = origin == soFromEnd       ? SEEK_END
                        : origin == soFromCurrent ? SEEK_CUR
                                                  : SEEK_SET;
@@ -76,9 +108,12 @@ std::int64_t FileRead(int handle, void *buffer, std::int64_t count)
     if (handle < 0)
         return -1;
     auto *bytes = static_cast<char *>(buffer);
+    ReadFile *file = readFile(handle);
     std::int64_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(handle, bytes + done, static_cast<size_t>(count - done));
+        const auto wanted = static_cast<size_t>(count - done);
+        const ssize_t n = file ? ::pread(handle, bytes + done, wanted, file->position + done)
+                               : ::read(handle, bytes + done, wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -87,6 +122,8 @@ std::int64_t FileRead(int handle, void *buffer, std::int64_t count)
             break;
         done += n;
     }
+    if (file)
+        file->position += done;
     return done;
 }
 
@@ -99,23 +136,25 @@ int FileCreate(const std::string &path)
 int FileCreateTemp(const std::string &nearPath, std::string &tempPath)
 {
     const auto slash = nearPath.rfind('/');
-    const std::string name = slash == std::string::npos ? nearPath : nearPath.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? "" : nearPath.substr(0, slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    // mkostemp makes the file private; give it the permissions that a plain create would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return fail(code);
+    // A short hidden name, so that a file name of any allowed length still leaves room for it,
+    // unique to this process and attempt. O_EXCL makes sure no existing file is ever opened;
+    // the permissions follow the umask as with any new file.
+    static std::uint64_t attempt = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        static const auto process = static_cast<std::uint64_t>(::getpid());
+        const std::uint64_t tag =
+            process * 1000003u + ++attempt + static_cast<std::uint64_t>(::time(nullptr));
+        std::string candidate = folder + ".trelk" + std::to_string(tag % 100000000) + ".tmp";
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            tempPath = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return fail(errno);
     }
-    tempPath = pattern;
-    return fd;
+    return fail(EEXIST);
 }
 
 std::int64_t FileWrite(int handle, const void *buffer, std::int64_t count)
@@ -141,6 +180,8 @@ bool FileClose(int handle)
 {
     if (handle < 0)
         return false;
+    if (ReadFile *file = readFile(handle))
+        file->open = false;
     if (::close(handle) != 0) {
         fail(errno);
         return false;

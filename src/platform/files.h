@@ -27,8 +27,8 @@ std::int64_t FileRead(int handle, void *buffer, std::int64_t count);
 /// Creates a file, or empties an existing one, for reading and writing.
 int FileCreate(const std::string &path);
 
-/// Creates a new, empty file with a unique name in the folder of nearPath, for reading and
-/// writing, and stores its name in tempPath. Permissions follow the process's umask.
+/// Creates a new, empty file with a short unique hidden name in the folder of nearPath, for
+/// reading and writing, and stores its path in tempPath. Permissions follow the umask.
 int FileCreateTemp(const std::string &nearPath, std::string &tempPath);
 
 /// Writes count bytes, retrying after partial writes; returns the number written, or -1.
