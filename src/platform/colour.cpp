@@ -55,9 +55,7 @@ void SetSystemColourResolver(SystemColourResolver resolver)
     currentResolver = resolver != nullptr ? resolver : classicSystemColour;
 }
 
-TColor ColorToRGB(TColor colour)
+TColor SystemColourValue(int index)
 {
-    if (IsSystemColour(colour))
-        return currentResolver(colour & 0xFF) & 0xFFFFFF;
-    return colour & 0xFFFFFF;
+    return currentResolver(index) & 0xFFFFFF;
 }

@@ -86,5 +86,11 @@ using SystemColourResolver = TColor (*)(int index);
 /// Without one, classic fixed values are used.
 void SetSystemColourResolver(SystemColourResolver resolver);
 
+/// The plain colour value of system colour index, from the installed resolver.
+TColor SystemColourValue(int index);
+
 /// The plain colour value (no system colour) that colour stands for now.
-TColor ColorToRGB(TColor colour);
+inline TColor ColorToRGB(TColor colour)
+{
+    return IsSystemColour(colour) ? SystemColourValue(colour & 0xFF) : colour & 0xFFFFFF;
+}

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPointer>
+#include <array>
 
 void InstallMessageBoxes(QWidget *parent)
 {
@@ -25,58 +26,108 @@ TColor fromQColor(const QColor &colour)
     return RGB(colour.red(), colour.green(), colour.blue());
 }
 
-TColor paletteColour(int index)
+constexpr int SystemColourCount = 31;
+
+/// The system colours as the application's palette gives them, read once per palette: the
+/// painters ask for them for every line they draw.
+std::array<TColor, SystemColourCount> paletteColours;
+
+void readPalette()
 {
     const QPalette palette = QApplication::palette();
     const auto role = [&](QPalette::ColorRole r) {
         return fromQColor(palette.color(QPalette::Active, r));
     };
-    switch (index) {
-    case 5:
-        return role(QPalette::Base);
-    case 8:
-    case 7:
-    case 9:
-        return role(QPalette::WindowText);
-    case 13:
-    case 29:
-        return role(QPalette::Highlight);
-    case 14:
-        return role(QPalette::HighlightedText);
-    case 4:
-    case 10:
-    case 11:
-    case 15:
-    case 30:
-        return role(QPalette::Button);
-    case 16:
-        return role(QPalette::Mid);
-    case 17:
-        return fromQColor(palette.color(QPalette::Disabled, QPalette::Text));
-    case 18:
-        return role(QPalette::ButtonText);
-    case 20:
-    case 22:
-        return role(QPalette::Light);
-    case 21:
-        return role(QPalette::Shadow);
-    case 23:
-        return role(QPalette::ToolTipText);
-    case 24:
-        return role(QPalette::ToolTipBase);
-    case 26:
-        return role(QPalette::Link);
-    case 1:
-    case 12:
-        return role(QPalette::Dark);
-    default:
-        return role(QPalette::Window);
+    for (int index = 0; index < SystemColourCount; ++index) {
+        TColor &colour = paletteColours[static_cast<std::size_t>(index)];
+        switch (index) {
+        case 5:
+            colour = role(QPalette::Base);
+            break;
+        case 7:
+        case 8:
+        case 9:
+            colour = role(QPalette::WindowText);
+            break;
+        case 13:
+        case 29:
+            colour = role(QPalette::Highlight);
+            break;
+        case 14:
+            colour = role(QPalette::HighlightedText);
+            break;
+        case 4:
+        case 10:
+        case 11:
+        case 15:
+        case 30:
+            colour = role(QPalette::Button);
+            break;
+        case 16:
+            colour = role(QPalette::Mid);
+            break;
+        case 17:
+            colour = fromQColor(palette.color(QPalette::Disabled, QPalette::Text));
+            break;
+        case 18:
+            colour = role(QPalette::ButtonText);
+            break;
+        case 20:
+        case 22:
+            colour = role(QPalette::Light);
+            break;
+        case 21:
+            colour = role(QPalette::Shadow);
+            break;
+        case 23:
+            colour = role(QPalette::ToolTipText);
+            break;
+        case 24:
+            colour = role(QPalette::ToolTipBase);
+            break;
+        case 26:
+            colour = role(QPalette::Link);
+            break;
+        case 1:
+        case 12:
+            colour = role(QPalette::Dark);
+            break;
+        default:
+            colour = role(QPalette::Window);
+            break;
+        }
     }
 }
+
+TColor paletteColour(int index)
+{
+    return index < SystemColourCount ? paletteColours[static_cast<std::size_t>(index)] : 0;
+}
+
+/// Reads the palette again when the application's palette changes.
+class PaletteWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            readPalette();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
 void InstallPaletteColours()
 {
+    readPalette();
+    static PaletteWatcher *watcher = nullptr;
+    if (watcher == nullptr) {
+        watcher = new PaletteWatcher(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watcher);
+    }
     SetSystemColourResolver(paletteColour);
 }
