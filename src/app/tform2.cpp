@@ -49,8 +49,9 @@ TForm2::TForm2(QWidget *parent)
     StaticText2 = staticText(this, "255", QRect(293, 291, 34, 24), 16, clYellow);
     connect(Image1, &TImage::MouseMove, this, &TForm2::Image1MouseMove);
 
-    // Outer size 581 x 342 at (448, 256); the client area is what the frame leaves.
-    resize(565, 303);
+    // Outer size 581 x 342 at (448, 256) with a classic frame of 4 pixels and a title bar of
+    // 19, which leaves this client area; the window manager adds its own frame around it.
+    resize(573, 315);
     move(448, 256);
 }
 
