@@ -224,8 +224,10 @@ Conversion ConvertInProcess(const std::string &base, int extraGlyphs,
 std::string UsedText(const Conversion &conversion)
 {
     std::string text = "used";
-    for (const std::int32_t used : conversion.used)
-        text += " " + std::to_string(used);
+    for (const std::int32_t used : conversion.used) {
+        text += ' '; // not " " + ...: GCC 12 at -O3 warns wrongly (-Wrestrict) about that
+        text += std::to_string(used);
+    }
     return text;
 }
 
