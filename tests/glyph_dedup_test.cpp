@@ -1,5 +1,5 @@
 #include "core/glyph_dedup.h"
-#include "core/nearest_glyph.h"
+#include "core/slot_search.h"
 #include "core/work_store.h"
 #include "test_support.h"
 
@@ -188,7 +188,31 @@ TEST_F(BuildCharsetsTest, RepeatedGlyphsBeyondTheSlotsAreCountedOnce)
     EXPECT_EQ(code(28, 31), code(16, 1)); // positions 255 and 129 of the band
 }
 
-TEST(NearestSlotKey, EveryVariantFindsTheNearestLowestSlot)
+TEST(SlotSearch, EveryVariantFindsTheFirstEqualSlotAmongTheFilledOnes)
+{
+    std::array<std::uint8_t, 1024> slots{};
+    for (int s = 0; s < 128; ++s) {
+        const std::uint64_t glyph = NumberedGlyph(static_cast<std::uint32_t>(s % 100));
+        std::memcpy(&slots[static_cast<std::size_t>(s * 8)], &glyph, 8);
+    }
+    for (int filled = 0; filled <= 128; ++filled) {
+        for (const std::uint32_t n : {0u, 3u, 7u, 8u, 9u, 63u, 99u, 100u}) {
+            const std::uint64_t glyph = NumberedGlyph(n);
+            const int expected =
+                static_cast<int>(n) < std::min(filled, 100) ? static_cast<int>(n) : -1;
+            ASSERT_EQ(FindSlotPortable(slots.data(), filled, glyph), expected)
+                << filled << " " << n;
+#ifdef TRELK_AVX2_SEARCH
+            if (__builtin_cpu_supports("avx2")) {
+                ASSERT_EQ(FindSlotAvx2(slots.data(), filled, glyph), expected)
+                    << filled << " " << n;
+            }
+#endif
+        }
+    }
+}
+
+TEST(SlotSearch, EveryVariantFindsTheNearestLowestSlot)
 {
     std::mt19937_64 random(99);
     std::array<std::uint8_t, 1024> slots{};

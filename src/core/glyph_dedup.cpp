@@ -1,6 +1,6 @@
 #include "core/glyph_dedup.h"
 
-#include "core/nearest_glyph.h"
+#include "core/slot_search.h"
 #include "core/work_store.h"
 
 #include <algorithm>
@@ -41,21 +41,10 @@ std::int32_t FindGlyph(int c, int k, int f, int t)
     const std::uint64_t glyph = GlyphWord(input);
     const Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(t, 0))];
     const int filled = std::min(Store.UsedCount[static_cast<std::size_t>(t)], CharsetGlyphs);
-    int s = 0;
-    // Four slots a step with one branch, then the rest one by one.
-    for (; s + 4 <= filled; s += 4) {
-        const Byte *four = slots + s * GlyphBytes;
-        if ((GlyphWord(four) == glyph) | (GlyphWord(four + 8) == glyph) |
-            (GlyphWord(four + 16) == glyph) | (GlyphWord(four + 24) == glyph))
-            break;
-    }
-    for (; s < filled; ++s) {
-        if (GlyphWord(slots + s * GlyphBytes) == glyph) {
-            Store.FoundSlot = s;
-            return s;
-        }
-    }
-    return -1;
+    const int s = FindSlot(slots, filled, glyph);
+    if (s >= 0)
+        Store.FoundSlot = s;
+    return s;
 }
 
 void BuildCharsets()

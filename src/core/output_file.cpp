@@ -57,12 +57,12 @@ std::string SaveOutputFile(const std::string &path)
     if (Store.FileHandle < 0)
         return writeError(path, GetLastError());
 
-    const auto write = [](const Byte *bytes, int count) {
-        return FileWrite(Store.FileHandle, bytes, count) == count;
-    };
-    const bool written = write(Store.OutputCharsets.data(), OutputCharsetCount * CharsetBytes) &&
-                         write(Store.OutputScreen.data(), ScreenFileSize) &&
-                         write(Store.ColourRows.data(), ColourRowBytes);
+    // The four charsets, the screen and the colour rows, straight from the store.
+    const bool written =
+        FileWriteGather(Store.FileHandle,
+                        {{Store.OutputCharsets.data(), OutputCharsetCount * CharsetBytes},
+                         {Store.OutputScreen.data(), ScreenFileSize},
+                         {Store.ColourRows.data(), ColourRowBytes}}) == OutputFileSize;
     int failure = written ? 0 : GetLastError();
     if (!FileClose(Store.FileHandle) && failure == 0)
         failure = GetLastError();

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +30,39 @@ struct ReadFile
     std::int64_t position = 0;
 };
 std::array<ReadFile, 1024> readFiles;
+
+/// A path as the system calls take it. The temporary name of an output file may make a path
+/// that the system cannot take whole although the output's own path is fine; such a path is
+/// split: its folder is opened and the file name is used relative to it.
+class PathAt
+{
+public:
+    explicit PathAt(const std::string &path)
+    {
+        if (path.size() < PATH_MAX)
+            return;
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return;
+        folder_ = ::open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
+                         O_PATH | O_DIRECTORY | O_CLOEXEC);
+        name_ = path.c_str() + slash + 1;
+    }
+    ~PathAt()
+    {
+        if (folder_ >= 0)
+            ::close(folder_);
+    }
+    PathAt(const PathAt &) = delete;
+    PathAt &operator=(const PathAt &) = delete;
+
+    int folder() const { return folder_; }
+    const char *name(const std::string &path) const { return name_ ? name_ : path.c_str(); }
+
+private:
+    int folder_ = AT_FDCWD;
+    const char *name_ = nullptr;
+};
 
 ReadFile *readFile(int handle)
 {
@@ -129,12 +164,17 @@ std::int64_t FileRead(int handle, void *buffer, std::int64_t count)
 
 int FileCreate(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const PathAt at(path);
+    const int fd =
+        ::openat(at.folder(), at.name(path), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return fd < 0 ? fail(errno) : fd;
 }
 
 int FileCreateTemp(const std::string &nearPath, std::string &tempPath)
 {
+    // The final path must be one that the system takes, as it is renamed to it.
+    if (nearPath.size() >= PATH_MAX)
+        return fail(ENAMETOOLONG);
     const auto slash = nearPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : nearPath.substr(0, slash + 1);
     // A short hidden name, so that a file name of any allowed length still leaves room for it,
@@ -146,7 +186,9 @@ int FileCreateTemp(const std::string &nearPath, std::string &tempPath)
         const std::uint64_t tag =
             process * 1000003u + ++attempt + static_cast<std::uint64_t>(::time(nullptr));
         std::string candidate = folder + ".trelk" + std::to_string(tag % 100000000) + ".tmp";
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const PathAt at(candidate);
+        const int fd =
+            ::openat(at.folder(), at.name(candidate), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             tempPath = std::move(candidate);
             return fd;
@@ -176,6 +218,43 @@ std::int64_t FileWrite(int handle, const void *buffer, std::int64_t count)
     return done;
 }
 
+std::int64_t FileWriteGather(int handle, std::initializer_list<FilePart> parts)
+{
+    if (handle < 0)
+        return -1;
+    std::array<iovec, 8> vectors{};
+    std::size_t count = 0;
+    std::int64_t total = 0;
+    for (const FilePart &part : parts) {
+        if (count == vectors.size())
+            return fail(EINVAL);
+        vectors[count++] = {const_cast<void *>(part.bytes), static_cast<std::size_t>(part.count)};
+        total += part.count;
+    }
+    std::int64_t done = 0;
+    iovec *next = vectors.data();
+    while (done < total) {
+        const ssize_t n = ::writev(handle, next, static_cast<int>(vectors.data() + count - next));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno);
+        if (n == 0)
+            return fail(EIO);
+        done += n;
+        // Step past what was written: whole parts, then into the part that was cut.
+        for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
+            const std::size_t taken = std::min(left, next->iov_len);
+            next->iov_base = static_cast<char *>(next->iov_base) + taken;
+            next->iov_len -= taken;
+            left -= taken;
+            if (next->iov_len == 0)
+                ++next;
+        }
+    }
+    return done;
+}
+
 bool FileClose(int handle)
 {
     if (handle < 0)
@@ -191,7 +270,9 @@ bool FileClose(int handle)
 
 bool RenameFile(const std::string &oldPath, const std::string &newPath)
 {
-    if (::rename(oldPath.c_str(), newPath.c_str()) == 0)
+    const PathAt from(oldPath);
+    const PathAt to(newPath);
+    if (::renameat(from.folder(), from.name(oldPath), to.folder(), to.name(newPath)) == 0)
         return true;
     fail(errno);
     return false;
@@ -199,7 +280,8 @@ bool RenameFile(const std::string &oldPath, const std::string &newPath)
 
 bool DeleteFile(const std::string &path)
 {
-    if (::unlink(path.c_str()) == 0)
+    const PathAt at(path);
+    if (::unlinkat(at.folder(), at.name(path), 0) == 0)
         return true;
     fail(errno);
     return false;

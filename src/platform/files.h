@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 // Files on integer handles. A handle is -1 when a file could not be opened or created;
@@ -33,6 +34,17 @@ int FileCreateTemp(const std::string &nearPath, std::string &tempPath);
 
 /// Writes count bytes, retrying after partial writes; returns the number written, or -1.
 std::int64_t FileWrite(int handle, const void *buffer, std::int64_t count);
+
+/// Bytes to write, for FileWriteGather.
+struct FilePart
+{
+    const void *bytes;
+    std::int64_t count;
+};
+
+/// Writes the parts one after the other, in as few calls into the system as it can (at most
+/// 8 parts); returns the number of bytes written, or -1.
+std::int64_t FileWriteGather(int handle, std::initializer_list<FilePart> parts);
 
 /// Closes the handle; false when the system reports an error (for a written file, data
 /// may then be lost).

@@ -1,4 +1,4 @@
-#include "core/nearest_glyph.h"
+#include "core/slot_search.h"
 
 #include "core/work_store.h"
 
@@ -9,6 +9,32 @@
 #ifdef TRELK_AVX2_SEARCH
 #include <immintrin.h>
 #endif
+
+namespace {
+#ifdef TRELK_AVX2_SEARCH
+const bool HasAvx2 = [] {
+    __builtin_cpu_init(); // this may run before the run-time library has looked at the processor
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+} // namespace
+
+int FindSlotPortable(const Byte *slots, int filled, std::uint64_t glyph)
+{
+    int s = 0;
+    // Four slots a step with one branch, then the rest one by one.
+    for (; s + 4 <= filled; s += 4) {
+        const Byte *four = slots + s * GlyphBytes;
+        if ((GlyphWord(four) == glyph) | (GlyphWord(four + 8) == glyph) |
+            (GlyphWord(four + 16) == glyph) | (GlyphWord(four + 24) == glyph))
+            break;
+    }
+    for (; s < filled; ++s) {
+        if (GlyphWord(slots + s * GlyphBytes) == glyph)
+            return s;
+    }
+    return -1;
+}
 
 unsigned NearestSlotKeyPortable(const Byte *slots, std::uint64_t glyph)
 {
@@ -23,6 +49,27 @@ unsigned NearestSlotKeyPortable(const Byte *slots, std::uint64_t glyph)
 }
 
 #ifdef TRELK_AVX2_SEARCH
+// Eight slots a step, in two compares of four, while eight are left; the rest one by one.
+__attribute__((target("avx2"))) int FindSlotAvx2(const Byte *slots, int filled, std::uint64_t glyph)
+{
+    const __m256i wanted = _mm256_set1_epi64x(static_cast<long long>(glyph));
+    int s = 0;
+    for (; s + 8 <= filled; s += 8) {
+        const auto *eight = reinterpret_cast<const __m256i *>(slots + s * GlyphBytes);
+        const int low = _mm256_movemask_pd(
+            _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_loadu_si256(eight), wanted)));
+        const int high = _mm256_movemask_pd(
+            _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_loadu_si256(eight + 1), wanted)));
+        if (const int found = low | high << 4)
+            return s + std::countr_zero(static_cast<unsigned>(found));
+    }
+    for (; s < filled; ++s) {
+        if (GlyphWord(slots + s * GlyphBytes) == glyph)
+            return s;
+    }
+    return -1;
+}
+
 // Four slots a step: the differing pixels of a slot are counted byte by byte with a table of
 // nibble counts and summed per slot; each 64-bit lane then holds its key in the low half and
 // all ones in the high half, which never wins the minimum.
@@ -61,11 +108,19 @@ __attribute__((target("avx2"))) unsigned NearestSlotKeyAvx2(const Byte *slots, s
 }
 #endif
 
+int FindSlot(const Byte *slots, int filled, std::uint64_t glyph)
+{
+#ifdef TRELK_AVX2_SEARCH
+    if (HasAvx2)
+        return FindSlotAvx2(slots, filled, glyph);
+#endif
+    return FindSlotPortable(slots, filled, glyph);
+}
+
 unsigned NearestSlotKey(const Byte *slots, std::uint64_t glyph)
 {
 #ifdef TRELK_AVX2_SEARCH
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (HasAvx2)
         return NearestSlotKeyAvx2(slots, glyph);
 #endif
     return NearestSlotKeyPortable(slots, glyph);
