@@ -52,26 +52,22 @@ void AssembleOutput()
 
 std::string SaveOutputFile(const std::string &path)
 {
-    std::string tempPath;
-    Store.FileHandle = FileCreateTemp(path, tempPath);
+    Store.FileHandle = FileCreatePending(path);
     if (Store.FileHandle < 0)
         return writeError(path, GetLastError());
-
     // The four charsets, the screen and the colour rows, straight from the store.
     const bool written =
         FileWriteGather(Store.FileHandle,
                         {{Store.OutputCharsets.data(), OutputCharsetCount * CharsetBytes},
                          {Store.OutputScreen.data(), ScreenFileSize},
                          {Store.ColourRows.data(), ColourRowBytes}}) == OutputFileSize;
-    int failure = written ? 0 : GetLastError();
-    if (!FileClose(Store.FileHandle) && failure == 0)
-        failure = GetLastError();
-    if (failure == 0 && !RenameFile(tempPath, path))
-        failure = GetLastError();
-    if (failure != 0) {
-        DeleteFile(tempPath);
+    if (!written) {
+        const int failure = GetLastError();
+        FileDiscard(Store.FileHandle);
         return writeError(path, failure);
     }
+    if (!FileCommit(Store.FileHandle, path))
+        return writeError(path, GetLastError());
     return {};
 }
 

@@ -11,9 +11,10 @@ void FinishCharsets(int e);
 /// five colour tables into ColourRows.
 void AssembleOutput();
 
-/// Writes the output file to path: a temporary file beside it, renamed over path once
-/// complete. Returns an empty string on success, else the error box text; an existing file
-/// at path is then untouched and no temporary file is left.
+/// Writes the output file to path: a temporary file in its folder that takes the name path,
+/// replacing a file of that name in one step, once complete. Returns an empty string on success,
+/// else the error box text; an existing file at path is then untouched and no temporary file is
+/// left.
 std::string SaveOutputFile(const std::string &path);
 
 /// Names the output after pickedName (OutputBaseName: pickedName without its extension,

@@ -64,6 +64,59 @@ private:
     const char *name_ = nullptr;
 };
 
+/// Output files being written: the hidden name of each, or an empty name for a file that has
+/// none yet.
+std::array<std::string, 1024> pendingNames;
+std::array<bool, 1024> pendingFiles{};
+
+/// The path through which a file without a name can be given one.
+std::string procPath(int handle)
+{
+    return "/proc/self/fd/" + std::to_string(handle);
+}
+
+bool renamePath(const std::string &oldPath, const std::string &newPath)
+{
+    const PathAt from(oldPath);
+    const PathAt to(newPath);
+    return ::renameat(from.folder(), from.name(oldPath), to.folder(), to.name(newPath)) == 0;
+}
+
+void removePath(const std::string &path)
+{
+    const PathAt at(path);
+    ::unlinkat(at.folder(), at.name(path), 0);
+}
+
+/// Makes a new file under a short hidden name in the folder of nearPath: created by create
+/// (which returns -1 with errno EEXIST when the name is taken, and is then tried with another
+/// name). Stores the name in tempPath; returns what create returned.
+template<typename Create>
+int makeUniqueName(const std::string &nearPath, std::string &tempPath, Create create)
+{
+    const auto slash = nearPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : nearPath.substr(0, slash + 1);
+    // A short hidden name, so that a file name of any allowed length still leaves room for it,
+    // unique to this process and attempt. O_EXCL makes sure no existing file is ever opened;
+    // the permissions follow the umask as with any new file.
+    static std::uint64_t attempt = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        static const auto process = static_cast<std::uint64_t>(::getpid());
+        const std::uint64_t tag =
+            process * 1000003u + ++attempt + static_cast<std::uint64_t>(::time(nullptr));
+        std::string candidate = folder + ".trelk" + std::to_string(tag % 100000000) + ".tmp";
+        const int fd = create(candidate);
+        if (fd >= 0) {
+            tempPath = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 ReadFile *readFile(int handle)
 {
     if (handle < 0 || handle >= static_cast<int>(readFiles.size()))
@@ -170,35 +223,6 @@ int FileCreate(const std::string &path)
     return fd < 0 ? fail(errno) : fd;
 }
 
-int FileCreateTemp(const std::string &nearPath, std::string &tempPath)
-{
-    // The final path must be one that the system takes, as it is renamed to it.
-    if (nearPath.size() >= PATH_MAX)
-        return fail(ENAMETOOLONG);
-    const auto slash = nearPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : nearPath.substr(0, slash + 1);
-    // A short hidden name, so that a file name of any allowed length still leaves room for it,
-    // unique to this process and attempt. O_EXCL makes sure no existing file is ever opened;
-    // the permissions follow the umask as with any new file.
-    static std::uint64_t attempt = 0;
-    for (int tries = 0; tries < 100; ++tries) {
-        static const auto process = static_cast<std::uint64_t>(::getpid());
-        const std::uint64_t tag =
-            process * 1000003u + ++attempt + static_cast<std::uint64_t>(::time(nullptr));
-        std::string candidate = folder + ".trelk" + std::to_string(tag % 100000000) + ".tmp";
-        const PathAt at(candidate);
-        const int fd =
-            ::openat(at.folder(), at.name(candidate), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            tempPath = std::move(candidate);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return fail(errno);
-    }
-    return fail(EEXIST);
-}
-
 std::int64_t FileWrite(int handle, const void *buffer, std::int64_t count)
 {
     if (handle < 0)
@@ -268,23 +292,101 @@ bool FileClose(int handle)
     return true;
 }
 
-bool RenameFile(const std::string &oldPath, const std::string &newPath)
+int FileCreatePending(const std::string &path)
 {
-    const PathAt from(oldPath);
-    const PathAt to(newPath);
-    if (::renameat(from.folder(), from.name(oldPath), to.folder(), to.name(newPath)) == 0)
-        return true;
-    fail(errno);
-    return false;
+    // The final path must be one that the system takes.
+    if (path.size() >= PATH_MAX)
+        return fail(ENAMETOOLONG);
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    // A file without a name needs no clean-up on any failure and costs the folder one entry
+    // less; where the file system cannot make one, the file gets a hidden name.
+    static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
+    int fd = -1;
+    std::string name;
+    if (canLink && folder.size() < PATH_MAX)
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (canLink && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return fail(errno);
+        fd = makeUniqueName(path, name, [](const std::string &candidate) {
+            const PathAt at(candidate);
+            return ::openat(at.folder(), at.name(candidate),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        });
+        if (fd < 0)
+            return fail(errno);
+    }
+    if (fd >= static_cast<int>(pendingFiles.size())) {
+        ::close(fd);
+        if (!name.empty())
+            removePath(name);
+        return fail(EMFILE);
+    }
+    pendingFiles[static_cast<std::size_t>(fd)] = true;
+    pendingNames[static_cast<std::size_t>(fd)] = std::move(name);
+    return fd;
 }
 
-bool DeleteFile(const std::string &path)
+bool FileCommit(int handle, const std::string &path)
 {
+    if (handle < 0 || handle >= static_cast<int>(pendingFiles.size()) ||
+        !pendingFiles[static_cast<std::size_t>(handle)]) {
+        fail(EBADF);
+        return false;
+    }
+    pendingFiles[static_cast<std::size_t>(handle)] = false;
+    std::string name = std::move(pendingNames[static_cast<std::size_t>(handle)]);
     const PathAt at(path);
-    if (::unlinkat(at.folder(), at.name(path), 0) == 0)
-        return true;
-    fail(errno);
-    return false;
+    if (name.empty()) {
+        // A file without a name takes its final name at once where that name is free.
+        if (::linkat(AT_FDCWD, procPath(handle).c_str(), at.folder(), at.name(path),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            if (::close(handle) == 0)
+                return true;
+            const int code = errno;
+            removePath(path); // nothing was there before
+            fail(code);
+            return false;
+        }
+        if (errno != EEXIST) {
+            const int code = errno;
+            ::close(handle);
+            fail(code);
+            return false;
+        }
+        // A file of that name exists: take a hidden name first, then replace it in one step.
+        if (makeUniqueName(path, name, [handle](const std::string &candidate) {
+                const PathAt hidden(candidate);
+                return ::linkat(AT_FDCWD, procPath(handle).c_str(), hidden.folder(),
+                                hidden.name(candidate), AT_SYMLINK_FOLLOW);
+            }) < 0) {
+            const int code = errno;
+            ::close(handle);
+            fail(code);
+            return false;
+        }
+    }
+    if (::close(handle) != 0 || !renamePath(name, path)) {
+        const int code = errno;
+        removePath(name);
+        fail(code);
+        return false;
+    }
+    return true;
+}
+
+void FileDiscard(int handle)
+{
+    if (handle < 0 || handle >= static_cast<int>(pendingFiles.size()) ||
+        !pendingFiles[static_cast<std::size_t>(handle)])
+        return;
+    pendingFiles[static_cast<std::size_t>(handle)] = false;
+    ::close(handle);
+    if (const std::string &name = pendingNames[static_cast<std::size_t>(handle)]; !name.empty())
+        removePath(name);
 }
 
 int GetLastError()

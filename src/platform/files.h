@@ -28,11 +28,19 @@ std::int64_t FileRead(int handle, void *buffer, std::int64_t count);
 /// Creates a file, or empties an existing one, for reading and writing.
 int FileCreate(const std::string &path);
 
-/// Creates a new, empty file with a short unique hidden name in the folder of nearPath, for
-/// reading and writing, and stores its path in tempPath. Permissions follow the umask.
-int FileCreateTemp(const std::string &nearPath, std::string &tempPath);
+/// Creates the file that is to become path, in path's folder, for writing. It has no name
+/// until FileCommit gives it the name path (or, where the file system cannot make a file
+/// without a name, a short hidden name). Permissions follow the umask.
+int FileCreatePending(const std::string &path);
 
-/// Writes count bytes, retrying after partial writes; returns the number written, or -1.
+/// Gives the pending file of handle the name path, replacing a file of that name in one step,
+/// and closes the handle. On failure the handle is closed, a file of that name is as it was
+/// and nothing of the pending file is left.
+bool FileCommit(int handle, const std::string &path);
+
+/// Closes a pending file and removes what there is of it.
+void FileDiscard(int handle);
+
 std::int64_t FileWrite(int handle, const void *buffer, std::int64_t count);
 
 /// Bytes to write, for FileWriteGather.
@@ -49,11 +57,6 @@ std::int64_t FileWriteGather(int handle, std::initializer_list<FilePart> parts);
 /// Closes the handle; false when the system reports an error (for a written file, data
 /// may then be lost).
 bool FileClose(int handle);
-
-/// Gives oldPath the name newPath, replacing a file of that name in one step.
-bool RenameFile(const std::string &oldPath, const std::string &newPath);
-
-bool DeleteFile(const std::string &path);
 
 /// The error of the last routine above that failed in this thread (0 when none did).
 int GetLastError();
