@@ -489,37 +489,6 @@ protected:
         BuildCharsets();
         FinishCharsets(10);
     }
-
-    /// Runs WriteOutputFile(picked) in a child process whose files may grow to sizeLimit
-    /// bytes, and returns the error text it gave. The store of this process stays as it is.
-    static std::string writeInChild(const std::string &picked, rlim_t sizeLimit)
-    {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0)
-            return "no pipe";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(pipeEnds[0]);
-            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
-            const rlimit limit{sizeLimit, sizeLimit};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(2);
-            const std::string error = WriteOutputFile(picked);
-            const bool sent = ::write(pipeEnds[1], error.data(), error.size()) ==
-                              static_cast<ssize_t>(error.size());
-            ::_exit(sent ? 0 : 3);
-        }
-        ::close(pipeEnds[1]);
-        std::string error;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-            error.append(buffer, static_cast<std::size_t>(n));
-        ::close(pipeEnds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        return error;
-    }
 };
 
 } // namespace
@@ -537,7 +506,7 @@ TEST_F(HostileOutputTest, AFailedWriteLeavesTheFolderAsItWasAndAWrittenFileIsWho
     };
     // A plain write, for the bytes that every written file must have.
     ASSERT_EQ(MakeFolder((dir / "plain").c_str()), 0);
-    ASSERT_EQ(writeInChild(dir / "plain/pic.SCR", RLIM_INFINITY), "");
+    ASSERT_EQ(WriteOutputFileInChild(dir / "plain/pic.SCR", false, RLIM_INFINITY), "");
     const Bytes written = ReadBytes(dir / "plain/pic.dat");
     ASSERT_EQ(written.size(), static_cast<std::size_t>(OutputFileSize));
 
@@ -592,7 +561,7 @@ TEST_F(HostileOutputTest, AFailedWriteLeavesTheFolderAsItWasAndAWrittenFileIsWho
         c.arrange();
         const auto before = Snapshot(dir.path());
 
-        const std::string error = writeInChild(c.picked, c.sizeLimit);
+        const std::string error = WriteOutputFileInChild(c.picked, false, c.sizeLimit);
 
         auto expected = before;
         if (c.reason == nullptr) {

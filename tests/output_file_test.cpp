@@ -106,40 +106,6 @@ protected:
         BuildCharsets();
         FinishCharsets(10);
     }
-
-    /// Runs fn in a child process (as an unprivileged user when asked) and returns the error
-    /// text that WriteOutputFile gave there.
-    std::string writeInChild(const std::string &picked, bool unprivileged, rlim_t sizeLimit)
-    {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0)
-            return "no pipe";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(pipeEnds[0]);
-            if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(2);
-            if (sizeLimit != RLIM_INFINITY) {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{sizeLimit, sizeLimit};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            const std::string error = WriteOutputFile(picked);
-            const bool sent = ::write(pipeEnds[1], error.data(), error.size()) ==
-                              static_cast<ssize_t>(error.size());
-            ::_exit(sent ? 0 : 3);
-        }
-        ::close(pipeEnds[1]);
-        std::string error;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-            error.append(buffer, static_cast<std::size_t>(n));
-        ::close(pipeEnds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        return error;
-    }
 };
 
 } // namespace
@@ -234,7 +200,8 @@ TEST_F(WriteOutputFileTest, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTempor
         const auto before = dir.entries();
         c.arrange();
 
-        const std::string error = writeInChild(dir / "pic.SCR", c.unprivileged, c.sizeLimit);
+        const std::string error =
+            WriteOutputFileInChild(dir / "pic.SCR", c.unprivileged, c.sizeLimit);
 
         EXPECT_EQ(error,
                   "Cannot write the output file \"" + (dir / "pic.dat") + "\": " + c.reason + ".");

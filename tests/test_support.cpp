@@ -1,12 +1,18 @@
 #include "test_support.h"
 
+#include "core/output_file.h"
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -126,6 +132,39 @@ int DecodedPixel(const Bytes &datFile, int x, int y)
 int InputPixel(const Bytes &font, int x, int y)
 {
     return pixelOf(&font[static_cast<std::size_t>(fontOffset(y / 8, x / 4))], x, y);
+}
+
+std::string WriteOutputFileInChild(const std::string &picked, bool unprivileged, rlim_t sizeLimit)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        if (sizeLimit != RLIM_INFINITY) {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+            const rlimit limit{sizeLimit, sizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(2);
+        }
+        const std::string error = WriteOutputFile(picked);
+        const bool sent =
+            ::write(pipeEnds[1], error.data(), error.size()) == static_cast<ssize_t>(error.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(pipeEnds[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return error;
 }
 
 void StoreTest::SetUp()

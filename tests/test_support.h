@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -58,6 +59,12 @@ std::uint64_t SlotGlyph(int k, int s);
 int DecodedPixel(const Bytes &datFile, int x, int y);
 /// The same for the input font, read by position.
 int InputPixel(const Bytes &font, int x, int y);
+
+/// Runs WriteOutputFile(picked) in a child process and returns the error text it gave there;
+/// the store of this process stays as it is. The child runs as an unprivileged user when
+/// asked (so that folder permissions hold also for root), and its files may grow to at most
+/// sizeLimit bytes (RLIM_INFINITY: no limit), past which writes fail instead of ending it.
+std::string WriteOutputFileInChild(const std::string &picked, bool unprivileged, rlim_t sizeLimit);
 
 /// Starts every test from a fresh working store and records the error boxes it shows.
 class StoreTest : public ::testing::Test

@@ -225,21 +225,7 @@ int FileCreate(const std::string &path)
 
 std::int64_t FileWrite(int handle, const void *buffer, std::int64_t count)
 {
-    if (handle < 0)
-        return -1;
-    const auto *bytes = static_cast<const char *>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(handle, bytes + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno);
-        if (n == 0)
-            return fail(EIO);
-        done += n;
-    }
-    return done;
+    return FileWriteGather(handle, {{buffer, count}});
 }
 
 std::int64_t FileWriteGather(int handle, std::initializer_list<FilePart> parts)
