@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -92,8 +93,15 @@ TColorBox::TColorBox(QWidget *parent)
 {
     setIconSize(QSize(16, 12));
     setMaxVisibleItems(20);
-    for (const NamedColour &named : Offered)
-        addItem(swatch(named.colour), QString::fromLatin1(named.identifier), named.colour);
+    // The swatches are the same in every box: made once.
+    static const std::vector<QIcon> swatches = [] {
+        std::vector<QIcon> made;
+        for (const NamedColour &named : Offered)
+            made.push_back(swatch(named.colour));
+        return made;
+    }();
+    for (std::size_t i = 0; i < std::size(Offered); ++i)
+        addItem(swatches[i], QString::fromLatin1(Offered[i].identifier), Offered[i].colour);
     shownIndex_ = currentIndex();
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (index == shownIndex_)
