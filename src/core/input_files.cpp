@@ -23,9 +23,9 @@ struct InputFile
     bool anyCase = false;
 };
 
-void reportBadFile(const InputFile &file, const std::string &reason)
+void reportBadFile(const InputFile &file, const std::string &opened, const std::string &reason)
 {
-    MessageDlg(file.errorText, mtError, MessageContext{file.path, reason});
+    MessageDlg(file.errorText, mtError, MessageContext{opened, reason});
 }
 
 std::int32_t storedSize(std::int64_t measured)
@@ -39,17 +39,21 @@ std::int32_t storedSize(std::int64_t measured)
 /// fewer bytes than measured all show the file's error box and leave the buffer as it was.
 bool readWholeFile(const InputFile &file, const PathNotification &onAccepted)
 {
-    Store.FileHandle = FileOpen(file.path, fmOpenRead);
+    // The file that is read: the path itself, or where that is missing, one whose name
+    // differs from it in case only.
+    std::string opened = file.path;
+    Store.FileHandle = FileOpen(opened, fmOpenRead);
     if (Store.FileHandle < 0 && file.anyCase && GetLastError() == ENOENT) {
-        const std::string otherCase = FindFileIgnoringCase(file.path);
-        if (otherCase != file.path)
-            Store.FileHandle = FileOpen(otherCase, fmOpenRead);
+        opened = FindFileIgnoringCase(file.path);
+        if (opened != file.path)
+            Store.FileHandle = FileOpen(opened, fmOpenRead);
     }
     const std::int64_t measured = FileSeek(Store.FileHandle, 0, soFromEnd);
     Store.FileSize = storedSize(measured);
     if (measured != file.size) {
-        reportBadFile(file, measured < 0 ? SysErrorMessage(GetLastError())
-                                         : "the file has " + std::to_string(measured) + " bytes");
+        reportBadFile(file, opened,
+                      measured < 0 ? SysErrorMessage(GetLastError())
+                                   : "the file has " + std::to_string(measured) + " bytes");
         FileClose(Store.FileHandle);
         return false;
     }
@@ -59,9 +63,10 @@ bool readWholeFile(const InputFile &file, const PathNotification &onAccepted)
     std::array<Byte, FontFileSize> staging; // the largest input file
     const std::int64_t got = FileRead(Store.FileHandle, staging.data(), file.size);
     if (got != file.size) {
-        reportBadFile(file, got < 0 ? SysErrorMessage(GetLastError())
-                                    : "only " + std::to_string(got) + " of " +
-                                          std::to_string(file.size) + " bytes could be read");
+        reportBadFile(file, opened,
+                      got < 0 ? SysErrorMessage(GetLastError())
+                              : "only " + std::to_string(got) + " of " + std::to_string(file.size) +
+                                    " bytes could be read");
         FileClose(Store.FileHandle);
         return false;
     }

@@ -25,8 +25,11 @@ int FindSlotPortable(const Byte *slots, int filled, std::uint64_t glyph)
     // Four slots a step with one branch, then the rest one by one.
     for (; s + 4 <= filled; s += 4) {
         const Byte *four = slots + s * GlyphBytes;
-        if ((GlyphWord(four) == glyph) | (GlyphWord(four + 8) == glyph) |
-            (GlyphWord(four + 16) == glyph) | (GlyphWord(four + 24) == glyph))
+        const int equal = static_cast<int>(GlyphWord(four) == glyph) |
+                          static_cast<int>(GlyphWord(four + 8) == glyph) |
+                          static_cast<int>(GlyphWord(four + 16) == glyph) |
+                          static_cast<int>(GlyphWord(four + 24) == glyph);
+        if (equal != 0)
             break;
     }
     for (; s < filled; ++s) {
