@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int Width = 128;  // 2-bit pixels across: 32 glyphs of 4
 constexpr int Height = 240; // pixel rows: 30 glyph rows of 8
 
 // Pixel values, shown in the converter's start colours.
