@@ -3,27 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-std::uint32_t toArgb(TColor colour)
-{
-    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(colour));
-    return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-}
-
-} // namespace
-
 TCanvas::TCanvas(int width, int height)
     : width_(std::max(width, 0))
     , height_(std::max(height, 0))
     , pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0xFFFFFFFFu)
 {}
-
-void TCanvas::MoveTo(int x, int y)
-{
-    penX_ = x;
-    penY_ = y;
-}
 
 void TCanvas::plot(int x, int y, std::uint32_t argb)
 {
@@ -31,11 +15,11 @@ void TCanvas::plot(int x, int y, std::uint32_t argb)
         pixels_[index(x, y)] = argb;
 }
 
-void TCanvas::LineTo(int x, int y)
+void TCanvas::lineToAnyWhere(int x, int y)
 {
-    const std::uint32_t argb = toArgb(Pen.Color);
+    const std::uint32_t argb = Argb(Pen.Color);
     if (y == penY_) {
-        // The common case: a horizontal run, clipped once.
+        // A horizontal run, clipped once.
         const int first = x >= penX_ ? penX_ : x + 1;
         const int end = x >= penX_ ? x : penX_ + 1;
         const int from = std::max(first, 0);
