@@ -64,11 +64,10 @@ bool writePreview(const std::string &path)
 }
 
 /// Converts the set that file belongs to. Returns its exit status.
-int convertSet(const std::string &file, const Options &options, int &errors)
+int convertSet(const std::string &file, const Options &options)
 {
-    const int errorsBefore = errors;
     LoadInputSet(file, {}, {});
-    if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded) || errors != errorsBefore)
+    if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded))
         return ExitFailed;
 
     BuildCharsets();
@@ -133,7 +132,7 @@ int ConvertSets(const Options &options)
         bool failed = false;
         bool overLimit = false;
         for (const std::string &file : options.files) {
-            const int setStatus = convertSet(file, options, errors);
+            const int setStatus = convertSet(file, options);
             failed = failed || setStatus == ExitFailed;
             overLimit = overLimit || setStatus == ExitOverLimit;
         }

@@ -18,7 +18,7 @@ constexpr int inputGlyphOffset(int k, int f, int c)
 /// The distinct glyphs of a band that found no slot, with the slot each was given.
 struct GlyphsWithoutSlot
 {
-    std::array<std::uint64_t, CharsetGlyphs> glyphs; // a band has 256 positions
+    std::array<std::uint64_t, CharsetGlyphs> glyphs; // 256 positions less the 128 slots
     std::array<Byte, CharsetGlyphs> slots;
     int count = 0;
 

@@ -215,14 +215,6 @@ std::int64_t FileRead(int handle, void *buffer, std::int64_t count)
     return done;
 }
 
-int FileCreate(const std::string &path)
-{
-    const PathAt at(path);
-    const int fd =
-        ::openat(at.folder(), at.name(path), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd < 0 ? fail(errno) : fd;
-}
-
 std::int64_t FileWrite(int handle, const void *buffer, std::int64_t count)
 {
     return FileWriteGather(handle, {{buffer, count}});

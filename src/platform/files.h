@@ -25,9 +25,6 @@ std::int64_t FileSeek(int handle, std::int64_t offset, int origin);
 /// number read (fewer at the end of the file), or -1.
 std::int64_t FileRead(int handle, void *buffer, std::int64_t count);
 
-/// Creates a file, or empties an existing one, for reading and writing.
-int FileCreate(const std::string &path);
-
 /// Creates the file that is to become path, in path's folder, for writing. It has no name
 /// until FileCommit gives it the name path (or, where the file system cannot make a file
 /// without a name, a short hidden name). Permissions follow the umask.
