@@ -212,3 +212,18 @@ TEST_F(WriteOutputFileTest, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTempor
         }
     }
 }
+
+TEST_F(StoreTest, ExampleSetConvertsToTheCommittedGoldenFile)
+{
+    // examples/scene.dat was checked against a decoder written apart from this program; a
+    // fault anywhere in loading, deduplication or assembly changes some of its bytes.
+    const TempDir dir;
+    const std::string examples = EXAMPLES_DIR;
+    LoadInputSet(examples + "/scene.SCR", {}, {});
+    ASSERT_TRUE(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded);
+    BuildCharsets();
+    FinishCharsets(10);
+    AssembleOutput();
+    ASSERT_EQ(SaveOutputFile(dir / "scene.dat"), "");
+    EXPECT_EQ(ReadBytes(dir / "scene.dat"), ReadBytes(examples + "/scene.dat"));
+}

@@ -641,10 +641,10 @@ TEST(MakeExampleTest, ReproducesTheCommittedExampleSet)
         EXPECT_EQ(ReadBytes(dir / name), ReadBytes(std::string(EXAMPLES_DIR) + "/" + name));
     }
 
-    // The example stays within the default limit.
+    // The example stays within the default limit and converts to the committed file.
     const RunResult converted = RunTrelk2dat({dir / "scene.FNT"});
     EXPECT_EQ(converted.status, 0) << converted.err;
-    EXPECT_TRUE(Exists(dir / "scene.dat"));
+    EXPECT_EQ(ReadBytes(dir / "scene.dat"), ReadBytes(std::string(EXAMPLES_DIR) + "/scene.dat"));
 }
 
 } // namespace

@@ -9,12 +9,6 @@
 
 namespace {
 
-/// Byte offset in InputCharsets of the glyph shown at band k, input charset f, column c.
-constexpr int inputGlyphOffset(int k, int f, int c)
-{
-    return f * CharsetBytes + k * 256 + c * GlyphBytes;
-}
-
 /// The distinct glyphs of a band that found no slot, with the slot each was given.
 struct GlyphsWithoutSlot
 {
@@ -36,7 +30,8 @@ struct GlyphsWithoutSlot
 
 std::int32_t FindGlyph(int c, int k, int f, int t)
 {
-    const Byte *input = &Store.InputCharsets[static_cast<std::size_t>(inputGlyphOffset(k, f, c))];
+    const Byte *input = &Store.InputCharsets[static_cast<std::size_t>(
+        PositionGlyphOffset(ScreenIndex(4 * f + k, c)))];
     std::memcpy(Store.CurrentGlyph.data(), input, GlyphBytes);
     const std::uint64_t glyph = GlyphWord(input);
     const Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(t, 0))];
@@ -57,7 +52,8 @@ void BuildCharsets()
         GlyphsWithoutSlot withoutSlot;
         for (int f = 0; f < InputCharsetCount; ++f) {
             for (int c = 0; c < ScreenColumns; ++c) {
-                Byte &code = Store.OutputScreen[static_cast<std::size_t>(f * 128 + k * 32 + c)];
+                Byte &code =
+                    Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(4 * f + k, c))];
                 if (used < CharsetGlyphs) {
                     if (FindGlyph(c, k, f, k) != -1) {
                         code = static_cast<Byte>(Store.FoundSlot);
@@ -72,8 +68,8 @@ void BuildCharsets()
                 }
                 // Every slot is taken. A glyph at distance 0 has a slot; a glyph without one
                 // is counted when first met and takes the nearest stored glyph's slot.
-                const Byte *input =
-                    &Store.InputCharsets[static_cast<std::size_t>(inputGlyphOffset(k, f, c))];
+                const Byte *input = &Store.InputCharsets[static_cast<std::size_t>(
+                    PositionGlyphOffset(ScreenIndex(4 * f + k, c)))];
                 std::memcpy(Store.CurrentGlyph.data(), input, GlyphBytes);
                 const std::uint64_t glyph = GlyphWord(input);
                 if (const int seen = withoutSlot.find(glyph); seen >= 0) {
@@ -97,11 +93,8 @@ void BuildCharsets()
 
 bool TookNearestGlyph(int p)
 {
-    const int row = p / ScreenColumns;
-    const int c = p % ScreenColumns;
-    const int k = row % 4;
+    const int k = BandOf(p / ScreenColumns);
     const int slot = Store.OutputScreen[static_cast<std::size_t>(p)] & 0x7F;
-    return GlyphWord(
-               &Store.InputCharsets[static_cast<std::size_t>(inputGlyphOffset(k, row / 4, c))]) !=
+    return GlyphWord(&Store.InputCharsets[static_cast<std::size_t>(PositionGlyphOffset(p))]) !=
            GlyphWord(&Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, slot))]);
 }

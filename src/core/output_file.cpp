@@ -25,13 +25,13 @@ void FinishCharsets(int e)
         const int begin = std::min(used * GlyphBytes, CharsetBytes);
         const int end = std::min(used * GlyphBytes + FillBytes - used, CharsetBytes);
         for (int j = begin; j < end; ++j)
-            Store.OutputCharsets[k * CharsetBytes + j] = 0xFF;
+            Store.OutputCharsets[SlotOffset(k, 0) + j] = 0xFF;
     }
     const int extra = std::clamp(e, 0, CharsetGlyphs);
     for (int k = 0; k < OutputCharsetCount; ++k) {
         for (int s = std::max(ExtraSlotsEnd - extra, 0); s < ExtraSlotsEnd; ++s) {
             const int n = s - ExtraSlotsEnd + extra;
-            std::copy_n(&Store.ExtraFont[n * GlyphBytes], GlyphBytes,
+            std::copy_n(&Store.ExtraFont[ExtraGlyphOffset(n)], GlyphBytes,
                         &Store.OutputCharsets[SlotOffset(k, s)]);
         }
     }

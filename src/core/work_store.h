@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/offsets.h"
 #include "platform/colour.h"
 
 #include <array>
@@ -12,12 +13,8 @@ using Byte = std::uint8_t;
 /// One glyph: 8 pixel rows of four 2-bit pixels, the leftmost pixel in bits 7-6.
 using Glyph = std::array<Byte, 8>;
 
-constexpr int GlyphBytes = 8;
-constexpr int CharsetGlyphs = 128;
-constexpr int CharsetBytes = GlyphBytes * CharsetGlyphs; // 1024
 constexpr int InputCharsetCount = 8;
 constexpr int OutputCharsetCount = 4;
-constexpr int ScreenColumns = 32;
 constexpr int ScreenRows = 30; // rows of the screen file and of the output file
 constexpr int PassRows = 32;   // rows that the conversion goes over
 constexpr int ColourTables = 5;
@@ -95,10 +92,4 @@ inline std::uint64_t GlyphWord(const Byte *glyph)
     std::uint64_t word;
     std::memcpy(&word, glyph, sizeof word);
     return word;
-}
-
-/// Byte offset of slot s of output charset k in OutputCharsets.
-constexpr int SlotOffset(int k, int s)
-{
-    return k * CharsetBytes + s * GlyphBytes;
 }

@@ -9,9 +9,11 @@ void DrawInputScreen(TCanvas &canvas)
     for (int f = 0; f < InputCharsetCount; ++f) {
         for (int g = 0; g < CharsetGlyphs; ++g) {
             for (int row = 0; row < GlyphBytes; ++row) {
-                const std::uint8_t b = Store.InputCharsets[static_cast<std::size_t>(
-                    f * CharsetBytes + g * GlyphBytes + row)];
-                Store.PenOrigin = {(g % 32) * 8, 32 * f + (g / 32) * 8 + row};
+                const std::uint8_t b =
+                    Store.InputCharsets[static_cast<std::size_t>(InputGlyphOffset(f, g) + row)];
+                // Glyph g of input charset f is shown at screen index 128f + g.
+                const int p = f * CharsetGlyphs + g;
+                Store.PenOrigin = {GlyphLeft(p), GlyphTop(p) + row};
                 PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, b);
             }
         }
@@ -24,7 +26,7 @@ void DrawOutputGlyph(TCanvas &canvas, int k, int p, std::uint8_t code)
     for (int row = 0; row < GlyphBytes; ++row) {
         const std::uint8_t b =
             Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, slot) + row)];
-        Store.PenOrigin = {(p % 32) * 8, (p / 32) * 8 + row};
+        Store.PenOrigin = {GlyphLeft(p), GlyphTop(p) + row};
         PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, b);
     }
 }
@@ -34,9 +36,8 @@ void DrawOutputRows(TCanvas &canvas, int k)
     if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded))
         return;
     for (int j = 0; j < 8; ++j) {
-        const int r = 4 * j + k;
         for (int c = 0; c < ScreenColumns; ++c) {
-            const int p = 32 * r + c;
+            const int p = ScreenIndex(4 * j + k, c);
             DrawOutputGlyph(canvas, k, p, Store.OutputScreen[static_cast<std::size_t>(p)]);
         }
     }

@@ -1,0 +1,61 @@
+#pragma once
+
+// Where things stand in the byte arrays of a set and of NAME.dat. Screen position (row r,
+// column c), both 0-31, has the index p = 32r + c; the input glyph it shows is glyph
+// (r mod 4) * 32 + c of input charset r div 4, whose bytes begin at f*1024 + g*8 = 8p: the
+// eight input charsets hold the glyphs of the 1024 positions in screen order.
+
+constexpr int GlyphBytes = 8;
+constexpr int CharsetGlyphs = 128;
+constexpr int CharsetBytes = GlyphBytes * CharsetGlyphs; // 1024
+constexpr int ScreenColumns = 32;
+constexpr int BandCount = 4; // band k: the screen rows r with r mod 4 = k
+
+/// The index of screen position (row, column).
+constexpr int ScreenIndex(int row, int column)
+{
+    return row * ScreenColumns + column;
+}
+
+/// The output charset, and band, that serves screen row `row`.
+constexpr int BandOf(int row)
+{
+    return row % BandCount;
+}
+
+/// Byte offset of glyph g of input charset f in the font file.
+constexpr int InputGlyphOffset(int f, int g)
+{
+    return f * CharsetBytes + g * GlyphBytes;
+}
+
+/// Byte offset in the font file of the input glyph shown at screen index p.
+constexpr int PositionGlyphOffset(int p)
+{
+    return p * GlyphBytes;
+}
+
+/// Byte offset of slot s of output charset k in the four output charsets.
+constexpr int SlotOffset(int k, int s)
+{
+    return k * CharsetBytes + s * GlyphBytes;
+}
+
+/// Byte offset of glyph n of the extra font.
+constexpr int ExtraGlyphOffset(int n)
+{
+    return n * GlyphBytes;
+}
+
+/// Top-left picture point of the glyph at screen index p (8 x 8 pixels a glyph).
+constexpr int GlyphLeft(int p)
+{
+    return (p % ScreenColumns) * 8;
+}
+constexpr int GlyphTop(int p)
+{
+    return (p / ScreenColumns) * 8;
+}
+
+static_assert(PositionGlyphOffset(ScreenIndex(29, 31)) == InputGlyphOffset(7, 63));
+static_assert(PositionGlyphOffset(ScreenIndex(5, 3)) == InputGlyphOffset(1, 35));
