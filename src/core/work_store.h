@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/offsets.h"
+#include "core/file_layout.h"
 #include "platform/colour.h"
 
 #include <array>
@@ -12,20 +12,6 @@ using Byte = std::uint8_t;
 
 /// One glyph: 8 pixel rows of four 2-bit pixels, the leftmost pixel in bits 7-6.
 using Glyph = std::array<Byte, 8>;
-
-constexpr int InputCharsetCount = 8;
-constexpr int OutputCharsetCount = 4;
-constexpr int ScreenRows = 30; // rows of the screen file and of the output file
-constexpr int PassRows = 32;   // rows that the conversion goes over
-constexpr int ColourTables = 5;
-constexpr int ColourTableBytes = 256;
-
-constexpr int FontFileSize = InputCharsetCount * CharsetBytes;  // 8192
-constexpr int ScreenFileSize = ScreenRows * ScreenColumns;      // 960
-constexpr int ColourFileSize = ColourTables * ColourTableBytes; // 1280
-constexpr int ExtraFontFileSize = CharsetBytes;                 // 1024
-constexpr int ColourRowBytes = ColourTables * ScreenRows;       // 150
-constexpr int OutputFileSize = OutputCharsetCount * CharsetBytes + ScreenFileSize + ColourRowBytes;
 
 /// The program's working data. Every field is zero, empty or false at start; the routines
 /// of the conversion, the loaders, the painters and the windows read and write the fields

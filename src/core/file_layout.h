@@ -1,8 +1,8 @@
 #pragma once
 
-// Where things stand in the byte arrays of a set and of NAME.dat. Screen position (row r,
-// column c), both 0-31, has the index p = 32r + c; the input glyph it shows is glyph
-// (r mod 4) * 32 + c of input charset r div 4, whose bytes begin at f*1024 + g*8 = 8p: the
+// The sizes of the files of an export set and of NAME.dat, and where things stand in them. Screen
+// position (row r, column c), both 0-31, has the index p = 32r + c; the input glyph it shows is
+// glyph (r mod 4) * 32 + c of input charset r div 4, whose bytes begin at f*1024 + g*8 = 8p: the
 // eight input charsets hold the glyphs of the 1024 positions in screen order.
 
 constexpr int GlyphBytes = 8;
@@ -10,6 +10,19 @@ constexpr int CharsetGlyphs = 128;
 constexpr int CharsetBytes = GlyphBytes * CharsetGlyphs; // 1024
 constexpr int ScreenColumns = 32;
 constexpr int BandCount = 4; // band k: the screen rows r with r mod 4 = k
+constexpr int InputCharsetCount = 8;
+constexpr int OutputCharsetCount = 4;
+constexpr int ScreenRows = 30; // rows of the screen file and of the output file: the visible rows
+constexpr int PassRows = 32;   // rows that the conversion goes over
+constexpr int ColourTables = 5;
+constexpr int ColourTableBytes = 256;
+
+constexpr int FontFileSize = InputCharsetCount * CharsetBytes;  // 8192
+constexpr int ScreenFileSize = ScreenRows * ScreenColumns;      // 960
+constexpr int ColourFileSize = ColourTables * ColourTableBytes; // 1280
+constexpr int ExtraFontFileSize = CharsetBytes;                 // 1024
+constexpr int ColourRowBytes = ColourTables * ScreenRows;       // 150
+constexpr int OutputFileSize = OutputCharsetCount * CharsetBytes + ScreenFileSize + ColourRowBytes;
 
 /// The index of screen position (row, column).
 constexpr int ScreenIndex(int row, int column)

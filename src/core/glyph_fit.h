@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/file_layout.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Fitting a picture into a glyph budget: each band keeps at most `target` of its distinct
+// glyphs, and every other glyph of the band is shown as one of the kept ones, chosen so that
+// the fewest pixels of the visible screen (rows 0-29) change. A pixel is one 2-bit value.
+
+/// The eight input charsets of a font file: the glyph shown at screen index p at bytes 8p.
+using FontBytes = std::array<std::uint8_t, FontFileSize>;
+
+/// The most glyphs a band may keep so that NAME.dat shows its picture as drawn:
+/// max(1, min(limit, 96 - extraGlyphs)). Slots from 96 - extraGlyphs on are overwritten by
+/// the extra glyphs.
+int FitTarget(int limit, int extraGlyphs);
+
+/// A screen position; rows 0-31, columns 0-31.
+struct ScreenPosition
+{
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const ScreenPosition &, const ScreenPosition &) = default;
+};
+
+/// One glyph shown as another: every position of the band that showed the glyph first
+/// drawn at `glyph` now shows the glyph first drawn at `into`. Positions are first
+/// occurrences on the visible screen (rows 0-29), or in rows 30-31 for a glyph that only
+/// they show.
+struct GlyphMerge
+{
+    ScreenPosition glyph;
+    ScreenPosition into;
+    int positions = 0; // visible positions that show the merged glyph
+    int pixels = 0;    // pixels changed on the visible screen: positions x distance
+};
+
+struct BandFit
+{
+    int distinct = 0;      // distinct glyphs of the band before fitting
+    int kept = 0;          // distinct glyphs after fitting: at most the target
+    int changedPixels = 0; // on the visible screen
+    std::vector<GlyphMerge> merges;
+};
+
+struct FitResult
+{
+    FontBytes font{}; // the fitted font file
+    std::array<BandFit, BandCount> bands;
+    int changedPixels = 0; // over the four bands
+};
+
+/// Fits every band of font to target (1-128). A band that has at most target distinct glyphs
+/// is left exactly as it is. Deterministic: the same font and target give the same result.
+FitResult FitFont(const FontBytes &font, int target);

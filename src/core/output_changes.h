@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/glyph_fit.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+// What a NAME.dat shows against what was drawn, position by position on the visible screen.
+
+/// Why the glyph that NAME.dat shows at a position differs from the drawn one.
+enum class CellChange : std::uint8_t {
+    Exact,       // the drawn glyph
+    Merged,      // fitting showed it as another glyph of its band
+    Nearest,     // the band has more than 128 distinct glyphs: the nearest stored glyph
+    Overwritten, // its slot holds an extra glyph
+};
+
+struct OutputChanges
+{
+    std::array<CellChange, ScreenFileSize> cells{};
+    std::array<int, BandCount> changedPixels{}; // per band, on the visible screen
+    int changedPixels = 0;
+};
+
+/// Compares the picture as drawn (drawn) with the picture that dat, a whole NAME.dat, shows.
+/// fitted is the font that was converted (drawn itself when nothing was fitted); extraGlyphs
+/// the number of extra glyphs the conversion placed.
+OutputChanges CompareWithOutput(const FontBytes &drawn, const FontBytes &fitted,
+                                std::span<const std::uint8_t, OutputFileSize> dat, int extraGlyphs);
