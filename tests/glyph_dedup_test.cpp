@@ -1,4 +1,5 @@
 #include "core/glyph_dedup.h"
+#include "core/slot_planes.h"
 #include "core/slot_search.h"
 #include "core/work_store.h"
 #include "test_support.h"
@@ -226,23 +227,28 @@ TEST(SlotSearch, EveryVariantFindsTheNearestLowestSlot)
                 glyph &= 0x0F0F00000000F00Fu;
             std::memcpy(&slots[static_cast<std::size_t>(s * 8)], &glyph, 8);
         }
-        const std::uint64_t wanted = round % 2 ? random() : random() & 0x00000000FFFF0000u;
-        unsigned expected = ~0u;
-        for (unsigned s = 0; s < 128; ++s) {
-            std::uint64_t glyph;
-            std::memcpy(&glyph, &slots[s * 8], 8);
-            unsigned differing = 0;
-            for (int px = 0; px < 32; ++px)
-                differing += ((glyph ^ wanted) >> (2 * px) & 3) != 0;
-            if (differing < expected >> 7)
-                expected = differing << 7 | s;
-        }
-        ASSERT_EQ(NearestSlotKeyPortable(slots.data(), wanted), expected) << round;
+        const SlotPlanes planes(slots.data());
+        for (int query = 0; query < 8; ++query) {
+            std::uint64_t wanted = query % 2 ? random() : random() & 0x00000000FFFF0000u;
+            if (query == 7) // a stored glyph: no pixel differs
+                std::memcpy(&wanted, &slots[static_cast<std::size_t>(random() % 128 * 8)], 8);
+            unsigned expected = ~0u;
+            for (unsigned s = 0; s < 128; ++s) {
+                std::uint64_t glyph;
+                std::memcpy(&glyph, &slots[s * 8], 8);
+                unsigned differing = 0;
+                for (int px = 0; px < 32; ++px)
+                    differing += ((glyph ^ wanted) >> (2 * px) & 3) != 0;
+                if (differing < expected >> 7)
+                    expected = differing << 7 | s;
+            }
+            ASSERT_EQ(NearestSlotKeyPortable(planes, wanted), expected) << round;
 #ifdef TRELK_AVX2_SEARCH
-        if (__builtin_cpu_supports("avx2")) {
-            ASSERT_EQ(NearestSlotKeyAvx2(slots.data(), wanted), expected) << round;
-        }
+            if (__builtin_cpu_supports("avx2")) {
+                ASSERT_EQ(NearestSlotKeyAvx2(planes, wanted), expected) << round;
+            }
 #endif
-        ASSERT_EQ(NearestSlotKey(slots.data(), wanted), expected) << round;
+            ASSERT_EQ(NearestSlotKey(planes, wanted), expected) << round;
+        }
     }
 }

@@ -1,0 +1,230 @@
+#include "core/slot_planes.h"
+
+#include "core/file_layout.h"
+
+#include <bit>
+#include <cstring>
+
+#ifdef TRELK_AVX2_SEARCH
+#include <immintrin.h>
+#endif
+
+// The nearest slot is found with all 128 slots at once: for each pixel of the glyph, a mask of
+// the slots that hold the same value there; the 32 masks are added up as binary counters, bit
+// j of every slot's count in one mask of its own ("bit planes"), and the slot with the highest
+// count is picked from the top bit plane down.
+
+namespace {
+
+using Word = std::uint64_t;
+
+/// Transposes a 64 x 64 bit matrix in place: bit j of word i becomes bit i of word j. Swaps
+/// the off-diagonal halves of blocks of 64, 32, ... 2 bits.
+void Transpose(std::array<Word, 64> &a)
+{
+    Word mask = 0x00000000FFFFFFFFu;
+    for (int j = 32; j != 0; j >>= 1, mask ^= mask << j) {
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const Word t =
+                ((a[static_cast<std::size_t>(k)] >> j) ^ a[static_cast<std::size_t>(k | j)]) & mask;
+            a[static_cast<std::size_t>(k | j)] ^= t;
+            a[static_cast<std::size_t>(k)] ^= t << j;
+        }
+    }
+}
+
+/// a + b + c = 2 * high + low, bit by bit.
+void CarrySave(Word &high, Word &low, Word a, Word b, Word c)
+{
+    const Word u = a ^ b;
+    high = (a & b) | (u & c);
+    low = u ^ c;
+}
+
+/// The six bit planes (ones, twos ... thirty-twos) of the number of words among x that have
+/// each bit set: sixteen words at a time, halving them through carry-save adders.
+std::array<Word, 6> CountSetBits(const std::array<Word, 32> &x)
+{
+    Word ones = 0, twos = 0, fours = 0, eights = 0;
+    std::array<Word, 2> sixteens{};
+    for (std::size_t block = 0; block < 2; ++block) {
+        const Word *y = x.data() + 16 * block;
+        Word twosA, twosB, foursA, foursB, eightsA, eightsB;
+        CarrySave(twosA, ones, ones, y[0], y[1]);
+        CarrySave(twosB, ones, ones, y[2], y[3]);
+        CarrySave(foursA, twos, twos, twosA, twosB);
+        CarrySave(twosA, ones, ones, y[4], y[5]);
+        CarrySave(twosB, ones, ones, y[6], y[7]);
+        CarrySave(foursB, twos, twos, twosA, twosB);
+        CarrySave(eightsA, fours, fours, foursA, foursB);
+        CarrySave(twosA, ones, ones, y[8], y[9]);
+        CarrySave(twosB, ones, ones, y[10], y[11]);
+        CarrySave(foursA, twos, twos, twosA, twosB);
+        CarrySave(twosA, ones, ones, y[12], y[13]);
+        CarrySave(twosB, ones, ones, y[14], y[15]);
+        CarrySave(foursB, twos, twos, twosA, twosB);
+        CarrySave(eightsB, fours, fours, foursA, foursB);
+        CarrySave(sixteens[block], eights, eights, eightsA, eightsB);
+    }
+    return {ones, twos, fours, eights, sixteens[0] ^ sixteens[1], sixteens[0] & sixteens[1]};
+}
+
+/// Every slot's number of pixels equal to the glyph's, as six bit planes of two words each
+/// (count[j][h]: bit j of the counts of slots 64h to 64h + 63).
+using SlotCounts = std::array<std::array<Word, 2>, 6>;
+
+/// The key of the slot with the most equal pixels, the lowest slot among equals: the slots
+/// whose count has the highest bit set that any of them has, then among those the next bit,
+/// and so on.
+unsigned KeyOfMostEqual(const SlotCounts &count)
+{
+    Word low = ~Word{0};
+    Word high = ~Word{0};
+    unsigned equal = 0;
+    for (int j = 5; j >= 0; --j) {
+        const Word l = low & count[static_cast<std::size_t>(j)][0];
+        const Word h = high & count[static_cast<std::size_t>(j)][1];
+        if ((l | h) != 0) {
+            low = l;
+            high = h;
+            equal |= 1u << j;
+        }
+    }
+    const auto slot =
+        static_cast<unsigned>(low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high));
+    return (32 - equal) << 7 | slot;
+}
+
+unsigned NibbleOf(std::uint64_t glyph, int n)
+{
+    return static_cast<unsigned>(glyph >> (4 * n)) & 15;
+}
+
+#ifdef TRELK_AVX2_SEARCH
+__attribute__((target("avx2"), always_inline)) inline void
+CarrySave256(__m256i &high, __m256i &low, __m256i a, __m256i b, __m256i c)
+{
+    const __m256i u = _mm256_xor_si256(a, b);
+    high = _mm256_or_si256(_mm256_and_si256(a, b), _mm256_and_si256(u, c));
+    low = _mm256_xor_si256(u, c);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void
+CarrySave128(__m128i &high, __m128i &low, __m128i a, __m128i b, __m128i c)
+{
+    const __m128i u = _mm_xor_si128(a, b);
+    high = _mm_or_si128(_mm_and_si128(a, b), _mm_and_si128(u, c));
+    low = _mm_xor_si128(u, c);
+}
+#endif
+
+} // namespace
+
+SlotPlanes::SlotPlanes(const std::uint8_t *slots)
+{
+    // bits[h][b]: which of the slots 64h to 64h + 63 have bit b of their glyph word set.
+    std::array<std::array<Word, 64>, 2> bits;
+    for (std::size_t h = 0; h < 2; ++h) {
+        std::memcpy(bits[h].data(), slots + h * 64 * GlyphBytes, 64 * GlyphBytes);
+        Transpose(bits[h]);
+    }
+    // same[q][v][h]: which of the slots 64h to 64h + 63 hold value v at pixel q.
+    std::array<std::array<std::array<Word, 2>, 4>, 32> same;
+    for (std::size_t q = 0; q < 32; ++q) {
+        for (std::size_t h = 0; h < 2; ++h) {
+            const Word low = bits[h][2 * q];
+            const Word high = bits[h][2 * q + 1];
+            same[q][0][h] = ~(low | high);
+            same[q][1][h] = low & ~high;
+            same[q][2][h] = high & ~low;
+            same[q][3][h] = low & high;
+        }
+    }
+    for (std::size_t n = 0; n < 16; ++n) {
+        for (std::size_t v = 0; v < 16; ++v) {
+            const auto &first = same[2 * n][v & 3];
+            const auto &second = same[2 * n + 1][v >> 2];
+            equal_[n][v] = {first[0], first[1], second[0], second[1]};
+        }
+    }
+}
+
+unsigned NearestSlotKeyPortable(const SlotPlanes &planes, std::uint64_t glyph)
+{
+    SlotCounts count;
+    for (std::size_t h = 0; h < 2; ++h) {
+        std::array<Word, 32> same;
+        for (int n = 0; n < 16; ++n) {
+            const auto &equal = planes.equal(n, NibbleOf(glyph, n));
+            same[static_cast<std::size_t>(2 * n)] = equal[h];
+            same[static_cast<std::size_t>(2 * n + 1)] = equal[2 + h];
+        }
+        const std::array<Word, 6> planesOfCount = CountSetBits(same);
+        for (std::size_t j = 0; j < 6; ++j)
+            count[j][h] = planesOfCount[j];
+    }
+    return KeyOfMostEqual(count);
+}
+
+#ifdef TRELK_AVX2_SEARCH
+// The 256 bits of equal(n, v) are the masks of two pixels: sixteen of them are added up with
+// the slots of pixels 2n in the low halves and those of pixels 2n+1 in the high halves, whose
+// counts (up to 16) are then added to each other.
+__attribute__((target("avx2"))) unsigned NearestSlotKeyAvx2(const SlotPlanes &planes,
+                                                            std::uint64_t glyph)
+{
+    __m256i x[16];
+    for (int n = 0; n < 16; ++n) {
+        x[n] = _mm256_load_si256(
+            reinterpret_cast<const __m256i *>(planes.equal(n, NibbleOf(glyph, n)).data()));
+    }
+    __m256i ones, twos, fours, eights, sixteens;
+    __m256i twosA, twosB, foursA, foursB, eightsA, eightsB;
+    twosA = _mm256_and_si256(x[0], x[1]);
+    ones = _mm256_xor_si256(x[0], x[1]);
+    CarrySave256(twosB, ones, ones, x[2], x[3]);
+    twos = _mm256_xor_si256(twosA, twosB);
+    foursA = _mm256_and_si256(twosA, twosB);
+    CarrySave256(twosA, ones, ones, x[4], x[5]);
+    CarrySave256(twosB, ones, ones, x[6], x[7]);
+    CarrySave256(foursB, twos, twos, twosA, twosB);
+    fours = _mm256_xor_si256(foursA, foursB);
+    eightsA = _mm256_and_si256(foursA, foursB);
+    CarrySave256(twosA, ones, ones, x[8], x[9]);
+    CarrySave256(twosB, ones, ones, x[10], x[11]);
+    CarrySave256(foursA, twos, twos, twosA, twosB);
+    CarrySave256(twosA, ones, ones, x[12], x[13]);
+    CarrySave256(twosB, ones, ones, x[14], x[15]);
+    CarrySave256(foursB, twos, twos, twosA, twosB);
+    CarrySave256(eightsB, fours, fours, foursA, foursB);
+    eights = _mm256_xor_si256(eightsA, eightsB);
+    sixteens = _mm256_and_si256(eightsA, eightsB);
+
+    // The two halves' counts added bit plane by bit plane.
+    const __m256i halves[5] = {ones, twos, fours, eights, sixteens};
+    __m128i sum[6];
+    __m128i carry = _mm_setzero_si128();
+    for (std::size_t j = 0; j < 5; ++j) {
+        const __m128i a = _mm256_castsi256_si128(halves[j]);
+        const __m128i b = _mm256_extracti128_si256(halves[j], 1);
+        CarrySave128(carry, sum[j], a, b, carry);
+    }
+    sum[5] = carry;
+
+    SlotCounts count;
+    for (std::size_t j = 0; j < 6; ++j) {
+        count[j][0] = static_cast<Word>(_mm_cvtsi128_si64(sum[j]));
+        count[j][1] = static_cast<Word>(_mm_extract_epi64(sum[j], 1));
+    }
+    return KeyOfMostEqual(count);
+}
+#endif
+
+unsigned NearestSlotKey(const SlotPlanes &planes, std::uint64_t glyph)
+{
+#ifdef TRELK_AVX2_SEARCH
+    if (ProcessorHasAvx2())
+        return NearestSlotKeyAvx2(planes, glyph);
+#endif
+    return NearestSlotKeyPortable(planes, glyph);
+}
