@@ -228,27 +228,32 @@ TEST(SlotSearch, EveryVariantFindsTheNearestLowestSlot)
             std::memcpy(&slots[static_cast<std::size_t>(s * 8)], &glyph, 8);
         }
         const SlotPlanes planes(slots.data());
-        for (int query = 0; query < 8; ++query) {
-            std::uint64_t wanted = query % 2 ? random() : random() & 0x00000000FFFF0000u;
-            if (query == 7) // a stored glyph: no pixel differs
-                std::memcpy(&wanted, &slots[static_cast<std::size_t>(random() % 128 * 8)], 8);
-            unsigned expected = ~0u;
+        Glyphs wanted{};
+        SlotKeys expected{};
+        const int count = round % 2 ? 128 : 1 + round % 37;
+        for (int n = 0; n < count; ++n) {
+            std::uint64_t glyph = n % 2 ? random() : random() & 0x00000000FFFF0000u;
+            if (n % 7 == 6) // a stored glyph: no pixel differs
+                std::memcpy(&glyph, &slots[static_cast<std::size_t>(random() % 128 * 8)], 8);
+            wanted[static_cast<std::size_t>(n)] = glyph;
+            unsigned key = ~0u;
             for (unsigned s = 0; s < 128; ++s) {
-                std::uint64_t glyph;
-                std::memcpy(&glyph, &slots[s * 8], 8);
+                std::uint64_t stored;
+                std::memcpy(&stored, &slots[s * 8], 8);
                 unsigned differing = 0;
                 for (int px = 0; px < 32; ++px)
-                    differing += ((glyph ^ wanted) >> (2 * px) & 3) != 0;
-                if (differing < expected >> 7)
-                    expected = differing << 7 | s;
+                    differing += ((stored ^ glyph) >> (2 * px) & 3) != 0;
+                if (differing < key >> 7)
+                    key = differing << 7 | s;
             }
-            ASSERT_EQ(NearestSlotKeyPortable(planes, wanted), expected) << round;
-#ifdef TRELK_AVX2_SEARCH
-            if (__builtin_cpu_supports("avx2")) {
-                ASSERT_EQ(NearestSlotKeyAvx2(planes, wanted), expected) << round;
-            }
-#endif
-            ASSERT_EQ(NearestSlotKey(planes, wanted), expected) << round;
+            expected[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(key);
         }
+        ASSERT_EQ(NearestSlotKeysPortable(planes, wanted, count), expected) << round;
+#ifdef TRELK_AVX2_SEARCH
+        if (__builtin_cpu_supports("avx2")) {
+            ASSERT_EQ(NearestSlotKeysAvx2(planes, wanted, count), expected) << round;
+        }
+#endif
+        ASSERT_EQ(NearestSlotKeys(planes, wanted, count), expected) << round;
     }
 }

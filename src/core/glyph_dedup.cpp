@@ -26,7 +26,7 @@ BandResult BuildBand(int k)
 {
     Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, 0))];
     GlyphTable table;
-    std::array<std::uint64_t, CharsetGlyphs> withoutSlot; // glyphs 128 and on
+    Glyphs withoutSlot; // glyphs 128 and on
     BandResult band;
     for (int f = 0; f < InputCharsetCount; ++f) {
         const int row = 4 * f + k;
@@ -53,17 +53,13 @@ BandResult BuildBand(int k)
     if (band.distinct <= CharsetGlyphs)
         return band;
 
-    const SlotPlanes planes(slots);
-    std::array<Byte, CharsetGlyphs> nearest;
-    for (int n = 0; n < band.distinct - CharsetGlyphs; ++n) {
-        nearest[static_cast<std::size_t>(n)] = static_cast<Byte>(
-            NearestSlotKey(planes, withoutSlot[static_cast<std::size_t>(n)]) % CharsetGlyphs);
-    }
+    const SlotKeys nearest =
+        NearestSlotKeys(SlotPlanes(slots), withoutSlot, band.distinct - CharsetGlyphs);
     for (int f = 0; f < InputCharsetCount; ++f) {
         Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(4 * f + k, 0))];
         for (int c = 0; c < ScreenColumns; ++c) {
             if (codes[c] >= CharsetGlyphs)
-                codes[c] = nearest[codes[c] - CharsetGlyphs];
+                codes[c] = static_cast<Byte>(nearest[codes[c] - CharsetGlyphs] % CharsetGlyphs);
         }
     }
     return band;

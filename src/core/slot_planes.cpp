@@ -18,19 +18,29 @@ namespace {
 
 using Word = std::uint64_t;
 
-/// Transposes a 64 x 64 bit matrix in place: bit j of word i becomes bit i of word j. Swaps
-/// the off-diagonal halves of blocks of 64, 32, ... 2 bits.
-void Transpose(std::array<Word, 64> &a)
+/// Swaps, in every block of 2j words and 2j bits, the upper j bits of the first j words with
+/// the lower j bits of the last j words. mask has the lower j bits of every 2j set.
+template<int j, std::uint64_t mask>
+void SwapBlocks(std::array<Word, 64> &a)
 {
-    Word mask = 0x00000000FFFFFFFFu;
-    for (int j = 32; j != 0; j >>= 1, mask ^= mask << j) {
-        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-            const Word t =
-                ((a[static_cast<std::size_t>(k)] >> j) ^ a[static_cast<std::size_t>(k | j)]) & mask;
-            a[static_cast<std::size_t>(k | j)] ^= t;
-            a[static_cast<std::size_t>(k)] ^= t << j;
+    for (std::size_t base = 0; base < 64; base += 2 * j) {
+        for (std::size_t k = base; k < base + j; ++k) {
+            const Word t = ((a[k] >> j) ^ a[k + j]) & mask;
+            a[k + j] ^= t;
+            a[k] ^= t << j;
         }
     }
+}
+
+/// Transposes a 64 x 64 bit matrix in place: bit j of word i becomes bit i of word j.
+void Transpose(std::array<Word, 64> &a)
+{
+    SwapBlocks<32, 0x00000000FFFFFFFFu>(a);
+    SwapBlocks<16, 0x0000FFFF0000FFFFu>(a);
+    SwapBlocks<8, 0x00FF00FF00FF00FFu>(a);
+    SwapBlocks<4, 0x0F0F0F0F0F0F0F0Fu>(a);
+    SwapBlocks<2, 0x3333333333333333u>(a);
+    SwapBlocks<1, 0x5555555555555555u>(a);
 }
 
 /// a + b + c = 2 * high + low, bit by bit.
@@ -76,19 +86,19 @@ using SlotCounts = std::array<std::array<Word, 2>, 6>;
 /// The key of the slot with the most equal pixels, the lowest slot among equals: the slots
 /// whose count has the highest bit set that any of them has, then among those the next bit,
 /// and so on.
-unsigned KeyOfMostEqual(const SlotCounts &count)
+__attribute__((always_inline)) inline unsigned KeyOfMostEqual(const SlotCounts &count)
 {
     Word low = ~Word{0};
     Word high = ~Word{0};
     unsigned equal = 0;
+#pragma GCC unroll 6
     for (int j = 5; j >= 0; --j) {
         const Word l = low & count[static_cast<std::size_t>(j)][0];
         const Word h = high & count[static_cast<std::size_t>(j)][1];
-        if ((l | h) != 0) {
-            low = l;
-            high = h;
-            equal |= 1u << j;
-        }
+        const bool any = (l | h) != 0;
+        low = any ? l : low;
+        high = any ? h : high;
+        equal |= static_cast<unsigned>(any) << j;
     }
     const auto slot =
         static_cast<unsigned>(low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high));
@@ -141,19 +151,22 @@ SlotPlanes::SlotPlanes(const std::uint8_t *slots)
         }
     }
     for (std::size_t n = 0; n < 16; ++n) {
+#pragma GCC unroll 16
         for (std::size_t v = 0; v < 16; ++v) {
-            const auto &first = same[2 * n][v & 3];
-            const auto &second = same[2 * n + 1][v >> 2];
-            equal_[n][v] = {first[0], first[1], second[0], second[1]};
+            std::memcpy(&equal_[n][v][0], same[2 * n][v & 3].data(), 2 * sizeof(Word));
+            std::memcpy(&equal_[n][v][2], same[2 * n + 1][v >> 2].data(), 2 * sizeof(Word));
         }
     }
 }
+
+namespace {
 
 unsigned NearestSlotKeyPortable(const SlotPlanes &planes, std::uint64_t glyph)
 {
     SlotCounts count;
     for (std::size_t h = 0; h < 2; ++h) {
         std::array<Word, 32> same;
+#pragma GCC unroll 16
         for (int n = 0; n < 16; ++n) {
             const auto &equal = planes.equal(n, NibbleOf(glyph, n));
             same[static_cast<std::size_t>(2 * n)] = equal[h];
@@ -174,6 +187,7 @@ __attribute__((target("avx2"))) unsigned NearestSlotKeyAvx2(const SlotPlanes &pl
                                                             std::uint64_t glyph)
 {
     __m256i x[16];
+#pragma GCC unroll 16
     for (int n = 0; n < 16; ++n) {
         x[n] = _mm256_load_si256(
             reinterpret_cast<const __m256i *>(planes.equal(n, NibbleOf(glyph, n)).data()));
@@ -204,6 +218,7 @@ __attribute__((target("avx2"))) unsigned NearestSlotKeyAvx2(const SlotPlanes &pl
     const __m256i halves[5] = {ones, twos, fours, eights, sixteens};
     __m128i sum[6];
     __m128i carry = _mm_setzero_si128();
+#pragma GCC unroll 5
     for (std::size_t j = 0; j < 5; ++j) {
         const __m128i a = _mm256_castsi256_si128(halves[j]);
         const __m128i b = _mm256_extracti128_si256(halves[j], 1);
@@ -212,6 +227,7 @@ __attribute__((target("avx2"))) unsigned NearestSlotKeyAvx2(const SlotPlanes &pl
     sum[5] = carry;
 
     SlotCounts count;
+#pragma GCC unroll 6
     for (std::size_t j = 0; j < 6; ++j) {
         count[j][0] = static_cast<Word>(_mm_cvtsi128_si64(sum[j]));
         count[j][1] = static_cast<Word>(_mm_extract_epi64(sum[j], 1));
@@ -220,11 +236,36 @@ __attribute__((target("avx2"))) unsigned NearestSlotKeyAvx2(const SlotPlanes &pl
 }
 #endif
 
-unsigned NearestSlotKey(const SlotPlanes &planes, std::uint64_t glyph)
+} // namespace
+
+SlotKeys NearestSlotKeysPortable(const SlotPlanes &planes, const Glyphs &glyphs, int count)
+{
+    SlotKeys keys{};
+    for (int n = 0; n < count; ++n) {
+        keys[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(
+            NearestSlotKeyPortable(planes, glyphs[static_cast<std::size_t>(n)]));
+    }
+    return keys;
+}
+
+#ifdef TRELK_AVX2_SEARCH
+__attribute__((target("avx2"))) SlotKeys NearestSlotKeysAvx2(const SlotPlanes &planes,
+                                                             const Glyphs &glyphs, int count)
+{
+    SlotKeys keys{};
+    for (int n = 0; n < count; ++n) {
+        keys[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(
+            NearestSlotKeyAvx2(planes, glyphs[static_cast<std::size_t>(n)]));
+    }
+    return keys;
+}
+#endif
+
+SlotKeys NearestSlotKeys(const SlotPlanes &planes, const Glyphs &glyphs, int count)
 {
 #ifdef TRELK_AVX2_SEARCH
     if (ProcessorHasAvx2())
-        return NearestSlotKeyAvx2(planes, glyph);
+        return NearestSlotKeysAvx2(planes, glyphs, count);
 #endif
-    return NearestSlotKeyPortable(planes, glyph);
+    return NearestSlotKeysPortable(planes, glyphs, count);
 }

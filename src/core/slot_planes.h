@@ -26,13 +26,17 @@ private:
     alignas(32) std::array<std::array<std::array<std::uint64_t, 4>, 16>, 16> equal_;
 };
 
-/// The slot whose glyph differs from glyph (its 8 bytes as one word) in the fewest 2-bit
-/// pixels, as that number of pixels times 128 plus the slot, so that among equally near
-/// slots the lowest is named. Picks the fastest variant that the processor supports.
-unsigned NearestSlotKey(const SlotPlanes &planes, std::uint64_t glyph);
+/// The nearest slot to each glyph: the slot whose glyph differs from it in the fewest 2-bit
+/// pixels, as that number of pixels times 128 plus the slot, so that among equally near slots
+/// the lowest is named. Keys 0 to count - 1 are those of glyphs 0 to count - 1 (each glyph
+/// its 8 bytes as one word); count is at most 128. Picks the fastest variant that the
+/// processor supports.
+using Glyphs = std::array<std::uint64_t, 128>;
+using SlotKeys = std::array<std::uint16_t, 128>;
+SlotKeys NearestSlotKeys(const SlotPlanes &planes, const Glyphs &glyphs, int count);
 
 /// The variants, for tests and benchmarks.
-unsigned NearestSlotKeyPortable(const SlotPlanes &planes, std::uint64_t glyph);
+SlotKeys NearestSlotKeysPortable(const SlotPlanes &planes, const Glyphs &glyphs, int count);
 #ifdef TRELK_AVX2_SEARCH
-unsigned NearestSlotKeyAvx2(const SlotPlanes &planes, std::uint64_t glyph);
+SlotKeys NearestSlotKeysAvx2(const SlotPlanes &planes, const Glyphs &glyphs, int count);
 #endif
