@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -114,6 +115,52 @@ TEST_F(BuildCharsetsTest, TheScreenFileAndEarlierPassesDoNotChangeTheResult)
     EXPECT_EQ(Store.OutputScreen, screen);
     EXPECT_EQ(Store.UsedCount, counts);
     EXPECT_EQ(Store.OutputCharsets, charsets) << "nothing of the other picture is left";
+}
+
+TEST_F(BuildCharsetsTest, LeavesTheStoreAsAPassOfFindGlyphOverEveryPosition)
+{
+    std::mt19937_64 random(5);
+    for (int round = 0; round < 30; ++round) {
+        // Bands of 1 to 128 distinct glyphs, some one bit apart, in random places.
+        for (int k = 0; k < 4; ++k) {
+            std::vector<std::uint64_t> pool(1 + random() % 128);
+            for (std::uint64_t &glyph : pool)
+                glyph = round % 2 ? random() : random() & 0x0300000000000001u;
+            for (int row = k; row < 32; row += 4)
+                for (int c = 0; c < 32; ++c)
+                    set.setGlyph(row, c, pool[random() % pool.size()]);
+        }
+        std::copy(set.font.begin(), set.font.end(), Store.InputCharsets.begin());
+        const UsedCounts returned = BuildCharsets();
+        const WorkStore built = Store;
+
+        // The pass written out with FindGlyph, from the same start.
+        Store.OutputCharsets.fill(0);
+        Store.UsedCount.fill(0);
+        for (int k = 0; k < 4; ++k) {
+            for (int f = 0; f < 8; ++f) {
+                for (int c = 0; c < 32; ++c) {
+                    std::uint8_t &code =
+                        Store.OutputScreen[static_cast<std::size_t>(f * 128 + k * 32 + c)];
+                    if (FindGlyph(c, k, f, k) != -1) {
+                        code = static_cast<std::uint8_t>(Store.FoundSlot);
+                        continue;
+                    }
+                    std::int32_t &used = Store.UsedCount[static_cast<std::size_t>(k)];
+                    std::memcpy(
+                        &Store.OutputCharsets[static_cast<std::size_t>(k * 1024 + used * 8)],
+                        Store.CurrentGlyph.data(), 8);
+                    code = static_cast<std::uint8_t>(used++);
+                }
+            }
+        }
+        ASSERT_EQ(built.OutputScreen, Store.OutputScreen) << round;
+        ASSERT_EQ(built.OutputCharsets, Store.OutputCharsets) << round;
+        ASSERT_EQ(built.UsedCount, Store.UsedCount) << round;
+        ASSERT_EQ(returned, Store.UsedCount) << round;
+        ASSERT_EQ(built.CurrentGlyph, Store.CurrentGlyph) << round;
+        ASSERT_EQ(built.FoundSlot, Store.FoundSlot) << round;
+    }
 }
 
 TEST_F(BuildCharsetsTest, ABandOf128DistinctGlyphsFillsEverySlot)
