@@ -28,6 +28,9 @@ BandResult BuildBand(int k)
     GlyphTable table;
     Glyphs withoutSlot; // glyphs 128 and on
     BandResult band;
+    // Pictures repeat a glyph along a row: the glyph of the position before is tried first.
+    std::uint64_t before = 0;
+    int beforeNumber = -1;
     for (int f = 0; f < InputCharsetCount; ++f) {
         const int row = 4 * f + k;
         const Byte *input =
@@ -36,7 +39,11 @@ BandResult BuildBand(int k)
         Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(row, 0))];
         for (int c = 0; c < ScreenColumns; ++c) {
             const std::uint64_t glyph = GlyphWord(input + c * GlyphBytes);
-            const int number = table.findOrAdd(glyph, band.distinct);
+            const int number = glyph == before && beforeNumber >= 0
+                                   ? beforeNumber
+                                   : table.findOrAdd(glyph, band.distinct);
+            before = glyph;
+            beforeNumber = number;
             codes[c] = static_cast<Byte>(number);
             if (number != band.distinct) {
                 if (number < CharsetGlyphs)
