@@ -1,10 +1,13 @@
-// BuildCharsets alone, on the working store, for a typical picture and for the worst case.
+// BuildCharsets alone, on the working store, for a typical picture and for the worst case; and
+// the search for nearest slots in both its variants.
 
 #include "core/glyph_dedup.h"
+#include "core/slot_planes.h"
 #include "core/work_store.h"
 #include "sample_sets.h"
 
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -30,5 +33,44 @@ void BM_BuildCharsets(benchmark::State &state, Picture picture)
 
 BENCHMARK_CAPTURE(BM_BuildCharsets, scene, Picture::Scene)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_BuildCharsets, worst_case, Picture::WorstCase)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+/// The nearest-slot search of a band of 256 distinct glyphs: 128 slots, 128 glyphs without one.
+void BM_NearestSlotKeys(benchmark::State &state,
+                        SlotKeys (*search)(const SlotPlanes &, const Glyphs &, int))
+{
+    SampleSet set;
+    MakePicture(Picture::WorstCase, set);
+    Glyphs glyphs;
+    std::memcpy(glyphs.data(), set.font.data() + 128 * GlyphBytes, sizeof glyphs); // any 128
+    const SlotPlanes planes(set.font.data());
+    for (auto _ : state) {
+        const SlotKeys keys = search(planes, glyphs, CharsetGlyphs);
+        benchmark::DoNotOptimize(keys);
+    }
+    state.counters["per_glyph"] = benchmark::Counter(
+        CharsetGlyphs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/// Arranging 128 slots for the search, once per band of more than 128 glyphs.
+void BM_SlotPlanes(benchmark::State &state)
+{
+    SampleSet set;
+    MakePicture(Picture::WorstCase, set);
+    for (auto _ : state) {
+        const SlotPlanes planes(set.font.data());
+        benchmark::DoNotOptimize(planes);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_NearestSlotKeys, portable, NearestSlotKeysPortable)
+    ->Unit(benchmark::kMicrosecond);
+#ifdef TRELK_AVX2_SEARCH
+BENCHMARK_CAPTURE(BM_NearestSlotKeys, avx2, NearestSlotKeysAvx2)->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(BM_SlotPlanes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
