@@ -2,7 +2,7 @@
 // the search for nearest slots in both its variants.
 
 #include "core/glyph_dedup.h"
-#include "core/slot_planes.h"
+#include "core/nearest_slots.h"
 #include "core/work_store.h"
 #include "sample_sets.h"
 
@@ -38,39 +38,40 @@ BENCHMARK_CAPTURE(BM_BuildCharsets, worst_case, Picture::WorstCase)->Unit(benchm
 
 namespace {
 
-/// The nearest-slot search of a band of 256 distinct glyphs: 128 slots, 128 glyphs without one.
+/// The nearest-slot search of a band of 256 distinct glyphs: 128 slots, 128 glyphs without one,
+/// arranging the slots included.
 void BM_NearestSlotKeys(benchmark::State &state,
-                        SlotKeys (*search)(const SlotPlanes &, const Glyphs &, int))
+                        SlotKeys (*search)(const std::uint8_t *, const Glyphs &, int),
+                        bool (*supported)())
 {
+    if (!supported()) {
+        state.SkipWithError("the processor lacks the instructions of this variant");
+        return;
+    }
     SampleSet set;
     MakePicture(Picture::WorstCase, set);
     Glyphs glyphs;
     std::memcpy(glyphs.data(), set.font.data() + 128 * GlyphBytes, sizeof glyphs); // any 128
-    const SlotPlanes planes(set.font.data());
     for (auto _ : state) {
-        const SlotKeys keys = search(planes, glyphs, CharsetGlyphs);
+        const SlotKeys keys = search(set.font.data(), glyphs, CharsetGlyphs);
         benchmark::DoNotOptimize(keys);
     }
     state.counters["per_glyph"] = benchmark::Counter(
         CharsetGlyphs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-/// Arranging 128 slots for the search, once per band of more than 128 glyphs.
-void BM_SlotPlanes(benchmark::State &state)
+bool Always()
 {
-    SampleSet set;
-    MakePicture(Picture::WorstCase, set);
-    for (auto _ : state) {
-        const SlotPlanes planes(set.font.data());
-        benchmark::DoNotOptimize(planes);
-    }
+    return true;
 }
 
-BENCHMARK_CAPTURE(BM_NearestSlotKeys, portable, NearestSlotKeysPortable)
+BENCHMARK_CAPTURE(BM_NearestSlotKeys, portable, NearestSlotKeysPortable, Always)
     ->Unit(benchmark::kMicrosecond);
 #ifdef TRELK_AVX2_SEARCH
-BENCHMARK_CAPTURE(BM_NearestSlotKeys, avx2, NearestSlotKeysAvx2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NearestSlotKeys, avx2, NearestSlotKeysAvx2, ProcessorHasAvx2)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NearestSlotKeys, avx512, NearestSlotKeysAvx512, ProcessorHasAvx512Popcount)
+    ->Unit(benchmark::kMicrosecond);
 #endif
-BENCHMARK(BM_SlotPlanes)->Unit(benchmark::kMicrosecond);
 
 } // namespace

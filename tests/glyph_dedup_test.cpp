@@ -1,5 +1,5 @@
 #include "core/glyph_dedup.h"
-#include "core/slot_planes.h"
+#include "core/nearest_slots.h"
 #include "core/slot_search.h"
 #include "core/work_store.h"
 #include "test_support.h"
@@ -274,7 +274,6 @@ TEST(SlotSearch, EveryVariantFindsTheNearestLowestSlot)
                 glyph &= 0x0F0F00000000F00Fu;
             std::memcpy(&slots[static_cast<std::size_t>(s * 8)], &glyph, 8);
         }
-        const SlotPlanes planes(slots.data());
         Glyphs wanted{};
         SlotKeys expected{};
         const int count = round % 2 ? 128 : 1 + round % 37;
@@ -295,12 +294,15 @@ TEST(SlotSearch, EveryVariantFindsTheNearestLowestSlot)
             }
             expected[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(key);
         }
-        ASSERT_EQ(NearestSlotKeysPortable(planes, wanted, count), expected) << round;
+        ASSERT_EQ(NearestSlotKeysPortable(slots.data(), wanted, count), expected) << round;
 #ifdef TRELK_AVX2_SEARCH
-        if (__builtin_cpu_supports("avx2")) {
-            ASSERT_EQ(NearestSlotKeysAvx2(planes, wanted, count), expected) << round;
+        if (ProcessorHasAvx2()) {
+            ASSERT_EQ(NearestSlotKeysAvx2(slots.data(), wanted, count), expected) << round;
+        }
+        if (ProcessorHasAvx512Popcount()) {
+            ASSERT_EQ(NearestSlotKeysAvx512(slots.data(), wanted, count), expected) << round;
         }
 #endif
-        ASSERT_EQ(NearestSlotKeys(planes, wanted, count), expected) << round;
+        ASSERT_EQ(NearestSlotKeys(slots.data(), wanted, count), expected) << round;
     }
 }

@@ -1,7 +1,7 @@
 #include "core/glyph_dedup.h"
 
 #include "core/glyph_table.h"
-#include "core/slot_planes.h"
+#include "core/nearest_slots.h"
 #include "core/slot_search.h"
 #include "core/work_store.h"
 
@@ -60,8 +60,7 @@ BandResult BuildBand(int k)
     if (band.distinct <= CharsetGlyphs)
         return band;
 
-    const SlotKeys nearest =
-        NearestSlotKeys(SlotPlanes(slots), withoutSlot, band.distinct - CharsetGlyphs);
+    const SlotKeys nearest = NearestSlotKeys(slots, withoutSlot, band.distinct - CharsetGlyphs);
     for (int f = 0; f < InputCharsetCount; ++f) {
         Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(4 * f + k, 0))];
         for (int c = 0; c < ScreenColumns; ++c) {

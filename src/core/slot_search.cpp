@@ -23,6 +23,20 @@ bool ProcessorHasAvx2()
 #endif
 }
 
+bool ProcessorHasAvx512Popcount()
+{
+#ifdef TRELK_AVX2_SEARCH
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 &&
+               __builtin_cpu_supports("avx512vpopcntdq") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 int FindSlotPortable(const Byte *slots, int filled, std::uint64_t glyph)
 {
     int s = 0;

@@ -9,6 +9,8 @@
 /// Whether the processor runs AVX2 instructions, which the fastest variants of the searches
 /// use.
 bool ProcessorHasAvx2();
+/// Whether it runs AVX-512 with the population count of 64-bit lanes.
+bool ProcessorHasAvx512Popcount();
 
 /// The first of the first `filled` slots at slots (8 bytes each) that holds glyph (its 8 bytes
 /// as one word), or -1. Picks the fastest variant that the processor supports.

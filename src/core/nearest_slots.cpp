@@ -1,7 +1,8 @@
-#include "core/slot_planes.h"
+#include "core/nearest_slots.h"
 
 #include "core/file_layout.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -17,6 +18,27 @@
 namespace {
 
 using Word = std::uint64_t;
+
+/// The 128 slots of a full output charset arranged for finding the slot nearest to a glyph:
+/// for every pixel and pixel value, which slots hold that value there, as a 128-bit mask
+/// (slot s is bit s % 64 of word s / 64). Pixel q of a glyph word is its bits 2q and 2q+1, so
+/// nibble n of the word holds pixels 2n and 2n+1.
+class SlotPlanes
+{
+public:
+    /// Arranges the 128 slots at `slots` (1024 bytes, 8 a slot).
+    explicit SlotPlanes(const std::uint8_t *slots);
+
+    /// equal(n, v): words 0-1 are the slots whose pixel 2n is v & 3, words 2-3 those whose
+    /// pixel 2n+1 is v >> 2; v is the value of nibble n.
+    const std::array<std::uint64_t, 4> &equal(int n, unsigned v) const
+    {
+        return equal_[static_cast<std::size_t>(n)][v];
+    }
+
+private:
+    alignas(32) std::array<std::array<std::array<std::uint64_t, 4>, 16>, 16> equal_;
+};
 
 /// Swaps, in every block of 2j words and 2j bits, the upper j bits of the first j words with
 /// the lower j bits of the last j words. mask has the lower j bits of every 2j set.
@@ -183,8 +205,8 @@ unsigned NearestSlotKeyPortable(const SlotPlanes &planes, std::uint64_t glyph)
 // The 256 bits of equal(n, v) are the masks of two pixels: sixteen of them are added up with
 // the slots of pixels 2n in the low halves and those of pixels 2n+1 in the high halves, whose
 // counts (up to 16) are then added to each other.
-__attribute__((target("avx2"))) unsigned NearestSlotKeyAvx2(const SlotPlanes &planes,
-                                                            std::uint64_t glyph)
+__attribute__((target("avx2"), always_inline)) inline unsigned
+NearestSlotKeyAvx2(const SlotPlanes &planes, std::uint64_t glyph)
 {
     __m256i x[16];
 #pragma GCC unroll 16
@@ -236,10 +258,21 @@ __attribute__((target("avx2"))) unsigned NearestSlotKeyAvx2(const SlotPlanes &pl
 }
 #endif
 
+#ifdef TRELK_AVX2_SEARCH
+/// 0 to 127, eight to a vector of the AVX-512 search.
+alignas(64) constexpr std::array<std::uint64_t, 128> SlotNumbers = [] {
+    std::array<std::uint64_t, 128> numbers{};
+    for (std::size_t s = 0; s < numbers.size(); ++s)
+        numbers[s] = s;
+    return numbers;
+}();
+#endif
+
 } // namespace
 
-SlotKeys NearestSlotKeysPortable(const SlotPlanes &planes, const Glyphs &glyphs, int count)
+SlotKeys NearestSlotKeysPortable(const std::uint8_t *slots, const Glyphs &glyphs, int count)
 {
+    const SlotPlanes planes(slots);
     SlotKeys keys{};
     for (int n = 0; n < count; ++n) {
         keys[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(
@@ -249,9 +282,10 @@ SlotKeys NearestSlotKeysPortable(const SlotPlanes &planes, const Glyphs &glyphs,
 }
 
 #ifdef TRELK_AVX2_SEARCH
-__attribute__((target("avx2"))) SlotKeys NearestSlotKeysAvx2(const SlotPlanes &planes,
+__attribute__((target("avx2"))) SlotKeys NearestSlotKeysAvx2(const std::uint8_t *slots,
                                                              const Glyphs &glyphs, int count)
 {
+    const SlotPlanes planes(slots);
     SlotKeys keys{};
     for (int n = 0; n < count; ++n) {
         keys[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(
@@ -259,13 +293,52 @@ __attribute__((target("avx2"))) SlotKeys NearestSlotKeysAvx2(const SlotPlanes &p
     }
     return keys;
 }
+
+// All 128 slots stay in sixteen registers. For eight slots at a time: the differing pixels,
+// (x | x >> 1) & 0x55... of x = slot ^ glyph, are counted, and the count times 128 plus the
+// slot number kept where it is the smallest so far; two minimums in turn shorten the chain.
+__attribute__((target("avx512f,avx512vpopcntdq"))) SlotKeys
+NearestSlotKeysAvx512(const std::uint8_t *slots, const Glyphs &glyphs, int count)
+{
+    __m512i stored[16];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i)
+        stored[i] = _mm512_loadu_si512(slots + 64 * i);
+    const __m512i evenBits = _mm512_set1_epi64(0x5555555555555555);
+    // The unmasked forms of some instructions make GCC 12 see a read of an undefined value.
+    constexpr __mmask8 all = 0xFF;
+    SlotKeys keys{};
+    for (int n = 0; n < count; ++n) {
+        const __m512i glyph =
+            _mm512_set1_epi64(static_cast<long long>(glyphs[static_cast<std::size_t>(n)]));
+        __m512i best[2] = {_mm512_set1_epi64(-1), _mm512_set1_epi64(-1)};
+#pragma GCC unroll 16
+        for (int i = 0; i < 16; ++i) {
+            const __m512i bits = _mm512_xor_si512(stored[i], glyph);
+            // (a | b) & c
+            const __m512i pixels = _mm512_ternarylogic_epi64(
+                bits, _mm512_maskz_srli_epi64(all, bits, 1), evenBits, 0xA8);
+            const __m512i key =
+                _mm512_or_si512(_mm512_maskz_slli_epi64(all, _mm512_popcnt_epi64(pixels), 7),
+                                _mm512_load_si512(&SlotNumbers[static_cast<std::size_t>(8 * i)]));
+            best[i % 2] = _mm512_maskz_min_epu64(all, best[i % 2], key);
+        }
+        alignas(64) std::array<std::uint64_t, 8> lanes;
+        _mm512_store_si512(lanes.data(), _mm512_maskz_min_epu64(all, best[0], best[1]));
+        keys[static_cast<std::size_t>(n)] =
+            static_cast<std::uint16_t>(*std::min_element(lanes.begin(), lanes.end()));
+    }
+    return keys;
+}
 #endif
 
-SlotKeys NearestSlotKeys(const SlotPlanes &planes, const Glyphs &glyphs, int count)
+SlotKeys NearestSlotKeys(const std::uint8_t *slots, const Glyphs &glyphs, int count)
 {
 #ifdef TRELK_AVX2_SEARCH
+    if (ProcessorHasAvx512Popcount())
+        return NearestSlotKeysAvx512(slots, glyphs, count);
     if (ProcessorHasAvx2())
-        return NearestSlotKeysAvx2(planes, glyphs, count);
+        return NearestSlotKeysAvx2(slots, glyphs, count);
 #endif
-    return NearestSlotKeysPortable(planes, glyphs, count);
+    return NearestSlotKeysPortable(slots, glyphs, count);
 }
