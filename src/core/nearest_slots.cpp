@@ -10,10 +10,11 @@
 #include <immintrin.h>
 #endif
 
-// The nearest slot is found with all 128 slots at once: for each pixel of the glyph, a mask of
-// the slots that hold the same value there; the 32 masks are added up as binary counters, bit
-// j of every slot's count in one mask of its own ("bit planes"), and the slot with the highest
-// count is picked from the top bit plane down.
+// The portable and the AVX2 search look at all 128 slots at once: for each pixel of the glyph,
+// a mask of the slots that hold the same value there; the 32 masks are added up as binary
+// counters, bit j of every slot's count in one mask of its own ("bit planes"), and the slot
+// with the highest count is picked from the top bit plane down. The AVX-512 search needs no
+// masks: it counts the differing pixels of eight slots at a time.
 
 namespace {
 
