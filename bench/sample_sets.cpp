@@ -105,7 +105,14 @@ std::string MakePicture(Picture picture, SampleSet &set)
         return {};
     }
 
-    Mixer mixer(0x5EED);
+    set = WorstSet(0x5EED);
+    return {};
+}
+
+SampleSet WorstSet(std::uint64_t seed)
+{
+    Mixer mixer(seed);
+    SampleSet set;
     for (int k = 0; k < OutputCharsetCount; ++k) {
         for (int i = 0; i < BandPositions; ++i)
             placeGlyph(set, k, i, glyphWithId(mixer, static_cast<std::uint32_t>(i)));
@@ -114,7 +121,57 @@ std::string MakePicture(Picture picture, SampleSet &set)
         b = static_cast<Byte>(mixer.next());
     for (Byte &b : set.colours)
         b = static_cast<Byte>(mixer.next());
-    return {};
+    return set;
+}
+
+SampleSet RandomSet(std::uint64_t seed)
+{
+    Mixer mixer(seed);
+    SampleSet set;
+    std::array<std::uint64_t, BandPositions> pool;
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        const auto poolSize = 1 + mixer.next() % BandPositions;
+        for (std::uint64_t g = 0; g < poolSize; ++g)
+            pool[g] = mixer.next();
+        for (int i = 0; i < BandPositions; ++i)
+            placeGlyph(set, k, i, pool[mixer.next() % poolSize]);
+    }
+    for (Byte &b : set.screen)
+        b = static_cast<Byte>(mixer.next());
+    for (Byte &b : set.colours)
+        b = static_cast<Byte>(mixer.next());
+    return set;
+}
+
+SampleSet MixedSet(int n, const SampleSet &scene)
+{
+    switch (n % 4) {
+    case 0:
+        return scene;
+    case 3:
+        return RandomSet(static_cast<std::uint64_t>(n));
+    default:
+        return VariedSet(static_cast<std::uint64_t>(n));
+    }
+}
+
+std::vector<std::string> WriteSets(SetKind kind, int count, const std::string &folder,
+                                   std::string &error)
+{
+    SampleSet scene;
+    if (kind == SetKind::Mixed)
+        error = MakePicture(Picture::Scene, scene);
+    std::vector<std::string> fonts;
+    for (int n = 0; n < count && error.empty(); ++n) {
+        const std::string number = std::to_string(n);
+        const std::string base =
+            folder + "/set" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') + number;
+        const SampleSet set =
+            kind == SetKind::Mixed ? MixedSet(n, scene) : WorstSet(static_cast<std::uint64_t>(n));
+        error = set.write(base);
+        fonts.push_back(base + ".FNT");
+    }
+    return fonts;
 }
 
 SampleSet VariedSet(std::uint64_t seed)

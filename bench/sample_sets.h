@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// A fresh folder below the system's temporary folder, removed with everything in it.
 class ScratchFolder
@@ -52,6 +53,25 @@ std::string MakePicture(Picture picture, SampleSet &set);
 /// 80 glyphs (below the default warning limit of 86), the screen marks some positions with
 /// bit 7 and the colour tables hold arbitrary values.
 SampleSet VariedSet(std::uint64_t seed);
+
+/// 256 distinct glyphs of random pixels in every band, different with seed.
+SampleSet WorstSet(std::uint64_t seed);
+
+/// A picture of random glyphs: every band draws from its own pool of 1 to 256 random glyphs,
+/// so that about a third of the bands hold more than 128 distinct glyphs.
+SampleSet RandomSet(std::uint64_t seed);
+
+/// The sets that stand for a mix of real work, by number: every fourth the example scene
+/// (given), two in four a VariedSet, one in four a RandomSet.
+SampleSet MixedSet(int n, const SampleSet &scene);
+
+/// Kinds of sets of which many are converted in one run.
+enum class SetKind { Mixed, Worst };
+
+/// Writes `count` sets of kind, FOLDER/set0000 to set(count - 1), each as .FNT, .SCR and
+/// .COL. Returns the paths of the font files, or the error in `error`.
+std::vector<std::string> WriteSets(SetKind kind, int count, const std::string &folder,
+                                   std::string &error);
 
 /// Records the error boxes shown while it exists instead of printing them, and keeps the
 /// first one as "PATH: TEXT (REASON)".

@@ -1,4 +1,5 @@
 #include "core/glyph_dedup.h"
+#include "core/nearest_slots.h"
 #include "core/slot_search.h"
 #include "core/work_store.h"
 #include "test_support.h"
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,52 @@ TEST_F(BuildCharsetsTest, TheScreenFileAndEarlierPassesDoNotChangeTheResult)
     EXPECT_EQ(Store.OutputScreen, screen);
     EXPECT_EQ(Store.UsedCount, counts);
     EXPECT_EQ(Store.OutputCharsets, charsets) << "nothing of the other picture is left";
+}
+
+TEST_F(BuildCharsetsTest, LeavesTheStoreAsAPassOfFindGlyphOverEveryPosition)
+{
+    std::mt19937_64 random(5);
+    for (int round = 0; round < 30; ++round) {
+        // Bands of 1 to 128 distinct glyphs, some one bit apart, in random places.
+        for (int k = 0; k < 4; ++k) {
+            std::vector<std::uint64_t> pool(1 + random() % 128);
+            for (std::uint64_t &glyph : pool)
+                glyph = round % 2 ? random() : random() & 0x0300000000000001u;
+            for (int row = k; row < 32; row += 4)
+                for (int c = 0; c < 32; ++c)
+                    set.setGlyph(row, c, pool[random() % pool.size()]);
+        }
+        std::copy(set.font.begin(), set.font.end(), Store.InputCharsets.begin());
+        const UsedCounts returned = BuildCharsets();
+        const WorkStore built = Store;
+
+        // The pass written out with FindGlyph, from the same start.
+        Store.OutputCharsets.fill(0);
+        Store.UsedCount.fill(0);
+        for (int k = 0; k < 4; ++k) {
+            for (int f = 0; f < 8; ++f) {
+                for (int c = 0; c < 32; ++c) {
+                    std::uint8_t &code =
+                        Store.OutputScreen[static_cast<std::size_t>(f * 128 + k * 32 + c)];
+                    if (FindGlyph(c, k, f, k) != -1) {
+                        code = static_cast<std::uint8_t>(Store.FoundSlot);
+                        continue;
+                    }
+                    std::int32_t &used = Store.UsedCount[static_cast<std::size_t>(k)];
+                    std::memcpy(
+                        &Store.OutputCharsets[static_cast<std::size_t>(k * 1024 + used * 8)],
+                        Store.CurrentGlyph.data(), 8);
+                    code = static_cast<std::uint8_t>(used++);
+                }
+            }
+        }
+        ASSERT_EQ(built.OutputScreen, Store.OutputScreen) << round;
+        ASSERT_EQ(built.OutputCharsets, Store.OutputCharsets) << round;
+        ASSERT_EQ(built.UsedCount, Store.UsedCount) << round;
+        ASSERT_EQ(returned, Store.UsedCount) << round;
+        ASSERT_EQ(built.CurrentGlyph, Store.CurrentGlyph) << round;
+        ASSERT_EQ(built.FoundSlot, Store.FoundSlot) << round;
+    }
 }
 
 TEST_F(BuildCharsetsTest, ABandOf128DistinctGlyphsFillsEverySlot)
@@ -226,23 +274,35 @@ TEST(SlotSearch, EveryVariantFindsTheNearestLowestSlot)
                 glyph &= 0x0F0F00000000F00Fu;
             std::memcpy(&slots[static_cast<std::size_t>(s * 8)], &glyph, 8);
         }
-        const std::uint64_t wanted = round % 2 ? random() : random() & 0x00000000FFFF0000u;
-        unsigned expected = ~0u;
-        for (unsigned s = 0; s < 128; ++s) {
-            std::uint64_t glyph;
-            std::memcpy(&glyph, &slots[s * 8], 8);
-            unsigned differing = 0;
-            for (int px = 0; px < 32; ++px)
-                differing += ((glyph ^ wanted) >> (2 * px) & 3) != 0;
-            if (differing < expected >> 7)
-                expected = differing << 7 | s;
+        Glyphs wanted{};
+        SlotKeys expected{};
+        const int count = round % 2 ? 128 : 1 + round % 37;
+        for (int n = 0; n < count; ++n) {
+            std::uint64_t glyph = n % 2 ? random() : random() & 0x00000000FFFF0000u;
+            if (n % 7 == 6) // a stored glyph: no pixel differs
+                std::memcpy(&glyph, &slots[static_cast<std::size_t>(random() % 128 * 8)], 8);
+            wanted[static_cast<std::size_t>(n)] = glyph;
+            unsigned key = ~0u;
+            for (unsigned s = 0; s < 128; ++s) {
+                std::uint64_t stored;
+                std::memcpy(&stored, &slots[s * 8], 8);
+                unsigned differing = 0;
+                for (int px = 0; px < 32; ++px)
+                    differing += ((stored ^ glyph) >> (2 * px) & 3) != 0;
+                if (differing < key >> 7)
+                    key = differing << 7 | s;
+            }
+            expected[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(key);
         }
-        ASSERT_EQ(NearestSlotKeyPortable(slots.data(), wanted), expected) << round;
+        ASSERT_EQ(NearestSlotKeysPortable(slots.data(), wanted, count), expected) << round;
 #ifdef TRELK_AVX2_SEARCH
-        if (__builtin_cpu_supports("avx2")) {
-            ASSERT_EQ(NearestSlotKeyAvx2(slots.data(), wanted), expected) << round;
+        if (ProcessorHasAvx2()) {
+            ASSERT_EQ(NearestSlotKeysAvx2(slots.data(), wanted, count), expected) << round;
+        }
+        if (ProcessorHasAvx512Popcount()) {
+            ASSERT_EQ(NearestSlotKeysAvx512(slots.data(), wanted, count), expected) << round;
         }
 #endif
-        ASSERT_EQ(NearestSlotKey(slots.data(), wanted), expected) << round;
+        ASSERT_EQ(NearestSlotKeys(slots.data(), wanted, count), expected) << round;
     }
 }

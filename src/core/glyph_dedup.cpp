@@ -1,5 +1,7 @@
 #include "core/glyph_dedup.h"
 
+#include "core/glyph_table.h"
+#include "core/nearest_slots.h"
 #include "core/slot_search.h"
 #include "core/work_store.h"
 
@@ -9,22 +11,65 @@
 
 namespace {
 
-/// The distinct glyphs of a band that found no slot, with the slot each was given.
-struct GlyphsWithoutSlot
+/// What the pass over one band found.
+struct BandResult
 {
-    std::array<std::uint64_t, CharsetGlyphs> glyphs; // 256 positions less the 128 slots
-    std::array<Byte, CharsetGlyphs> slots;
-    int count = 0;
-
-    int find(std::uint64_t glyph) const
-    {
-        for (int n = 0; n < count; ++n) {
-            if (glyphs[static_cast<std::size_t>(n)] == glyph)
-                return n;
-        }
-        return -1;
-    }
+    int distinct = 0;
+    /// The slot of the band's last position whose glyph was met before and has a slot, or -1.
+    int lastFound = -1;
 };
+
+/// Builds output charset k and the codes of band k. The band's distinct glyphs are numbered
+/// in order of first occurrence; glyph n < 128 goes into slot n, and the positions of a glyph
+/// numbered 128 or more hold its number until the nearest slot of each such glyph is known.
+BandResult BuildBand(int k)
+{
+    Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, 0))];
+    GlyphTable table;
+    Glyphs withoutSlot; // glyphs 128 and on
+    BandResult band;
+    // Pictures repeat a glyph along a row: the glyph of the position before is tried first.
+    std::uint64_t before = 0;
+    int beforeNumber = -1;
+    for (int f = 0; f < InputCharsetCount; ++f) {
+        const int row = 4 * f + k;
+        const Byte *input =
+            &Store
+                 .InputCharsets[static_cast<std::size_t>(PositionGlyphOffset(ScreenIndex(row, 0)))];
+        Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(row, 0))];
+        for (int c = 0; c < ScreenColumns; ++c) {
+            const std::uint64_t glyph = GlyphWord(input + c * GlyphBytes);
+            const int number = glyph == before && beforeNumber >= 0
+                                   ? beforeNumber
+                                   : table.findOrAdd(glyph, band.distinct);
+            before = glyph;
+            beforeNumber = number;
+            codes[c] = static_cast<Byte>(number);
+            if (number != band.distinct) {
+                if (number < CharsetGlyphs)
+                    band.lastFound = number;
+                continue;
+            }
+            if (number < CharsetGlyphs)
+                std::memcpy(slots + number * GlyphBytes, &glyph, GlyphBytes);
+            else
+                withoutSlot[static_cast<std::size_t>(number - CharsetGlyphs)] = glyph;
+            ++band.distinct;
+        }
+    }
+    if (band.distinct <= CharsetGlyphs)
+        return band;
+
+    const SlotKeys nearest = NearestSlotKeys(slots, withoutSlot, band.distinct - CharsetGlyphs);
+    for (int f = 0; f < InputCharsetCount; ++f) {
+        Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(4 * f + k, 0))];
+        for (int c = 0; c < ScreenColumns; ++c) {
+            if (codes[c] >= CharsetGlyphs)
+                codes[c] = static_cast<Byte>(nearest[codes[c] - CharsetGlyphs] % CharsetGlyphs);
+        }
+    }
+    return band;
+}
 
 } // namespace
 
@@ -42,53 +87,26 @@ std::int32_t FindGlyph(int c, int k, int f, int t)
     return s;
 }
 
-void BuildCharsets()
+UsedCounts BuildCharsets()
 {
     Store.OutputCharsets.fill(0);
-    Store.UsedCount.fill(0);
+    UsedCounts used{};
+    int lastFound = -1;
     for (int k = 0; k < OutputCharsetCount; ++k) {
-        std::int32_t &used = Store.UsedCount[static_cast<std::size_t>(k)];
-        const Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, 0))];
-        GlyphsWithoutSlot withoutSlot;
-        for (int f = 0; f < InputCharsetCount; ++f) {
-            for (int c = 0; c < ScreenColumns; ++c) {
-                Byte &code =
-                    Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(4 * f + k, c))];
-                if (used < CharsetGlyphs) {
-                    if (FindGlyph(c, k, f, k) != -1) {
-                        code = static_cast<Byte>(Store.FoundSlot);
-                    } else {
-                        std::memcpy(
-                            &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, used))],
-                            Store.CurrentGlyph.data(), GlyphBytes);
-                        code = static_cast<Byte>(used);
-                        ++used;
-                    }
-                    continue;
-                }
-                // Every slot is taken. A glyph at distance 0 has a slot; a glyph without one
-                // is counted when first met and takes the nearest stored glyph's slot.
-                const Byte *input = &Store.InputCharsets[static_cast<std::size_t>(
-                    PositionGlyphOffset(ScreenIndex(4 * f + k, c)))];
-                std::memcpy(Store.CurrentGlyph.data(), input, GlyphBytes);
-                const std::uint64_t glyph = GlyphWord(input);
-                if (const int seen = withoutSlot.find(glyph); seen >= 0) {
-                    code = withoutSlot.slots[static_cast<std::size_t>(seen)];
-                    continue;
-                }
-                const unsigned nearest = NearestSlotKey(slots, glyph);
-                code = static_cast<Byte>(nearest & 127);
-                if (nearest >> 7 == 0) {
-                    Store.FoundSlot = code;
-                    continue;
-                }
-                const auto n = static_cast<std::size_t>(withoutSlot.count++);
-                withoutSlot.glyphs[n] = glyph;
-                withoutSlot.slots[n] = code;
-                ++used;
-            }
-        }
+        const BandResult band = BuildBand(k);
+        used[static_cast<std::size_t>(k)] = band.distinct;
+        if (band.lastFound >= 0)
+            lastFound = band.lastFound;
     }
+    Store.UsedCount = used;
+    // The last position of the pass is row 31, column 31.
+    constexpr int last = ScreenIndex(PassRows - 1, ScreenColumns - 1);
+    std::memcpy(Store.CurrentGlyph.data(),
+                &Store.InputCharsets[static_cast<std::size_t>(PositionGlyphOffset(last))],
+                GlyphBytes);
+    if (lastFound >= 0)
+        Store.FoundSlot = lastFound;
+    return used;
 }
 
 bool TookNearestGlyph(int p)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/file_layout.h"
+
+#include <array>
 #include <cstdint>
 
 /// Copies glyph k*32 + c of input charset f into CurrentGlyph and looks it up among the
@@ -7,13 +10,18 @@
 /// -1 when there is none.
 std::int32_t FindGlyph(int c, int k, int f, int t);
 
+/// The number of distinct glyphs of each band, as UsedCount holds them.
+using UsedCounts = std::array<std::int32_t, OutputCharsetCount>;
+
 /// Builds the four output charsets from the input charsets: band k (the screen rows r with
 /// r mod 4 = k, rows 30 and 31 included) gets its distinct glyphs in order of first
 /// occurrence, OutputScreen gets the slot of every position and UsedCount the number of
-/// distinct glyphs of each band. A band of more than 128 distinct glyphs keeps the first 128;
-/// a later glyph without a slot takes the slot of the stored glyph with the fewest differing
-/// pixels, while UsedCount goes on counting every distinct glyph.
-void BuildCharsets();
+/// distinct glyphs of each band, which is also returned. A band of more than 128 distinct
+/// glyphs keeps the first 128; a later glyph without a slot takes the slot of the stored glyph
+/// with the fewest differing pixels (the lowest such slot), while UsedCount goes on counting
+/// every distinct glyph. CurrentGlyph and FoundSlot are left as a pass of FindGlyph over every
+/// position leaves them.
+UsedCounts BuildCharsets();
 
 /// After BuildCharsets: whether the glyph shown at screen index p (0-1023) differs from the
 /// input glyph at that place, that is, the position had to take a nearest glyph.
