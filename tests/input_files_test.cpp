@@ -235,15 +235,16 @@ TEST_F(LoadInputSetTest, AnyContentOfTheRightSizeIsAccepted)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(LoadInputSetTest, AFileThatShrinksBeforeItIsReadIsRefusedAndLeavesTheStoreAlone)
+TEST_F(LoadInputSetTest, AFileThatShrinksBeforeItIsReadIsRefusedAndTheSetIsNotConvertible)
 {
     const ExportSet old = PatternSet(5);
     old.write(dir / "old");
     LoadInputSet(dir / "old.SCR", {}, {});
     PatternSet(6).write(dir / "new");
 
-    // The font file passed its size test; it loses half its bytes before the read.
-    LoadInputSet(
+    // The font file passed its size test; it loses half its bytes before the read, which goes
+    // straight into the store: the half that arrived may be there, but no flag says so.
+    const LoadResult result = LoadInputSet(
         dir / "new.SCR",
         [&](const std::string &path) { ASSERT_EQ(::truncate(path.c_str(), 4096), 0); },
         events.loaded());
@@ -253,7 +254,9 @@ TEST_F(LoadInputSetTest, AFileThatShrinksBeforeItIsReadIsRefusedAndLeavesTheStor
     EXPECT_EQ(messages[0].context.reason, "only 4096 of 8192 bytes could be read");
     EXPECT_TRUE(events.log.empty());
     EXPECT_FALSE(anyFlag());
-    EXPECT_EQ(StoreBytes(Store.InputCharsets), old.font);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.status.path, dir / "new.FNT");
+    EXPECT_EQ(result.errorText, FontSizeError);
 }
 
 TEST_F(LoadInputSetTest, DevicesAreRefusedLikeFilesOfTheWrongSize)
