@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +76,24 @@ const char *signalName(int signal)
     default:
         return "SIGHUP";
     }
+}
+
+/// Whether the counts must stay off standard output, because NAME.dat goes there: with -o -,
+/// or with -o naming the pipe or file that standard output is (/dev/stdout, say).
+bool countsToStandardError(const Options &options)
+{
+    if (options.outputToStandardOutput())
+        return true;
+    if (options.output.empty())
+        return false;
+    struct stat out
+    {
+    };
+    struct stat target
+    {
+    };
+    return ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode) &&
+           ::stat(options.output.c_str(), &target) == 0 && IdOf(out) == IdOf(target);
 }
 
 /// Everything that one set writes, computed before any of it is written.
@@ -139,8 +158,7 @@ int convertSet(const std::string &file, const Options &options, const LoadResult
     }
 
     if (!options.quiet) {
-        // With NAME.dat on standard output, the counts go to standard error.
-        std::FILE *counts = options.outputToStandardOutput() ? stderr : stdout;
+        std::FILE *counts = countsToStandardError(options) ? stderr : stdout;
         std::fprintf(counts, "%s: used %d %d %d %d (limit %d)\n", files.outputPath.c_str(),
                      Store.UsedCount[0], Store.UsedCount[1], Store.UsedCount[2], Store.UsedCount[3],
                      options.limit);

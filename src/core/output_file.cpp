@@ -64,9 +64,10 @@ std::string OutputFileError(const FileResult &failure)
     return "Cannot write the output file \"" + failure.path + "\": " + failure.reason + ".";
 }
 
-std::string SaveOutputFile(const std::string &path, const std::vector<FileId> &inputs)
+std::string SaveOutputFile(const std::string &path, const std::vector<FileId> &inputs,
+                           FileSystem &fs)
 {
-    const FileResult written = WriteFileSafely(path, OutputFileParts(), inputs);
+    const FileResult written = WriteFileSafely(path, OutputFileParts(), inputs, fs);
     return written.ok() ? std::string() : OutputFileError(written);
 }
 

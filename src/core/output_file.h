@@ -29,7 +29,8 @@ std::string OutputFileError(const FileResult &failure);
 /// Writes the assembled output to path safely (see OutputBatch); none of inputs is ever
 /// overwritten. Returns an empty string on success, else the error box text; an existing file
 /// at path is then untouched and no temporary file is left.
-std::string SaveOutputFile(const std::string &path, const std::vector<FileId> &inputs = {});
+std::string SaveOutputFile(const std::string &path, const std::vector<FileId> &inputs = {},
+                           FileSystem &fs = RealFileSystem());
 
 /// Names the output after pickedName (NameOutputFile), assembles and saves it. The files of the
 /// set that pickedName belongs to, and the extra font at extraFontPath where one is given, are

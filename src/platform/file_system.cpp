@@ -1,9 +1,11 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +19,7 @@ public:
     }
     int close(int fd) override { return ::close(fd); }
     int fstat(int fd, struct stat *st) override { return ::fstat(fd, st); }
+    int fstatfs(int fd, struct statfs *st) override { return ::fstatfs(fd, st); }
     int fstatat(int folder, const char *path, struct stat *st, int flags) override
     {
         return ::fstatat(folder, path, st, flags);
@@ -36,10 +39,6 @@ public:
     ssize_t readlinkat(int folder, const char *path, char *buffer, std::size_t size) override
     {
         return ::readlinkat(folder, path, buffer, size);
-    }
-    int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) override
-    {
-        return ::linkat(fromFolder, from, toFolder, to, flags);
     }
     int renameat(int fromFolder, const char *from, int toFolder, const char *to) override
     {
@@ -69,6 +68,39 @@ public:
 };
 
 } // namespace
+
+bool FileSystem::reportsAtClose(int fd, dev_t device)
+{
+    const std::lock_guard lock(mutex_);
+    for (const auto &[seen, reports] : reportsAtClose_) {
+        if (seen == device)
+            return reports;
+    }
+    struct statfs st
+    {
+    };
+    bool reports = true;
+    if (fstatfs(fd, &st) == 0) {
+        // The local file systems, whose close writes nothing back.
+        constexpr unsigned long local[] = {
+            0xEF53,     // ext2, ext3, ext4
+            0x58465342, // xfs
+            0x9123683E, // btrfs
+            0x01021994, // tmpfs
+            0x858458f6, // ramfs
+            0xF2F52010, // f2fs
+            0x794c7630, // overlayfs
+            0x4d44,     // vfat
+            0x2011BAB0, // exfat
+            0xca451a4e, // bcachefs
+            0x2FC12FC1, // zfs
+        };
+        const auto type = static_cast<unsigned long>(st.f_type);
+        reports = std::find(std::begin(local), std::end(local), type) == std::end(local);
+    }
+    reportsAtClose_.emplace_back(device, reports);
+    return reports;
+}
 
 FileSystem &RealFileSystem()
 {

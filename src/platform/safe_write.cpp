@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -54,7 +55,7 @@ std::string temporaryName(const std::string &path, const std::string &suffix)
 
 std::string randomSuffix()
 {
-    static std::mt19937_64 engine{std::random_device{}()};
+    thread_local std::mt19937_64 engine{std::random_device{}()};
     static constexpr char letters[] =
         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
@@ -81,7 +82,7 @@ struct OutputBatch::Output
     std::string target;        // the file that gets the bytes, links followed
     bool exists = false;       // the target exists: its permissions and owner are kept
     struct stat existing = {}; // of the existing target
-    int fd = -1;               // an open device
+    int fd = -1;               // an open device, or the temporary file until it has its name
     int folder = AT_FDCWD;     // a handle on target's folder, where paths grow too long
     std::string temporary;     // the temporary file, relative to folder; empty when none
 };
@@ -176,7 +177,8 @@ FileResult OutputBatch::followLinks(Output &output)
     for (int links = 0; links < MaxLinks; ++links) {
         char buffer[PATH_MAX];
         const ssize_t length = fs_.readlinkat(AT_FDCWD, current.c_str(), buffer, sizeof buffer);
-        if (length < 0 && errno == EINVAL) { // not a link: the end of the chain
+        // Not a link, or nothing at all (a dangling link's target is made): the chain ends.
+        if (length < 0 && (errno == EINVAL || errno == ENOENT)) {
             output.target = current;
             return {};
         }
@@ -252,8 +254,10 @@ bool OutputBatch::removeIfAbandoned(int folder, const std::string &name)
     bool abandoned = false;
     if (fs_.fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         // A write lease is granted only while no other process has the file open: a live
-        // writer keeps its temporary file open until it has its name.
-        if (fs_.fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        // writer keeps its temporary file open until it has its name. Whoever opens the file
+        // while the lease is held breaks it, which is signalled: with SIGURG, which nobody
+        // minds, rather than the deadly default.
+        if (fs_.fcntl(fd, F_SETSIG, SIGURG) == 0 && fs_.fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
             abandoned = true;
             fs_.fcntl(fd, F_SETLEASE, F_UNLCK);
         } else if (errno != EAGAIN && errno != EBUSY) {
@@ -324,16 +328,17 @@ FileResult OutputBatch::makeTemporary(Output &output)
         return Failure(output.path, errno);
     output.temporary = where(name);
 
+    output.fd = fd;
+
     FileResult result = writeParts(fd, output);
     if (result.ok() && output.exists)
         result = keepOwnerAndMode(fd, output);
-    if (fs_.close(fd) != 0 && result.ok())
-        result = Failure(output.path, errno);
-    if (!result.ok()) {
-        fs_.unlinkat(output.folder, output.temporary.c_str(), 0);
-        output.temporary.clear();
+    if (result.ok() && output.exists && fs_.reportsAtClose(fd, output.existing.st_dev)) {
+        output.fd = -1;
+        if (fs_.close(fd) != 0)
+            result = Failure(output.path, errno);
     }
-    return result;
+    return result; // on failure, discard() removes the temporary file
 }
 
 FileResult OutputBatch::prepare()
@@ -398,19 +403,27 @@ FileResult OutputBatch::commit()
             return result;
         }
     }
+    FileResult result;
     for (Output &output : outputs_) {
-        if (output.kind != Output::Kind::File)
+        if (output.kind != Output::Kind::File || !result.ok())
             continue;
         if (fs_.renameat(output.folder, output.temporary.c_str(), AT_FDCWD,
                          output.target.c_str()) != 0) {
-            const FileResult result = Failure(output.path, errno);
-            discard();
-            return result;
+            result = Failure(output.path, errno);
+            continue;
         }
         output.temporary.clear();
+        if (output.fd >= 0 && fs_.close(output.fd) != 0) {
+            // The system lost part of the file after it took its name. Where there was no
+            // file before, there is none again; a replaced one cannot be brought back.
+            result = Failure(output.path, errno);
+            if (!output.exists)
+                fs_.unlinkat(AT_FDCWD, output.target.c_str(), 0);
+        }
+        output.fd = -1;
     }
-    discard(); // closes the folders
-    return {};
+    discard(); // removes what did not take its name, closes the folders
+    return result;
 }
 
 void OutputBatch::discard()
