@@ -1,7 +1,12 @@
 #include "test_support.h"
 
+#include "core/glyph_dedup.h"
+#include "core/input_files.h"
+#include "core/output_file.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char **environ;
@@ -161,6 +167,21 @@ void ExportSet::write(const std::string &base) const
     WriteBytes(base + ".COL", colours);
 }
 
+Bytes ExampleDat()
+{
+    Store = WorkStore{};
+    EXPECT_TRUE(LoadInputSet(std::string(EXAMPLES_DIR) + "/scene.SCR", {}, {}).ok());
+    BuildCharsets();
+    FinishCharsets(10);
+    AssembleOutput();
+    Bytes dat;
+    for (const WritePart &part : OutputFileParts()) {
+        const auto *bytes = static_cast<const std::uint8_t *>(part.bytes);
+        dat.insert(dat.end(), bytes, bytes + part.size);
+    }
+    return dat;
+}
+
 std::uint64_t NumberedGlyph(std::uint32_t n)
 {
     // Each byte mixes n differently, and no two numbers give the same eight bytes since
@@ -202,6 +223,7 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     capturesOutput_ = options.standardOutput.empty();
+    timeoutSeconds_ = options.timeoutSeconds;
     const std::string outPath = capturesOutput_ ? capture_ / "stdout" : options.standardOutput;
     const std::string errPath = capture_ / "stderr";
     const int lowest = 3 + options.inheritedDescriptors; // descriptors below stay open
@@ -245,16 +267,28 @@ RunResult ChildProcess::wait()
 {
     RunResult result;
     int waitStatus = 0;
-    while (::waitpid(pid_, &waitStatus, 0) < 0 && errno == EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+    for (;;) {
+        const pid_t ended = ::waitpid(pid_, &waitStatus, WNOHANG);
+        if (ended == pid_ || (ended < 0 && errno != EINTR))
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the program did not end within " << timeoutSeconds_ << " s";
+            ::kill(pid_, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
     result.signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
-    if (capturesOutput_) {
-        const Bytes out = ReadBytes(capture_ / "stdout");
-        result.out.assign(out.begin(), out.end());
-    }
-    const Bytes err = ReadBytes(capture_ / "stderr");
-    result.err.assign(err.begin(), err.end());
+    // A program stopped before it started has made no files to read.
+    const auto captured = [&](const char *name) {
+        const std::string path = capture_ / name;
+        const Bytes bytes = Exists(path) ? ReadBytes(path) : Bytes();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    if (capturesOutput_)
+        result.out = captured("stdout");
+    result.err = captured("stderr");
     return result;
 }
 

@@ -57,6 +57,10 @@ struct ExportSet
     void write(const std::string &base) const;
 };
 
+/// NAME.dat of the example set (examples/scene.*) as the core converts it with the default
+/// settings. Leaves the store holding that conversion.
+Bytes ExampleDat();
+
 /// A glyph made from a number: eight different bytes for every n below 2^32.
 std::uint64_t NumberedGlyph(std::uint32_t n);
 
@@ -77,6 +81,7 @@ struct RunOptions
     rlim_t fileSizeLimit = RLIM_INFINITY; // past it, writes fail (SIGXFSZ is ignored)
     std::string standardOutput;   // a file that standard output is opened on (else captured)
     int inheritedDescriptors = 0; // open descriptors the program inherits besides 0, 1 and 2
+    int timeoutSeconds = 60;      // then the program is killed, as one that hangs
 };
 
 /// What a run of a program did.
@@ -104,6 +109,7 @@ public:
 private:
     TempDir capture_;
     pid_t pid_ = -1;
+    int timeoutSeconds_ = 60;
     bool capturesOutput_ = true;
 };
 
