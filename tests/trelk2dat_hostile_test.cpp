@@ -90,14 +90,15 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
              EXPECT_TRUE(S_ISCHR(st.st_mode));
          },
          true},
+        // A link in the folder to /proc/self/fd/1 is what /dev/stdout is; the system's own is
+        // not used, so that a fault replaces nothing outside the folder.
         {"-o /dev/stdout with standard output a file",
          [](const TempDir &dir, RunOptions &options) {
+             fs::create_symlink("/proc/self/fd/1", dir / "stdout");
              options.standardOutput = dir / "captured";
-             return std::vector<std::string>{"-o", "/dev/stdout", "SET"};
+             return std::vector<std::string>{"-o", dir / "stdout", "SET"};
          },
-         0,
-         "/dev/stdout: used",
-         {{"captured", FileEntry(dat)}}},
+         0, "stdout: used", {{"captured", FileEntry(dat)}}},
         {"-o - writes NAME.dat to standard output",
          [](const TempDir &dir, RunOptions &options) {
              options.standardOutput = dir / "piped";
