@@ -26,12 +26,22 @@ int RunsPerSignal()
     return runs != nullptr && std::atoi(runs) > 0 ? std::atoi(runs) : 8;
 }
 
-/// Whether this process may hide /proc from a program (a mount namespace of its own).
-bool CanHideProc()
+/// The arguments of unshare that run trelk2dat with /proc hidden from it (a mount namespace of
+/// its own), followed by trelk2dat's own.
+std::vector<std::string> WithoutProc(const std::vector<std::string> &args)
+{
+    std::vector<std::string> hidden{
+        "-m", "--", "/bin/sh", "-c", "umount -l /proc && exec \"$0\" \"$@\"", TRELK2DAT_PATH};
+    hidden.insert(hidden.end(), args.begin(), args.end());
+    return hidden;
+}
+
+/// Whether trelk2dat can run with /proc hidden: that takes root, and a build whose run-time
+/// checks do without /proc (AddressSanitizer does not).
+bool CanRunWithoutProc()
 {
     return ::geteuid() == 0 && ::access("/usr/bin/unshare", X_OK) == 0 &&
-           RunProgram("/usr/bin/unshare", {"-m", "--", "/bin/sh", "-c", "umount -l /proc"})
-                   .status == 0;
+           RunProgram("/usr/bin/unshare", WithoutProc({"--version"})).status == 0;
 }
 
 } // namespace
@@ -68,12 +78,8 @@ TEST(Trelk2datSignals, AStopNeverLeavesAHalfFileAndATemporaryFileOnlyUntilTheNex
         std::vector<std::string> args;
     };
     std::vector<Way> ways{{"", TRELK2DAT_PATH, args}};
-    if (CanHideProc()) {
-        std::vector<std::string> hidden{
-            "-m", "--", "/bin/sh", "-c", "umount -l /proc && exec \"$0\" \"$@\"", TRELK2DAT_PATH};
-        hidden.insert(hidden.end(), args.begin(), args.end());
-        ways.push_back({" without /proc", "/usr/bin/unshare", hidden});
-    }
+    if (CanRunWithoutProc())
+        ways.push_back({" without /proc", "/usr/bin/unshare", WithoutProc(args)});
 
     std::mt19937 random(12345);
     for (const Way &way : ways) {
