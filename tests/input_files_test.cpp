@@ -1,5 +1,6 @@
 #include "core/input_files.h"
 #include "core/work_store.h"
+#include "platform/files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +127,28 @@ TEST_F(LoadInputSetTest, ExtraFontOfAnyNameIsReadWhenItHasExactly1024Bytes)
     EXPECT_EQ(StoreBytes(Store.ExtraFont), font);
     EXPECT_FALSE(Store.FontLoaded) << "an extra font is no font of a set";
     EXPECT_TRUE(messages.empty());
+}
+
+TEST(FilesOnHandles, OpenMeasureReadAndCloseARegularFileOnly)
+{
+    TempDir dir;
+    const Bytes bytes{1, 2, 3, 4, 5, 6, 7};
+    WriteBytes(dir / "seven", bytes);
+    const int handle = FileOpen(dir / "seven");
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(FileSeek(handle, 0, soFromEnd), 7);
+    EXPECT_EQ(FileSeek(handle, 2, soFromBeginning), 2);
+    Bytes read(10);
+    EXPECT_EQ(FileRead(handle, read.data(), 10), 5) << "what is left from the position";
+    EXPECT_EQ(Bytes(read.begin(), read.begin() + 5), Bytes(bytes.begin() + 2, bytes.end()));
+    EXPECT_TRUE(FileClose(handle));
+
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    for (const std::string &path : {dir / "fifo", dir.path(), dir / "missing"}) {
+        EXPECT_EQ(FileOpen(path), -1) << path;
+        EXPECT_NE(GetLastError(), 0);
+    }
+    EXPECT_EQ(FileSeek(-1, 0, soFromEnd), -1);
+    EXPECT_EQ(FileRead(-1, read.data(), 1), -1);
+    EXPECT_FALSE(FileClose(-1));
 }

@@ -98,7 +98,9 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
              options.standardOutput = dir / "captured";
              return std::vector<std::string>{"-o", dir / "stdout", "SET"};
          },
-         0, "stdout: used", {{"captured", FileEntry(dat)}}},
+         0,
+         "stdout: used",
+         {{"captured", FileEntry(dat)}}},
         {"-o - writes NAME.dat to standard output",
          [](const TempDir &dir, RunOptions &options) {
              options.standardOutput = dir / "piped";

@@ -217,6 +217,12 @@ TEST_F(Trelk2datTest, OutputEqualsInProcessConversion)
         {"every slot extra", false, {"--extra-font", "EXTRA", "--extra", "128"}, 128, true},
         {"extra glyphs without a font", false, {"--extra=40"}, 40, false},
         {"band over 128 glyphs", true, {"-x", "EXTRA", "-n", "96"}, 96, true},
+        {"short options grouped, abbreviated long ones",
+         false,
+         {"-qn96", "--extra-f", "EXTRA"},
+         96,
+         true},
+        {"-- ends the options", false, {"-n", "7", "--"}, 7, false},
     };
     const std::string extraFont = dir / "extra.fnt";
     WriteBytes(extraFont, ExtraFontBytes());
