@@ -10,7 +10,7 @@ namespace {
 using Apply = std::string (*)(Options &options, const std::string &value,
                               const std::string &written);
 
-struct OptionSpec
+struct OptionEntry
 {
     const char *name; // the long name
     char letter;      // the short name, or 0
@@ -42,7 +42,7 @@ std::string takePath(const std::string &value, std::string &path, const std::str
 
 // The options, in the order in which --help lists them. An abbreviation of a long name that
 // fits more than one is ambiguous, unless it is one of the names in full.
-constexpr OptionSpec Specs[] = {
+constexpr OptionEntry OptionTable[] = {
     {"extra-font", 'x', true,
      [](Options &o, const std::string &v, const std::string &w) {
          return takePath(v, o.extraFont, w);
@@ -84,18 +84,18 @@ constexpr OptionSpec Specs[] = {
 
 /// The option whose long name is name or, failing that, begins with it; nullptr with the
 /// problem in problem when there is none or more than one.
-const OptionSpec *findLong(std::string_view name, std::string &problem)
+const OptionEntry *findLong(std::string_view name, std::string &problem)
 {
-    const OptionSpec *found = nullptr;
+    const OptionEntry *found = nullptr;
     std::string possibilities;
     int matches = 0;
-    for (const OptionSpec &spec : Specs) {
-        if (name == spec.name)
-            return &spec;
-        if (std::string_view(spec.name).starts_with(name)) {
-            found = &spec;
+    for (const OptionEntry &entry : OptionTable) {
+        if (name == entry.name)
+            return &entry;
+        if (std::string_view(entry.name).starts_with(name)) {
+            found = &entry;
             ++matches;
-            possibilities += std::string(" '--") + spec.name + "'";
+            possibilities += std::string(" '--") + entry.name + "'";
         }
     }
     if (matches == 1)
@@ -106,11 +106,11 @@ const OptionSpec *findLong(std::string_view name, std::string &problem)
     return nullptr;
 }
 
-const OptionSpec *findShort(char letter)
+const OptionEntry *findShort(char letter)
 {
-    for (const OptionSpec &spec : Specs) {
-        if (spec.letter == letter)
-            return &spec;
+    for (const OptionEntry &entry : OptionTable) {
+        if (entry.letter == letter)
+            return &entry;
     }
     return nullptr;
 }
@@ -174,12 +174,12 @@ std::string ParseOptions(int argc, char **argv, Options &options)
         if (arg.starts_with("--")) {
             const std::string_view body = arg.substr(2);
             const auto equals = body.find('=');
-            const OptionSpec *spec = findLong(body.substr(0, equals), problem);
-            if (spec == nullptr)
+            const OptionEntry *entry = findLong(body.substr(0, equals), problem);
+            if (entry == nullptr)
                 return problem;
-            const std::string written = std::string("--") + spec->name;
+            const std::string written = std::string("--") + entry->name;
             std::string value;
-            if (!spec->takesValue) {
+            if (!entry->takesValue) {
                 if (equals != std::string_view::npos)
                     return "option '" + written + "' takes no value";
             } else if (equals != std::string_view::npos) {
@@ -187,23 +187,23 @@ std::string ParseOptions(int argc, char **argv, Options &options)
             } else if (problem = valueAfter({}, written, value); !problem.empty()) {
                 return problem;
             }
-            if (problem = spec->apply(options, value, written); !problem.empty())
+            if (problem = entry->apply(options, value, written); !problem.empty())
                 return problem;
             continue;
         }
         // A group of short options, such as -qn5: the first that takes a value takes the rest.
         for (std::size_t j = 1; j < arg.size(); ++j) {
             const std::string written = std::string("-") + arg[j];
-            const OptionSpec *spec = findShort(arg[j]);
-            if (spec == nullptr)
+            const OptionEntry *entry = findShort(arg[j]);
+            if (entry == nullptr)
                 return "unknown option '" + written + "'";
             std::string value;
-            if (spec->takesValue) {
+            if (entry->takesValue) {
                 if (problem = valueAfter(arg.substr(j + 1), written, value); !problem.empty())
                     return problem;
                 j = arg.size();
             }
-            if (problem = spec->apply(options, value, written); !problem.empty())
+            if (problem = entry->apply(options, value, written); !problem.empty())
                 return problem;
         }
     }

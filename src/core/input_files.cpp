@@ -13,7 +13,7 @@
 namespace {
 
 /// One input file: where it is, how big it must be and what its error box says.
-struct InputSpec
+struct ExpectedInput
 {
     std::string path;
     int size;
@@ -29,40 +29,40 @@ std::int32_t storedSize(std::int64_t measured)
 }
 
 /// Shows the file's error box with the path and the reason, and says so in the result.
-bool refuse(const InputSpec &spec, FileResult status, LoadResult &result)
+bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result)
 {
-    MessageDlg(spec.errorText, mtError, MessageContext{status.path, status.reason});
+    MessageDlg(input.errorText, mtError, MessageContext{status.path, status.reason});
     result.status = std::move(status);
-    result.errorText = spec.errorText;
+    result.errorText = input.errorText;
     return false;
 }
 
 /// Opens and measures one file and reads it whole into buffer. A file of another size and one
 /// that cannot be opened show the file's error box before anything is read; so does one that
 /// delivers fewer bytes than measured, which may have changed part of buffer.
-bool readInput(const InputSpec &spec, Byte *buffer, const PathNotification &onAccepted,
+bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification &onAccepted,
                LoadResult &result, FileSystem &fs)
 {
     std::optional<InputFile> file;
-    file.emplace(spec.path, fs);
-    if (!file->isOpen() && spec.anyCase && file->status().error == ENOENT) {
+    file.emplace(input.path, fs);
+    if (!file->isOpen() && input.anyCase && file->status().error == ENOENT) {
         // The file under a name that differs from the path in case only.
-        if (const std::string other = FindFileIgnoringCase(spec.path, fs); other != spec.path)
+        if (const std::string other = FindFileIgnoringCase(input.path, fs); other != input.path)
             file.emplace(other, fs);
     }
     Store.FileHandle = file->handle();
     Store.FileSize = storedSize(file->size());
     if (!file->isOpen())
-        return refuse(spec, file->status(), result);
-    if (file->size() != spec.size)
-        return refuse(spec,
+        return refuse(input, file->status(), result);
+    if (file->size() != input.size)
+        return refuse(input,
                       {file->status().path, ErrorOther,
                        "the file has " + std::to_string(file->size()) + " bytes"},
                       result);
     if (onAccepted)
-        onAccepted(spec.path);
-    if (FileResult read = file->readAll(buffer, static_cast<std::size_t>(spec.size)); !read.ok())
-        return refuse(spec, std::move(read), result);
+        onAccepted(input.path);
+    if (FileResult read = file->readAll(buffer, static_cast<std::size_t>(input.size)); !read.ok())
+        return refuse(input, std::move(read), result);
     result.files[static_cast<std::size_t>(result.fileCount++)] = file->id();
     return true;
 }
@@ -81,7 +81,7 @@ LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &O
     };
 
     const std::string fontPath = ChangeFileExt(pickedPath, ".FNT");
-    const InputSpec font{fontPath, FontFileSize, FontSizeError, true};
+    const ExpectedInput font{fontPath, FontFileSize, FontSizeError, true};
     if (!readInput(font, Store.InputCharsets.data(), OnFontAccepted, result, fs))
         return stop();
     Store.FontLoaded = true;
@@ -89,13 +89,13 @@ LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &O
         OnFontLoaded();
 
     const std::string screenPath = ChangeFileExt(fontPath, ".SCR");
-    const InputSpec screen{screenPath, ScreenFileSize, ScreenSizeError, true};
+    const ExpectedInput screen{screenPath, ScreenFileSize, ScreenSizeError, true};
     if (!readInput(screen, Store.InputScreen.data(), {}, result, fs))
         return stop();
     Store.ScreenLoaded = true;
 
     const std::string colourPath = ChangeFileExt(screenPath, ".COL");
-    const InputSpec colours{colourPath, ColourFileSize, ColourSizeError, true};
+    const ExpectedInput colours{colourPath, ColourFileSize, ColourSizeError, true};
     if (!readInput(colours, Store.InputColourTables.data(), {}, result, fs))
         return stop();
     Store.ColoursLoaded = true;
@@ -109,7 +109,7 @@ LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &
     // the store's copy changes only when the whole file arrived.
     LoadResult result;
     std::array<Byte, ExtraFontFileSize> staging;
-    const InputSpec extra{pickedPath, ExtraFontFileSize, ExtraFontSizeError};
+    const ExpectedInput extra{pickedPath, ExtraFontFileSize, ExtraFontSizeError};
     if (readInput(extra, staging.data(), OnExtraFontAccepted, result, fs))
         std::memcpy(Store.ExtraFont.data(), staging.data(), staging.size());
     return result;
