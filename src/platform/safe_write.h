@@ -18,16 +18,23 @@ struct WritePart
 /// Each output is checked before anything is written: a folder, a socket or a block device is
 /// refused, and so is any file named to protect() (an input of the conversion), whichever link
 /// or name leads to it. A symbolic link is followed and its target is written; the link stays.
-/// A regular file (or a missing one) gets a temporary file beside it, named ".NAME.000000"
-/// (another six characters where that is taken by a live writer), that takes the file's name in
-/// one step once complete and keeps its permission bits, owner and group where the system
-/// allows. A character device or a FIFO is written to directly and never replaced; a FIFO
-/// without a reader is refused at once rather than waited for.
+/// A regular file (or a missing one) gets a temporary file beside it, named after it
+/// (".scene.dat.000000" for scene.dat, six other characters where a live writer has that
+/// name), which takes the file's name in one step once complete and keeps the permission bits,
+/// owner and group of the file it replaces where the system allows (the file creation mask is
+/// read once per process). A character device or a FIFO is written to directly and never
+/// replaced; a FIFO without a reader is refused at once rather than waited for.
 ///
 /// prepare() checks every output and writes every temporary file; commit() writes the devices
 /// and then gives each temporary file its name. When anything fails before the names are
-/// given, no output is changed and no temporary file is left. A temporary file left behind by a
-/// process that was killed is removed by the next write of the same file.
+/// given, no output is changed and no temporary file is left.
+///
+/// A temporary file stays open until it has its name, which tells other writers that it is in
+/// use; one that nobody has open was left by a process that was killed, and the next write of
+/// the same file removes it. Where the file system cannot say whether a file is open (no
+/// leases), one older than ten minutes is taken as left behind. On file systems that report
+/// lost writes only when a file is closed (network file systems), the file is closed, and its
+/// errors seen, before it takes its name.
 class OutputBatch
 {
 public:
