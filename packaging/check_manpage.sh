@@ -3,7 +3,8 @@
 #  - every entry of --help ("  TAG   DESCRIPTION") is an entry of the page's OPTIONS with the
 #    same tag, and the page's description contains the help's (letter case aside);
 #  - every OPTIONS entry of the page is an entry of --help;
-#  - the page names no option (-x, --word) anywhere that --help lacks;
+#  - the page names no option (-x, --word) anywhere that --help lacks (a long option may be
+#    shortened);
 #  - the exit statuses of --help and of the page's EXIT STATUS are the same, each described
 #    on the page with the help's words;
 #  - groff formats the page without a warning.
@@ -85,8 +86,11 @@ option_names() {
 help_names=$(cut -f1 <<<"$help_entries" | option_names)
 page_names=$(grep -v '^\.\\"' "$page" | sed -E 's/\\f[BIRP]//g; s/\\-/-/g; s/\\[%&]//g' | option_names)
 [[ -n $help_names ]] || fail "no option names found in --help"
+# A long option may be named shortened, as the program takes it.
 for name in $page_names; do
-    grep -qxF -- "$name" <<<"$help_names" || fail "the page names $name, which --help lacks"
+    grep -qxF -- "$name" <<<"$help_names" ||
+        { [[ $name == --* ]] && grep -qF -- "$name" <<<"$help_names"; } ||
+        fail "the page names $name, which --help lacks"
 done
 
 # --- The page itself must format cleanly.

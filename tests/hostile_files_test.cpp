@@ -1,12 +1,13 @@
-// Hostile files, names and folders given to the real loaders and the real writer: what each
-// of them does and what the user is told. Every table row arranges one fault; the checks are
-// the same for all rows. The plainer faults (a file of the wrong size, a missing font, a
-// read-only output folder) are in input_files_test.cpp and output_file_test.cpp.
+// Hostile files, names and folders, and faults of the system, given to the real loaders and the
+// real writer: what each of them does and what the user is told. Every table row arranges one
+// fault; the checks are the same for all rows. Faults of the system (a short read, a full disk,
+// a failing rename) are injected through a FaultyFileSystem.
 
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
 #include "core/work_store.h"
+#include "faulty_file_system.h"
 #include "test_support.h"
 
 #include <chrono>
@@ -207,6 +208,8 @@ TEST_F(HostileFilesTest, EachFaultOfASetShowsItsBoxWithFileAndReasonAndKeepsTheE
         Fails fails;
         std::string boxPath;
         std::string reason;
+        std::function<void(FaultyFileSystem &)> fault = nullptr;
+        bool readFails = false; // the failing file passed its size test; its read failed
     };
     const auto set = [&](const std::string &base) { fresh.write(dir / base); };
     const auto setInLowerCase = [&](const std::string &base) {
@@ -217,6 +220,10 @@ TEST_F(HostileFilesTest, EachFaultOfASetShowsItsBoxWithFileAndReasonAndKeepsTheE
     const auto resize = [&](const std::string &name, off_t size) {
         ASSERT_EQ(::truncate((dir / name).c_str(), size), 0) << name;
     };
+    const auto remove = [&](const std::string &name) {
+        ASSERT_EQ(::unlink((dir / name).c_str()), 0) << name;
+    };
+    using Call = FaultyFileSystem::Call;
     // "/s.FNT" is 6 bytes: in deep it makes the longest path that can be opened, in deeper
     // one byte more. The files in deeper exist; only their path is too long.
     const std::string deep = DeepFolder(dir.path(), PATH_MAX - 1 - 6, 'd');
@@ -226,20 +233,18 @@ TEST_F(HostileFilesTest, EachFaultOfASetShowsItsBoxWithFileAndReasonAndKeepsTheE
     const std::string utf8 = "Écran d’été ☃";
 
     const Case cases[] = {
-        {"colours missing",
+        {"font missing",
          [&] {
-             set("nocol");
-             ASSERT_EQ(::unlink((dir / "nocol.COL").c_str()), 0);
+             set("nofont");
+             remove("nofont.FNT");
          },
-         dir / "nocol.SCR", dir / "nocol.FNT", Fails::Colours, dir / "nocol.COL",
-         "No such file or directory"},
-        {"screen empty",
+         dir / "nofont.SCR", "", Fails::Font, dir / "nofont.FNT", "No such file or directory"},
+        {"font one byte short",
          [&] {
-             set("empty");
-             resize("empty.SCR", 0);
+             set("short");
+             resize("short.FNT", FontFileSize - 1);
          },
-         dir / "empty.FNT", dir / "empty.FNT", Fails::Screen, dir / "empty.SCR",
-         "the file has 0 bytes"},
+         dir / "short.FNT", "", Fails::Font, dir / "short.FNT", "the file has 8191 bytes"},
         {"font one byte long",
          [&] {
              set("long");
@@ -252,6 +257,61 @@ TEST_F(HostileFilesTest, EachFaultOfASetShowsItsBoxWithFileAndReasonAndKeepsTheE
              replace("folder.FNT", MakeFolder);
          },
          dir / "folder", "", Fails::Font, dir / "folder.FNT", "Is a directory"},
+        {"font is a FIFO without a writer",
+         [&] {
+             set("fontfifo");
+             replace("fontfifo.FNT", MakeFifo);
+         },
+         dir / "fontfifo.SCR", "", Fails::Font, dir / "fontfifo.FNT", "Not a regular file"},
+        {"screen missing",
+         [&] {
+             set("noscr");
+             remove("noscr.SCR");
+         },
+         dir / "noscr.COL", dir / "noscr.FNT", Fails::Screen, dir / "noscr.SCR",
+         "No such file or directory"},
+        {"screen empty",
+         [&] {
+             set("empty");
+             resize("empty.SCR", 0);
+         },
+         dir / "empty.FNT", dir / "empty.FNT", Fails::Screen, dir / "empty.SCR",
+         "the file has 0 bytes"},
+        {"screen one byte long",
+         [&] {
+             set("longscr");
+             resize("longscr.SCR", ScreenFileSize + 1);
+         },
+         dir / "longscr.SCR", dir / "longscr.FNT", Fails::Screen, dir / "longscr.SCR",
+         "the file has 961 bytes"},
+        {"screen is a FIFO without a writer",
+         [&] {
+             set("scrfifo");
+             replace("scrfifo.SCR", MakeFifo);
+         },
+         dir / "scrfifo.SCR", dir / "scrfifo.FNT", Fails::Screen, dir / "scrfifo.SCR",
+         "Not a regular file"},
+        {"colours missing",
+         [&] {
+             set("nocol");
+             remove("nocol.COL");
+         },
+         dir / "nocol.SCR", dir / "nocol.FNT", Fails::Colours, dir / "nocol.COL",
+         "No such file or directory"},
+        {"colours one byte short",
+         [&] {
+             set("shortcol");
+             resize("shortcol.COL", ColourFileSize - 1);
+         },
+         dir / "shortcol.SCR", dir / "shortcol.FNT", Fails::Colours, dir / "shortcol.COL",
+         "the file has 1279 bytes"},
+        {"colours empty",
+         [&] {
+             set("emptycol");
+             resize("emptycol.COL", 0);
+         },
+         dir / "emptycol.SCR", dir / "emptycol.FNT", Fails::Colours, dir / "emptycol.COL",
+         "the file has 0 bytes"},
         {"colours are a FIFO without a writer",
          [&] {
              set("fifo");
@@ -319,6 +379,23 @@ TEST_F(HostileFilesTest, EachFaultOfASetShowsItsBoxWithFileAndReasonAndKeepsTheE
          dir / (longest + ".FNT"), Fails::Nothing, "", ""},
         {"name of NAME_MAX + 1 bytes", [] {}, dir / (tooLong + ".SCR"), "", Fails::Font,
          dir / (tooLong + ".FNT"), "File name too long"},
+        // Faults of the system, one call at a time.
+        {"reads deliver 100 bytes at a time", [&] { set("pieces"); }, dir / "pieces.SCR",
+         dir / "pieces.FNT", Fails::Nothing, "", "",
+         [](FaultyFileSystem &fs) { fs.readPiece = 100; }},
+        {"a read is interrupted by a signal", [&] { set("eintr"); }, dir / "eintr.SCR",
+         dir / "eintr.FNT", Fails::Nothing, "", "",
+         [](FaultyFileSystem &fs) { fs.fail(Call::Read, EINTR); }},
+        {"the font cannot be measured", [&] { set("nostat"); }, dir / "nostat.SCR", "", Fails::Font,
+         dir / "nostat.FNT", "Input/output error",
+         [](FaultyFileSystem &fs) { fs.fail(Call::Fstat, EIO); }},
+        {"the font shrinks between its size test and its read", [&] { set("shrinks"); },
+         dir / "shrinks.SCR", dir / "shrinks.FNT", Fails::Font, dir / "shrinks.FNT",
+         "only 4096 of 8192 bytes could be read",
+         [](FaultyFileSystem &fs) { fs.readBytesLeft = 4096; }, true},
+        {"the colour file cannot be read", [&] { set("eio"); }, dir / "eio.SCR", dir / "eio.FNT",
+         Fails::Colours, dir / "eio.COL", "Input/output error",
+         [](FaultyFileSystem &fs) { fs.fail(Call::Read, EIO, 3); }, true},
     };
     const char *const texts[] = {FontSizeError, ScreenSizeError, ColourSizeError};
     for (const Case &c : cases) {
@@ -326,18 +403,24 @@ TEST_F(HostileFilesTest, EachFaultOfASetShowsItsBoxWithFileAndReasonAndKeepsTheE
         loadOldSet();
         c.arrange();
         const int openBefore = OpenFileCount();
+        FaultyFileSystem fs;
+        if (c.fault)
+            c.fault(fs);
 
         FifoGuard guard(dir.path());
-        LoadInputSet(
+        const LoadResult result = LoadInputSet(
             c.picked, [&](const std::string &path) { events.push_back("accepted " + path); },
-            [&] { events.push_back("loaded"); });
+            [&] { events.push_back("loaded"); }, fs);
         EXPECT_FALSE(guard.stop()) << "the load blocked";
 
         EXPECT_EQ(OpenFileCount(), openBefore) << "every file opened is closed";
+        EXPECT_EQ(fs.openDescriptors(), 0);
+        EXPECT_EQ(result.fileCount, static_cast<int>(c.fails));
         if (c.fails == Fails::Nothing) {
             for (const MessageRequest &m : messages)
                 ADD_FAILURE() << m.text << " " << m.context.path << ": " << m.context.reason;
             EXPECT_TRUE(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded);
+            EXPECT_TRUE(result.ok());
         } else {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].text, texts[static_cast<int>(c.fails)]);
@@ -346,13 +429,30 @@ TEST_F(HostileFilesTest, EachFaultOfASetShowsItsBoxWithFileAndReasonAndKeepsTheE
             EXPECT_EQ(messages[0].context.reason, c.reason);
             EXPECT_FALSE(Store.FontLoaded || Store.ScreenLoaded || Store.ColoursLoaded)
                 << "a set that stopped part way is not convertible";
+            // What the box says, the result says.
+            EXPECT_FALSE(result.ok());
+            EXPECT_EQ(result.status.path, c.boxPath);
+            EXPECT_EQ(result.status.reason, c.reason);
+            EXPECT_STREQ(result.errorText, texts[static_cast<int>(c.fails)]);
         }
-        const std::vector<std::string> told{"accepted " + c.shownFont, "loaded"};
-        EXPECT_EQ(events, c.fails == Fails::Font ? std::vector<std::string>{} : told);
-        EXPECT_EQ(StoreBytes(Store.InputCharsets), (c.fails > Fails::Font ? fresh : old).font);
-        EXPECT_EQ(StoreBytes(Store.InputScreen), (c.fails > Fails::Screen ? fresh : old).screen);
-        EXPECT_EQ(StoreBytes(Store.InputColourTables),
-                  (c.fails > Fails::Colours ? fresh : old).colours);
+        std::vector<std::string> told;
+        if (c.fails > Fails::Font || c.readFails)
+            told.push_back("accepted " + c.shownFont);
+        if (c.fails > Fails::Font)
+            told.push_back("loaded");
+        EXPECT_EQ(events, told);
+        // Each file read goes straight into its buffer: one whose read failed may have
+        // changed part of it, and no flag then says it holds anything.
+        const auto expectBuffer = [&](Fails file, const Bytes &stored, const Bytes &freshBytes,
+                                      const Bytes &oldBytes) {
+            if (c.readFails && c.fails == file)
+                return;
+            EXPECT_EQ(stored, c.fails > file ? freshBytes : oldBytes);
+        };
+        expectBuffer(Fails::Font, StoreBytes(Store.InputCharsets), fresh.font, old.font);
+        expectBuffer(Fails::Screen, StoreBytes(Store.InputScreen), fresh.screen, old.screen);
+        expectBuffer(Fails::Colours, StoreBytes(Store.InputColourTables), fresh.colours,
+                     old.colours);
     }
 }
 
@@ -366,6 +466,7 @@ TEST_F(HostileFilesTest, AFaultyExtraFontShowsItsBoxAndLeavesTheExtraFontAndTheS
         PathNotification between; // runs between the size test and the read
         bool passesSizeTest;
         const char *reason; // nullptr: the font is read
+        std::function<void(FaultyFileSystem &)> fault = nullptr;
     };
     const Bytes oldExtra = Pattern(ExtraFontFileSize, 1);
     const Bytes freshExtra = Pattern(ExtraFontFileSize, 2);
@@ -376,6 +477,13 @@ TEST_F(HostileFilesTest, AFaultyExtraFontShowsItsBoxAndLeavesTheExtraFontAndTheS
     };
 
     const Case cases[] = {
+        {"missing", [] {}, dir / "extra missing", nullptr, false, "No such file or directory"},
+        {"one byte short", [&] { WriteBytes(dir / "extra short", Bytes(ExtraFontFileSize - 1)); },
+         dir / "extra short", nullptr, false, "the file has 1023 bytes"},
+        {"one byte long", [&] { WriteBytes(dir / "extra long", Bytes(ExtraFontFileSize + 1)); },
+         dir / "extra long", nullptr, false, "the file has 1025 bytes"},
+        {"/dev/null", [] {}, "/dev/null", nullptr, false, "Not a regular file"},
+        {"/dev/zero", [] {}, "/dev/zero", nullptr, false, "Not a regular file"},
         {"a FIFO without a writer", [&] { replace("extra fifo", MakeFifo); }, dir / "extra fifo",
          nullptr, false, "Not a regular file"},
         {"a folder", [&] { replace("extra.d", MakeFolder); }, dir / "extra.d", nullptr, false,
@@ -386,6 +494,9 @@ TEST_F(HostileFilesTest, AFaultyExtraFontShowsItsBoxAndLeavesTheExtraFontAndTheS
          nullptr, false, "the file has 0 bytes"},
         {"a file that shrinks after its size test", [&] { write("extra shrinks"); },
          dir / "extra shrinks", truncateTo512, true, "only 512 of 1024 bytes could be read"},
+        {"a file whose read fails", [&] { write("extra eio"); }, dir / "extra eio", nullptr, true,
+         "Input/output error",
+         [](FaultyFileSystem &fs) { fs.fail(FaultyFileSystem::Call::Read, EIO); }},
         {"a link to a good font",
          [&] {
              write("real extra.fnt");
@@ -402,13 +513,22 @@ TEST_F(HostileFilesTest, AFaultyExtraFontShowsItsBoxAndLeavesTheExtraFontAndTheS
         c.arrange();
         const int openBefore = OpenFileCount();
 
+        FaultyFileSystem fs;
+        if (c.fault)
+            c.fault(fs);
+
         FifoGuard guard(dir.path());
-        LoadExtraFont(c.path, [&](const std::string &path) {
-            events.push_back(path);
-            if (c.between)
-                c.between(path);
-        });
+        const LoadResult result = LoadExtraFont(
+            c.path,
+            [&](const std::string &path) {
+                events.push_back(path);
+                if (c.between)
+                    c.between(path);
+            },
+            fs);
         EXPECT_FALSE(guard.stop()) << "the load blocked";
+        EXPECT_EQ(result.ok(), c.reason == nullptr);
+        EXPECT_EQ(result.fileCount, c.reason == nullptr ? 1 : 0);
 
         EXPECT_EQ(OpenFileCount(), openBefore) << "every file opened is closed";
         if (c.reason == nullptr) {
@@ -431,54 +551,13 @@ TEST_F(HostileFilesTest, AFaultyExtraFontShowsItsBoxAndLeavesTheExtraFontAndTheS
 
 namespace {
 
-/// Everything below root, by path relative to root: a folder, a link and its target, or a
-/// file and its bytes.
-std::map<std::string, std::string> Snapshot(const std::string &root)
-{
-    std::map<std::string, std::string> tree;
-    for (const auto &entry : fs::recursive_directory_iterator(root)) {
-        const std::string path = entry.path().string();
-        const std::string name = path.substr(root.size() + 1);
-        if (entry.is_symlink()) {
-            tree[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_directory()) {
-            tree[name] = "folder";
-        } else if (entry.is_regular_file()) {
-            const Bytes bytes = ReadBytes(path);
-            tree[name] = "file " + std::string(bytes.begin(), bytes.end());
-        } else {
-            tree[name] = "other";
-        }
-    }
-    return tree;
-}
-
-/// The names whose entries differ between two snapshots, each with what happened to it.
-std::vector<std::string> Changes(const std::map<std::string, std::string> &expected,
-                                 const std::map<std::string, std::string> &actual)
-{
-    std::vector<std::string> changes;
-    for (const auto &[name, entry] : expected) {
-        const auto found = actual.find(name);
-        if (found == actual.end())
-            changes.push_back(name + ": missing");
-        else if (found->second != entry)
-            changes.push_back(name + ": now " + found->second.substr(0, 24) + "... of " +
-                              std::to_string(found->second.size()) + " bytes");
-    }
-    for (const auto &[name, entry] : actual) {
-        if (!expected.contains(name))
-            changes.push_back(name + ": new " + entry.substr(0, 6));
-    }
-    return changes;
-}
-
 class HostileOutputTest : public StoreTest
 {
 protected:
     TempDir dir;
+    Bytes written; // the output file as the store holds it
 
-    /// A converted set in the store.
+    /// A converted and assembled set in the store.
     void SetUp() override
     {
         StoreTest::SetUp();
@@ -488,6 +567,11 @@ protected:
         std::copy(set.colours.begin(), set.colours.end(), Store.InputColourTables.begin());
         BuildCharsets();
         FinishCharsets(10);
+        AssembleOutput();
+        for (const WritePart &part : OutputFileParts()) {
+            const auto *bytes = static_cast<const std::uint8_t *>(part.bytes);
+            written.insert(written.end(), bytes, bytes + part.size);
+        }
     }
 };
 
@@ -500,19 +584,22 @@ TEST_F(HostileOutputTest, AFailedWriteLeavesTheFolderAsItWasAndAWrittenFileIsWho
         const char *what;
         std::function<void()> arrange;
         std::string picked;
-        rlim_t sizeLimit;
+        std::function<void(FaultyFileSystem &)> fault;
         std::string output; // the output file's path
         const char *reason; // nullptr: the file is written
     };
-    // A plain write, for the bytes that every written file must have.
-    ASSERT_EQ(MakeFolder((dir / "plain").c_str()), 0);
-    ASSERT_EQ(WriteOutputFileInChild(dir / "plain/pic.SCR", false, RLIM_INFINITY), "");
-    const Bytes written = ReadBytes(dir / "plain/pic.dat");
     ASSERT_EQ(written.size(), static_cast<std::size_t>(OutputFileSize));
-
     const Bytes old = Pattern(777, 3);
     const auto oldFile = [&](const std::string &name) {
         return [&, name] { WriteBytes(dir / name, old); };
+    };
+    using Call = FaultyFileSystem::Call;
+    const auto none = [](FaultyFileSystem &) {};
+    const auto diskSpace = [](std::size_t bytes) {
+        return [bytes](FaultyFileSystem &fs) { fs.diskSpace = bytes; };
+    };
+    const auto failing = [](Call call, int code) {
+        return [call, code](FaultyFileSystem &fs) { fs.fail(call, code); };
     };
     // "/s.dat" is 6 bytes: in deep it makes the longest path that can be opened, in deeper
     // one byte more.
@@ -523,46 +610,73 @@ TEST_F(HostileOutputTest, AFailedWriteLeavesTheFolderAsItWasAndAWrittenFileIsWho
     const std::string utf8 = "Écran d’été ☃";
 
     const Case cases[] = {
-        {"the disk is full before the first byte", oldFile("full.dat"), dir / "full.SCR", 0,
-         dir / "full.dat", "File too large"},
-        {"the disk fills right after the charsets", oldFile("full.dat"), dir / "full.SCR", 4096,
-         dir / "full.dat", "File too large"},
+        {"the disk is full before the first byte", oldFile("full.dat"), dir / "full.SCR",
+         diskSpace(0), dir / "full.dat", "No space left on device"},
+        {"the disk fills part way", oldFile("full.dat"), dir / "full.SCR", diskSpace(3000),
+         dir / "full.dat", "No space left on device"},
+        {"the disk fills right after the charsets", oldFile("full.dat"), dir / "full.SCR",
+         diskSpace(4096), dir / "full.dat", "No space left on device"},
         {"the disk fills one byte before the end", oldFile("full.dat"), dir / "full.SCR",
-         OutputFileSize - 1, dir / "full.dat", "File too large"},
+         diskSpace(OutputFileSize - 1), dir / "full.dat", "No space left on device"},
         {"the disk has room for the file exactly", oldFile("full.dat"), dir / "full.SCR",
-         OutputFileSize, dir / "full.dat", nullptr},
+         diskSpace(OutputFileSize), dir / "full.dat", nullptr},
+        {"a write fails", oldFile("eio.dat"), dir / "eio.SCR", failing(Call::Writev, EIO),
+         dir / "eio.dat", "Input/output error"},
+        {"a write is interrupted by a signal", oldFile("eintr.dat"), dir / "eintr.SCR",
+         failing(Call::Writev, EINTR), dir / "eintr.dat", nullptr},
+        // Where the file system may lose writes that only closing reports (or where it cannot
+        // be told), the file is closed before it takes its name.
+        {"closing reports a lost write", oldFile("close.dat"), dir / "close.SCR",
+         [](FaultyFileSystem &fs) {
+             fs.fail(Call::Fstatfs, ENOSYS);
+             fs.fail(Call::Close, EIO);
+         },
+         dir / "close.dat", "Input/output error"},
+        {"closing reports a lost write of a new file", [] {}, dir / "closenew.SCR",
+         failing(Call::Close, EIO), dir / "closenew.dat", "Input/output error"},
+        {"the rename is refused", oldFile("rename.dat"), dir / "rename.SCR",
+         failing(Call::Rename, EPERM), dir / "rename.dat", "Operation not permitted"},
+        {"the folder is read-only", oldFile("ro.dat"), dir / "ro.SCR", failing(Call::Open, EACCES),
+         dir / "ro.dat", "Permission denied"},
+        {"the folder cannot be searched", oldFile("x.dat"), dir / "x.SCR",
+         failing(Call::Fstatat, EACCES), dir / "x.dat", "Permission denied"},
+        {"an empty folder is named NAME.dat",
+         [&] { ASSERT_EQ(MakeFolder((dir / "way.dat").c_str()), 0); }, dir / "way.SCR", none,
+         dir / "way.dat", "Is a directory"},
         {"a folder with a file in it is named NAME.dat",
          [&] {
              ASSERT_EQ(MakeFolder((dir / "busy.dat").c_str()), 0);
              WriteBytes(dir / "busy.dat/keep", old);
          },
-         dir / "busy.SCR", RLIM_INFINITY, dir / "busy.dat", "Is a directory"},
-        {"the folder is missing", [] {}, dir / "missing/pic.SCR", RLIM_INFINITY,
-         dir / "missing/pic.dat", "No such file or directory"},
-        {"the folder is a file", oldFile("flat"), dir / "flat/pic.SCR", RLIM_INFINITY,
-         dir / "flat/pic.dat", "Not a directory"},
-        {"a name of NAME_MAX + 1 bytes", [] {}, dir / (tooLong + ".SCR"), RLIM_INFINITY,
+         dir / "busy.SCR", none, dir / "busy.dat", "Is a directory"},
+        {"the folder is missing", [] {}, dir / "missing/pic.SCR", none, dir / "missing/pic.dat",
+         "No such file or directory"},
+        {"the folder is a file", oldFile("flat"), dir / "flat/pic.SCR", none, dir / "flat/pic.dat",
+         "Not a directory"},
+        {"a name of NAME_MAX + 1 bytes", [] {}, dir / (tooLong + ".SCR"), none,
          dir / (tooLong + ".dat"), "File name too long"},
-        {"a name of NAME_MAX bytes", [] {}, dir / (longest + ".SCR"), RLIM_INFINITY,
+        {"a name of NAME_MAX bytes", [] {}, dir / (longest + ".SCR"), none,
          dir / (longest + ".dat"), nullptr},
-        {"a path of PATH_MAX bytes", [] {}, deeper + "/s.SCR", RLIM_INFINITY, deeper + "/s.dat",
+        {"a path of PATH_MAX bytes", [] {}, deeper + "/s.SCR", none, deeper + "/s.dat",
          "File name too long"},
-        {"a path of PATH_MAX - 1 bytes", [] {}, deep + "/s.SCR", RLIM_INFINITY, deep + "/s.dat",
-         nullptr},
+        {"a path of PATH_MAX - 1 bytes", [] {}, deep + "/s.SCR", none, deep + "/s.dat", nullptr},
         {"spaces at the start, inside and at the end", oldFile("  my  title .dat"),
-         dir / "  my  title .scr", RLIM_INFINITY, dir / "  my  title .dat", nullptr},
-        {"a UTF-8 name", [] {}, dir / (utf8 + ".SCR"), RLIM_INFINITY, dir / (utf8 + ".dat"),
-         nullptr},
-        {"an invalid UTF-8 name", [] {}, dir / "\xff\xfe.SCR", RLIM_INFINITY, dir / "\xff\xfe.dat",
-         nullptr},
+         dir / "  my  title .scr", none, dir / "  my  title .dat", nullptr},
+        {"a UTF-8 name", [] {}, dir / (utf8 + ".SCR"), none, dir / (utf8 + ".dat"), nullptr},
+        {"an invalid UTF-8 name", [] {}, dir / "\xff\xfe.SCR", none, dir / "\xff\xfe.dat", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange();
         const auto before = Snapshot(dir.path());
+        FaultyFileSystem fs;
+        c.fault(fs);
 
-        const std::string error = WriteOutputFileInChild(c.picked, false, c.sizeLimit);
+        const std::string path = NameOutputFile(c.picked);
+        const std::string error = SaveOutputFile(path, {}, fs);
 
+        EXPECT_EQ(path, c.output);
+        EXPECT_EQ(fs.openDescriptors(), 0);
         auto expected = before;
         if (c.reason == nullptr) {
             EXPECT_EQ(error, "");
@@ -576,4 +690,34 @@ TEST_F(HostileOutputTest, AFailedWriteLeavesTheFolderAsItWasAndAWrittenFileIsWho
         // temporary file.
         EXPECT_EQ(Changes(expected, Snapshot(dir.path())), std::vector<std::string>{});
     }
+}
+
+TEST_F(HostileFilesTest, DescriptorsOpenInTheCallerDoNotMatter)
+{
+    // More than the 1,024 descriptors that a table indexed by descriptor would hold.
+    constexpr int Open = 1100;
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit before = files;
+    if (files.rlim_cur < Open + 64) {
+        files.rlim_cur = std::min<rlim_t>(Open + 64, files.rlim_max);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    ASSERT_GE(files.rlim_cur, static_cast<rlim_t>(Open + 64)) << "the system allows too few";
+    std::vector<int> held;
+    for (int i = 0; i < Open; ++i)
+        held.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(held.back(), Open);
+
+    fresh.write(dir / "many");
+    const LoadResult loaded = LoadInputSet(dir / "many.SCR", {}, {});
+    EXPECT_TRUE(loaded.ok()) << loaded.status.reason;
+    BuildCharsets();
+    FinishCharsets(10);
+    EXPECT_EQ(WriteOutputFile(dir / "many.SCR"), "");
+    EXPECT_EQ(ReadBytes(dir / "many.dat").size(), static_cast<std::size_t>(OutputFileSize));
+
+    for (const int fd : held)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }

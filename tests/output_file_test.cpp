@@ -2,6 +2,7 @@
 #include "core/input_files.h"
 #include "core/output_file.h"
 #include "core/work_store.h"
+#include "platform/file_names.h"
 #include "test_support.h"
 
 #include <csignal>
@@ -169,47 +170,44 @@ TEST_F(WriteOutputFileTest, AnExistingFileIsReplacedWhole)
               (std::vector<std::string>{"pic.COL", "pic.FNT", "pic.SCR", "pic.dat"}));
 }
 
-TEST_F(WriteOutputFileTest, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTemporaryFile)
+TEST_F(WriteOutputFileTest, NeverOverwritesAFileOfThePickedSetOrTheExtraFont)
 {
     prepare();
-    const Bytes old(777, 0x42);
+    WriteBytes(dir / "extra.fnt", Bytes(1024, 0x5A));
+    // The set once more in lower case, as a copy between file systems leaves it.
+    for (const char *extension : {".FNT", ".SCR", ".COL"})
+        ASSERT_EQ(::link((dir / ("pic" + std::string(extension))).c_str(),
+                         (dir / ("low" + std::string(extension))).c_str()),
+                  0);
+    ASSERT_EQ(::rename((dir / "low.FNT").c_str(), (dir / "low.fnt").c_str()), 0);
     struct Case
     {
         const char *what;
         std::function<void()> arrange;
-        bool unprivileged;
-        rlim_t sizeLimit;
-        const char *reason;
-        bool oldFileThere;
+        std::string picked;
     };
     const Case cases[] = {
-        {"read-only folder", [&] { ::chmod(dir.path().c_str(), 0555); }, true, RLIM_INFINITY,
-         "Permission denied", true},
-        {"disk full during the write", [] {}, false, 3000, "File too large", true},
-        {"a folder in the way",
-         [&] {
-             ::unlink((dir / "pic.dat").c_str());
-             ::mkdir((dir / "pic.dat").c_str(), 0755);
-         },
-         false, RLIM_INFINITY, "Is a directory", false},
+        {"NAME.dat is a link to the font", [&] { ::symlink("pic.FNT", (dir / "pic.dat").c_str()); },
+         dir / "pic.SCR"},
+        {"NAME.dat is another name of the colour file",
+         [&] { ::link((dir / "pic.COL").c_str(), (dir / "pic.dat").c_str()); }, dir / "pic.FNT"},
+        {"NAME.dat is a link to the font in lower case",
+         [&] { ::symlink("low.fnt", (dir / "low.dat").c_str()); }, dir / "low.SCR"},
+        {"NAME.dat is a link to the extra font",
+         [&] { ::symlink("extra.fnt", (dir / "pic.dat").c_str()); }, dir / "pic.SCR"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ::chmod(dir.path().c_str(), 0755);
-        WriteBytes(dir / "pic.dat", old);
-        const auto before = dir.entries();
+        ::unlink((dir / "pic.dat").c_str());
+        ::unlink((dir / "low.dat").c_str());
         c.arrange();
+        const auto before = Snapshot(dir.path());
 
-        const std::string error =
-            WriteOutputFileInChild(dir / "pic.SCR", c.unprivileged, c.sizeLimit);
+        const std::string error = WriteOutputFile(c.picked, dir / "extra.fnt");
 
-        EXPECT_EQ(error,
-                  "Cannot write the output file \"" + (dir / "pic.dat") + "\": " + c.reason + ".");
-        ::chmod(dir.path().c_str(), 0755);
-        EXPECT_EQ(dir.entries(), before) << "no temporary file is left";
-        if (c.oldFileThere) {
-            EXPECT_EQ(ReadBytes(dir / "pic.dat"), old);
-        }
+        EXPECT_EQ(error, "Cannot write the output file \"" + ChangeFileExt(c.picked, ".dat") +
+                             "\": It is an input file of this conversion.");
+        EXPECT_EQ(Changes(before, Snapshot(dir.path())), std::vector<std::string>{});
     }
 }
 

@@ -1,18 +1,27 @@
 #include "test_support.h"
 
+#include "core/glyph_dedup.h"
+#include "core/input_files.h"
 #include "core/output_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -73,6 +82,60 @@ bool Exists(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+std::map<std::string, std::string> Snapshot(const std::string &root)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().string();
+        const std::string name = path.substr(root.size() + 1);
+        switch (entry.symlink_status().type()) {
+        case fs::file_type::symlink:
+            tree[name] = "link to " + fs::read_symlink(entry.path()).string();
+            break;
+        case fs::file_type::directory:
+            tree[name] = "folder";
+            break;
+        case fs::file_type::regular: {
+            const Bytes bytes = ReadBytes(path);
+            tree[name] = "file " + std::string(bytes.begin(), bytes.end());
+            break;
+        }
+        case fs::file_type::fifo:
+            tree[name] = "fifo";
+            break;
+        case fs::file_type::character:
+            tree[name] = "character device";
+            break;
+        case fs::file_type::block:
+            tree[name] = "block device";
+            break;
+        default:
+            tree[name] = "other";
+            break;
+        }
+    }
+    return tree;
+}
+
+std::vector<std::string> Changes(const std::map<std::string, std::string> &expected,
+                                 const std::map<std::string, std::string> &actual)
+{
+    std::vector<std::string> changes;
+    for (const auto &[name, entry] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end())
+            changes.push_back(name + ": missing");
+        else if (found->second != entry)
+            changes.push_back(name + ": now " + found->second.substr(0, 24) + "... of " +
+                              std::to_string(found->second.size()) + " bytes");
+    }
+    for (const auto &[name, entry] : actual) {
+        if (!expected.contains(name))
+            changes.push_back(name + ": new " + entry.substr(0, 6));
+    }
+    return changes;
+}
+
 namespace {
 int fontOffset(int row, int column)
 {
@@ -102,6 +165,21 @@ void ExportSet::write(const std::string &base) const
     WriteBytes(base + ".FNT", font);
     WriteBytes(base + ".SCR", screen);
     WriteBytes(base + ".COL", colours);
+}
+
+Bytes ExampleDat()
+{
+    Store = WorkStore{};
+    EXPECT_TRUE(LoadInputSet(std::string(EXAMPLES_DIR) + "/scene.SCR", {}, {}).ok());
+    BuildCharsets();
+    FinishCharsets(10);
+    AssembleOutput();
+    Bytes dat;
+    for (const WritePart &part : OutputFileParts()) {
+        const auto *bytes = static_cast<const std::uint8_t *>(part.bytes);
+        dat.insert(dat.end(), bytes, bytes + part.size);
+    }
+    return dat;
 }
 
 std::uint64_t NumberedGlyph(std::uint32_t n)
@@ -134,37 +212,95 @@ int InputPixel(const Bytes &font, int x, int y)
     return pixelOf(&font[static_cast<std::size_t>(fontOffset(y / 8, x / 4))], x, y);
 }
 
-std::string WriteOutputFileInChild(const std::string &picked, bool unprivileged, rlim_t sizeLimit)
+ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &args,
+                           const RunOptions &options)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
-        if (sizeLimit != RLIM_INFINITY) {
-            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
-            const rlimit limit{sizeLimit, sizeLimit};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(2);
-        }
-        const std::string error = WriteOutputFile(picked);
-        const bool sent =
-            ::write(pipeEnds[1], error.data(), error.size()) == static_cast<ssize_t>(error.size());
-        ::_exit(sent ? 0 : 3);
+    // Everything the child needs is made before the fork: after it, only system calls.
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &arg : argStrings)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    capturesOutput_ = options.standardOutput.empty();
+    timeoutSeconds_ = options.timeoutSeconds;
+    const std::string outPath = capturesOutput_ ? capture_ / "stdout" : options.standardOutput;
+    const std::string errPath = capture_ / "stderr";
+    const int lowest = 3 + options.inheritedDescriptors; // descriptors below stay open
+    const rlimit files{static_cast<rlim_t>(lowest + 64), static_cast<rlim_t>(lowest + 64)};
+
+    pid_ = ::fork();
+    if (pid_ != 0)
+        return;
+    const auto openOn = [](int fd, const char *path, int flags) {
+        const int opened = ::open(path, flags, 0644);
+        if (opened < 0 || ::dup2(opened, fd) < 0)
+            ::_exit(120);
+        if (opened != fd)
+            ::close(opened);
+    };
+    openOn(0, "/dev/null", O_RDONLY);
+    openOn(1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    openOn(2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    rlimit current{};
+    if (options.inheritedDescriptors > 0 && ::getrlimit(RLIMIT_NOFILE, &current) == 0 &&
+        current.rlim_cur < files.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &files) != 0)
+        ::_exit(121);
+    for (int fd = 3; fd < lowest; ++fd)
+        openOn(fd, "/dev/null", O_RDONLY);
+    if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0)
+        ::_exit(122);
+    if (options.fileSizeLimit != RLIM_INFINITY) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{options.fileSizeLimit, options.fileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+            ::_exit(123);
     }
-    ::close(pipeEnds[1]);
-    std::string error;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        error.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    return error;
+    if (options.unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        ::_exit(124);
+    ::execve(program.c_str(), argv.data(), environ);
+    ::_exit(127);
+}
+
+RunResult ChildProcess::wait()
+{
+    RunResult result;
+    int waitStatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+    for (;;) {
+        const pid_t ended = ::waitpid(pid_, &waitStatus, WNOHANG);
+        if (ended == pid_ || (ended < 0 && errno != EINTR))
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the program did not end within " << timeoutSeconds_ << " s";
+            ::kill(pid_, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+    result.signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
+    // A program stopped before it started has made no files to read.
+    const auto captured = [&](const char *name) {
+        const std::string path = capture_ / name;
+        const Bytes bytes = Exists(path) ? ReadBytes(path) : Bytes();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    if (capturesOutput_)
+        result.out = captured("stdout");
+    result.err = captured("stderr");
+    return result;
+}
+
+RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                     const RunOptions &options)
+{
+    return ChildProcess(program, args, options).wait();
+}
+
+RunResult RunTrelk2dat(const std::vector<std::string> &args, const RunOptions &options)
+{
+    return RunProgram(TRELK2DAT_PATH, args, options);
 }
 
 void StoreTest::SetUp()

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -33,6 +35,13 @@ void WriteBytes(const std::string &path, const Bytes &bytes);
 Bytes ReadBytes(const std::string &path);
 bool Exists(const std::string &path);
 
+/// Everything below root, by path relative to root: a folder, a link and its target, a file
+/// and its bytes, or the kind of anything else (fifo, character device, socket ...).
+std::map<std::string, std::string> Snapshot(const std::string &root);
+
+/// The names whose entries differ between two snapshots, each with what happened to it.
+std::vector<std::string> Changes(const std::map<std::string, std::string> &expected,
+                                 const std::map<std::string, std::string> &actual);
 /// An export set in memory.
 struct ExportSet
 {
@@ -48,6 +57,10 @@ struct ExportSet
     void write(const std::string &base) const;
 };
 
+/// NAME.dat of the example set (examples/scene.*) as the core converts it with the default
+/// settings. Leaves the store holding that conversion.
+Bytes ExampleDat();
+
 /// A glyph made from a number: eight different bytes for every n below 2^32.
 std::uint64_t NumberedGlyph(std::uint32_t n);
 
@@ -60,11 +73,49 @@ int DecodedPixel(const Bytes &datFile, int x, int y);
 /// The same for the input font, read by position.
 int InputPixel(const Bytes &font, int x, int y);
 
-/// Runs WriteOutputFile(picked) in a child process and returns the error text it gave there;
-/// the store of this process stays as it is. The child runs as an unprivileged user when
-/// asked (so that folder permissions hold also for root), and its files may grow to at most
-/// sizeLimit bytes (RLIM_INFINITY: no limit), past which writes fail instead of ending it.
-std::string WriteOutputFileInChild(const std::string &picked, bool unprivileged, rlim_t sizeLimit);
+/// How a program is run by ChildProcess.
+struct RunOptions
+{
+    std::string workDir;                  // the current folder, when not empty
+    bool unprivileged = false;            // as the user and group nobody (65534) when run by root
+    rlim_t fileSizeLimit = RLIM_INFINITY; // past it, writes fail (SIGXFSZ is ignored)
+    std::string standardOutput;   // a file that standard output is opened on (else captured)
+    int inheritedDescriptors = 0; // open descriptors the program inherits besides 0, 1 and 2
+    int timeoutSeconds = 60;      // then the program is killed, as one that hangs
+};
+
+/// What a run of a program did.
+struct RunResult
+{
+    int status = -1; // the exit status, or -1 when the program did not exit normally
+    int signal = 0;  // the signal that ended it, if one did
+    std::string out; // what it printed (empty when standard output went to a file)
+    std::string err;
+};
+
+/// A program started with arguments, standard input from /dev/null and its output captured.
+class ChildProcess
+{
+public:
+    ChildProcess(const std::string &program, const std::vector<std::string> &args,
+                 const RunOptions &options = {});
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    pid_t pid() const { return pid_; }
+    /// Waits for the program to end.
+    RunResult wait();
+
+private:
+    TempDir capture_;
+    pid_t pid_ = -1;
+    int timeoutSeconds_ = 60;
+    bool capturesOutput_ = true;
+};
+
+RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                     const RunOptions &options = {});
+RunResult RunTrelk2dat(const std::vector<std::string> &args, const RunOptions &options = {});
 
 /// Starts every test from a fresh working store and records the error boxes it shows.
 class StoreTest : public ::testing::Test

@@ -12,82 +12,14 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <regex>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult
-{
-    int status = -1; // the exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const std::string &path)
-{
-    const Bytes bytes = ReadBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-/// Runs program with args in workDir (the current folder when empty), stdin from /dev/null,
-/// and returns its exit status and everything it printed.
-RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
-                     const std::string &workDir = {})
-{
-    const TempDir capture;
-    const std::string outPath = capture / "stdout";
-    const std::string errPath = capture / "stderr";
-
-    std::vector<std::string> argStrings{program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &arg : argStrings)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (!workDir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    pid_t pid = 0;
-    const int spawnError =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    RunResult result;
-    if (spawnError != 0) {
-        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawnError);
-        return result;
-    }
-    int waitStatus = 0;
-    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-    result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
-    return result;
-}
-
-RunResult RunTrelk2dat(const std::vector<std::string> &args, const std::string &workDir = {})
-{
-    return RunProgram(TRELK2DAT_PATH, args, workDir);
-}
 
 ::testing::AssertionResult Contains(const std::string &text, const std::string &part)
 {
@@ -285,6 +217,12 @@ TEST_F(Trelk2datTest, OutputEqualsInProcessConversion)
         {"every slot extra", false, {"--extra-font", "EXTRA", "--extra", "128"}, 128, true},
         {"extra glyphs without a font", false, {"--extra=40"}, 40, false},
         {"band over 128 glyphs", true, {"-x", "EXTRA", "-n", "96"}, 96, true},
+        {"short options grouped, abbreviated long ones",
+         false,
+         {"-qn96", "--extra-f", "EXTRA"},
+         96,
+         true},
+        {"-- ends the options", false, {"-n", "7", "--"}, 7, false},
     };
     const std::string extraFont = dir / "extra.fnt";
     WriteBytes(extraFont, ExtraFontBytes());
@@ -338,7 +276,9 @@ TEST_F(Trelk2datTest, DefaultOutputIsNameDatBesideTheSetWhicheverFileIsPicked)
         fs::create_directories(runDir / "v1.2");
         set.write(runDir / "v1.2/scene");
 
-        const RunResult run = RunTrelk2dat({pick}, runDir.path());
+        RunOptions inRunDir;
+        inRunDir.workDir = runDir.path();
+        const RunResult run = RunTrelk2dat({pick}, inRunDir);
 
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(runDir.entries(), std::vector<std::string>{"v1.2"});

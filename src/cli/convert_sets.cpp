@@ -7,10 +7,15 @@
 #include "core/work_store.h"
 #include "platform/canvas.h"
 #include "platform/message_dlg.h"
+#include "platform/safe_write.h"
+#include "platform/stop_signals.h"
 #include "preview/screen_previews.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,17 +24,14 @@ void printError(const std::string &text)
     std::fprintf(stderr, "trelk2dat: %s\n", text.c_str());
 }
 
-/// Prints an error box of the loaders as "PATH: TEXT (REASON)" and counts it.
-MessageHandler countingPrinter(int &errors)
+/// Prints an error box of the loaders as "PATH: TEXT (REASON)".
+void printMessage(const MessageRequest &message)
 {
-    return [&errors](const MessageRequest &message) {
-        ++errors;
-        std::string line = message.context.path.empty() ? "" : message.context.path + ": ";
-        line += message.text;
-        if (!message.context.reason.empty())
-            line += " (" + message.context.reason + ")";
-        printError(line);
-    };
+    std::string line = message.context.path.empty() ? "" : message.context.path + ": ";
+    line += message.text;
+    if (!message.context.reason.empty())
+        line += " (" + message.context.reason + ")";
+    printError(line);
 }
 
 std::string charsetName(int k)
@@ -50,53 +52,116 @@ std::string nearestPositions(int k)
     return list;
 }
 
-/// Writes the output picture as the window's output preview shows it in its start colours.
-bool writePreview(const std::string &path)
+std::string previewError(const std::string &path, const std::string &reason)
+{
+    return "Cannot write the preview file \"" + path + "\": " + reason + ".";
+}
+
+/// The output picture as the window's output preview shows it in its start colours, as PNG.
+std::string encodePreview(std::vector<std::uint8_t> &png)
 {
     Store.Palette = {clBlue, clBlack, clWhite, clRed};
     TCanvas canvas(256, 240);
     DrawOutputScreen(canvas);
-    const std::string problem = WritePng(canvas.Bits(), canvas.Width(), canvas.Height(), path);
-    if (problem.empty())
-        return true;
-    printError("Cannot write the preview file \"" + path + "\": " + problem + ".");
-    return false;
+    return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
 }
 
-/// Converts the set that file belongs to. Returns its exit status.
-int convertSet(const std::string &file, const Options &options)
+const char *signalName(int signal)
 {
-    LoadInputSet(file, {}, {});
-    if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded))
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "SIGHUP";
+    }
+}
+
+/// Whether the counts must stay off standard output, because NAME.dat goes there: with -o -,
+/// or with -o naming the pipe or file that standard output is (/dev/stdout, say).
+bool countsToStandardError(const Options &options)
+{
+    if (options.outputToStandardOutput())
+        return true;
+    if (options.output.empty())
+        return false;
+    struct stat out
+    {
+    };
+    struct stat target
+    {
+    };
+    return ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode) &&
+           ::stat(options.output.c_str(), &target) == 0 && IdOf(out) == IdOf(target);
+}
+
+/// Everything that one set writes, computed before any of it is written.
+struct SetFiles
+{
+    std::string outputPath; // as reported
+    std::vector<std::uint8_t> preview;
+};
+
+/// Converts the set that file belongs to; nothing of it is written unless all of it can be.
+/// Returns its exit status.
+int convertSet(const std::string &file, const Options &options, const LoadResult &extraFont)
+{
+    const LoadResult set = LoadInputSet(file, {}, {});
+    if (!set.ok())
         return ExitFailed;
 
+    // Compute every file of the set. The preview shows the pass before the extra glyphs.
     BuildCharsets();
-    if (!options.preview.empty() && !writePreview(options.preview))
-        return ExitFailed;
+    SetFiles files;
+    if (!options.preview.empty()) {
+        if (const std::string problem = encodePreview(files.preview); !problem.empty()) {
+            printError(previewError(options.preview, problem));
+            return ExitFailed;
+        }
+    }
     std::string overflow[OutputCharsetCount];
     for (int k = 0; k < OutputCharsetCount; ++k) {
         if (Store.UsedCount[k] > CharsetGlyphs)
             overflow[k] = nearestPositions(k);
     }
     FinishCharsets(options.extraGlyphs);
-    std::string outputPath;
-    std::string writeError;
-    if (options.output.empty()) {
-        writeError = WriteOutputFile(file);
-        outputPath = Store.OutputBaseName + ".dat";
-    } else {
-        AssembleOutput();
-        outputPath = options.output;
-        writeError = SaveOutputFile(outputPath);
-    }
-    if (!writeError.empty()) {
-        printError(writeError);
-        return ExitFailed;
+    AssembleOutput();
+    files.outputPath = options.output.empty()             ? NameOutputFile(file)
+                       : options.outputToStandardOutput() ? std::string("standard output")
+                                                          : options.output;
+
+    // Write them: none of the set's own input files, nor the extra font, may be an output.
+    OutputBatch batch;
+    for (int i = 0; i < set.fileCount; ++i)
+        batch.protect(set.files[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < extraFont.fileCount; ++i)
+        batch.protect(extraFont.files[static_cast<std::size_t>(i)]);
+    if (options.outputToStandardOutput())
+        batch.addDescriptor(STDOUT_FILENO, files.outputPath, OutputFileParts());
+    else
+        batch.add(files.outputPath, OutputFileParts());
+    if (!options.preview.empty())
+        batch.add(options.preview, {{files.preview.data(), files.preview.size()}});
+    FileResult written = batch.prepare();
+    if (const int signal = StopSignal(); signal != 0)
+        return StopExitStatus(signal); // the batch removes what it prepared
+    if (written.ok())
+        written = batch.commit();
+    if (!written.ok()) {
+        const bool isPreview = written.path == options.preview && written.path != files.outputPath;
+        printError(isPreview ? previewError(written.path, written.reason)
+                             : OutputFileError(written));
+        if (const int signal = StopSignal(); signal != 0)
+            return StopExitStatus(signal);
+        return written.error == ErrorIsInputFile ? ExitUsage : ExitFailed;
     }
 
     if (!options.quiet) {
-        std::printf("%s: used %d %d %d %d (limit %d)\n", outputPath.c_str(), Store.UsedCount[0],
-                    Store.UsedCount[1], Store.UsedCount[2], Store.UsedCount[3], options.limit);
+        std::FILE *counts = countsToStandardError(options) ? stderr : stdout;
+        std::fprintf(counts, "%s: used %d %d %d %d (limit %d)\n", files.outputPath.c_str(),
+                     Store.UsedCount[0], Store.UsedCount[1], Store.UsedCount[2], Store.UsedCount[3],
+                     options.limit);
     }
     int status = ExitConverted;
     for (int k = 0; k < OutputCharsetCount; ++k) {
@@ -104,7 +169,7 @@ int convertSet(const std::string &file, const Options &options)
         if (used <= options.limit)
             continue;
         status = ExitOverLimit;
-        std::string warning = "warning: " + outputPath + ": " + charsetName(k) + " uses " +
+        std::string warning = "warning: " + files.outputPath + ": " + charsetName(k) + " uses " +
                               std::to_string(used) + " glyphs, more than the limit of " +
                               std::to_string(options.limit);
         if (!overflow[k].empty()) {
@@ -121,23 +186,32 @@ int convertSet(const std::string &file, const Options &options)
 
 int ConvertSets(const Options &options)
 {
-    int errors = 0;
-    const MessageHandler previous = SetMessageHandler(countingPrinter(errors));
-    int status = ExitConverted;
+    const MessageHandler previous = SetMessageHandler(printMessage);
+    LoadResult extraFont;
     if (!options.extraFont.empty())
-        LoadExtraFont(options.extraFont, {});
-    if (errors != 0) {
-        status = ExitFailed; // every set would get the wrong extra glyphs
-    } else {
-        bool failed = false;
-        bool overLimit = false;
-        for (const std::string &file : options.files) {
-            const int setStatus = convertSet(file, options);
-            failed = failed || setStatus == ExitFailed;
-            overLimit = overLimit || setStatus == ExitOverLimit;
+        extraFont = LoadExtraFont(options.extraFont, {});
+    // Without its extra font every set would get the wrong extra glyphs.
+    int status = extraFont.ok() ? ExitConverted : ExitFailed;
+    bool failed = false;
+    bool refused = false;
+    bool overLimit = false;
+    for (std::size_t i = 0; status == ExitConverted && i < options.files.size(); ++i) {
+        const std::string &file = options.files[i];
+        int setStatus =
+            StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(file, options, extraFont);
+        if (setStatus > 128) {
+            printError(std::string("stopped by ") + signalName(setStatus - 128) + "; " + file +
+                       (i + 1 < options.files.size() ? " and the files after it were" : " was") +
+                       " not converted");
+            status = setStatus;
+            break;
         }
-        status = failed ? ExitFailed : overLimit ? ExitOverLimit : ExitConverted;
+        failed = failed || setStatus == ExitFailed;
+        refused = refused || setStatus == ExitUsage;
+        overLimit = overLimit || setStatus == ExitOverLimit;
     }
+    if (status == ExitConverted)
+        status = refused ? ExitUsage : failed ? ExitFailed : overLimit ? ExitOverLimit : status;
     SetMessageHandler(previous);
     return status;
 }

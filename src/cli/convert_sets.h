@@ -2,7 +2,7 @@
 
 #include "cli/options.h"
 
-/// Exit statuses of trelk2dat.
+/// Exit statuses of trelk2dat; a stop by signal exits with 128 + the signal's number.
 enum ExitStatus {
     ExitConverted = 0,
     ExitFailed = 1,

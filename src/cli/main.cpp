@@ -1,15 +1,33 @@
 #include "cli/convert_sets.h"
 #include "cli/options.h"
+#include "platform/stop_signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
-int main(int argc, char **argv)
+namespace {
+
+/// Ends the program's use of standard output: what could not be written there is an error,
+/// as a full disk or a closed pipe would otherwise lose output silently.
+int finishStandardOutput(int status)
 {
-    // A write past the file size limit then fails with an error that is reported, instead of
-    // ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int flushError = errno;
+    // Closing a descriptor that the caller closed is no error when nothing went to it.
+    const bool closed = std::fclose(stdout) == 0 || errno == EBADF;
+    if (flushed && closed)
+        return status;
+    const int code = flushed ? errno : flushError;
+    std::fprintf(stderr, "trelk2dat: write error%s%s\n", code != 0 ? ": " : "",
+                 code != 0 ? std::strerror(code) : "");
+    return status == ExitConverted || status == ExitOverLimit ? ExitFailed : status;
+}
 
+int run(int argc, char **argv)
+{
     Options options;
     if (const std::string problem = ParseOptions(argc, argv, options); !problem.empty()) {
         std::fprintf(stderr, "trelk2dat: %s\nTry 'trelk2dat --help' for more information.\n",
@@ -25,4 +43,16 @@ int main(int argc, char **argv)
         return ExitConverted;
     }
     return ConvertSets(options);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A write past the file size limit, or into a pipe that nobody reads any more, then fails
+    // with an error that is reported, instead of ending the program part way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    CatchStopSignals();
+    return finishStandardOutput(run(argc, argv));
 }

@@ -1,25 +1,118 @@
 #include "cli/options.h"
 
-#include <algorithm>
 #include <charconv>
-#include <getopt.h>
 #include <string_view>
 
 namespace {
 
-/// A whole decimal number from low to high, or nothing.
-bool parseNumber(const char *text, int low, int high, int &value)
+/// Takes an option's value into options; returns what is wrong with it, or an empty string.
+/// written is the option as the user wrote it.
+using Apply = std::string (*)(Options &options, const std::string &value,
+                              const std::string &written);
+
+struct OptionEntry
 {
-    const std::string_view digits = text;
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
+    const char *name; // the long name
+    char letter;      // the short name, or 0
+    bool takesValue;
+    Apply apply;
+};
+
+/// A whole decimal number from 1 to 128, or what is wrong with it.
+std::string takeCount(const std::string &value, int &count, const char *what)
+{
     int parsed = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    if (error != std::errc() || end != digits.data() + digits.size() || parsed < low ||
-        parsed > high)
-        return false;
-    value = parsed;
-    return true;
+    const char *end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, parsed);
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+        error != std::errc() || stop != end || parsed < 1 || parsed > 128)
+        return std::string(what) + " must be a whole number from 1 to 128, not '" + value + "'";
+    count = parsed;
+    return {};
+}
+
+/// A file name, which may not be empty (an unset variable in a script, say).
+std::string takePath(const std::string &value, std::string &path, const std::string &written)
+{
+    if (value.empty())
+        return "option '" + written + "' needs a non-empty value";
+    path = value;
+    return {};
+}
+
+// The options, in the order in which --help lists them. An abbreviation of a long name that
+// fits more than one is ambiguous, unless it is one of the names in full.
+constexpr OptionEntry OptionTable[] = {
+    {"extra-font", 'x', true,
+     [](Options &o, const std::string &v, const std::string &w) {
+         return takePath(v, o.extraFont, w);
+     }},
+    {"extra", 'n', true,
+     [](Options &o, const std::string &v, const std::string &) {
+         return takeCount(v, o.extraGlyphs, "the number of extra glyphs");
+     }},
+    {"limit", 'l', true,
+     [](Options &o, const std::string &v, const std::string &) {
+         return takeCount(v, o.limit, "the limit");
+     }},
+    {"output", 'o', true,
+     [](Options &o, const std::string &v, const std::string &w) {
+         return takePath(v, o.output, w);
+     }},
+    {"preview", 0, true,
+     [](Options &o, const std::string &v, const std::string &w) {
+         if (v == "-")
+             return std::string("the preview cannot go to standard output");
+         return takePath(v, o.preview, w);
+     }},
+    {"quiet", 'q', false,
+     [](Options &o, const std::string &, const std::string &) {
+         o.quiet = true;
+         return std::string();
+     }},
+    {"help", 'h', false,
+     [](Options &o, const std::string &, const std::string &) {
+         o.help = true;
+         return std::string();
+     }},
+    {"version", 'V', false,
+     [](Options &o, const std::string &, const std::string &) {
+         o.version = true;
+         return std::string();
+     }},
+};
+
+/// The option whose long name is name or, failing that, begins with it; nullptr with the
+/// problem in problem when there is none or more than one.
+const OptionEntry *findLong(std::string_view name, std::string &problem)
+{
+    const OptionEntry *found = nullptr;
+    std::string possibilities;
+    int matches = 0;
+    for (const OptionEntry &entry : OptionTable) {
+        if (name == entry.name)
+            return &entry;
+        if (std::string_view(entry.name).starts_with(name)) {
+            found = &entry;
+            ++matches;
+            possibilities += std::string(" '--") + entry.name + "'";
+        }
+    }
+    if (matches == 1)
+        return found;
+    problem = matches == 0 ? "unknown option '--" + std::string(name) + "'"
+                           : "option '--" + std::string(name) +
+                                 "' is ambiguous; possibilities:" + possibilities;
+    return nullptr;
+}
+
+const OptionEntry *findShort(char letter)
+{
+    for (const OptionEntry &entry : OptionTable) {
+        if (entry.letter == letter)
+            return &entry;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -41,85 +134,79 @@ std::string UsageText()
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"
+           "With -o -, NAME.dat goes to standard output and the counts to standard error.\n"
+           "An output that is one of the set's own input files is refused. Long options\n"
+           "may be shortened where that leaves no doubt: --lim for --limit.\n"
+           "\n"
            "Exit status: 0 all sets converted within the limit; 3 a charset passed the limit;\n"
-           "1 a set could not be loaded or written; 2 bad usage (nothing is converted).\n";
+           "1 a set could not be loaded or written; 2 bad usage (nothing is converted) or an\n"
+           "output that is an input of its set; 130 stopped by SIGINT; 143 stopped by SIGTERM;\n"
+           "129 stopped by SIGHUP.\n";
 }
 
 std::string ParseOptions(int argc, char **argv, Options &options)
 {
-    static const option longOptions[] = {
-        {"extra-font", required_argument, nullptr, 'x'},
-        {"extra", required_argument, nullptr, 'n'},
-        {"limit", required_argument, nullptr, 'l'},
-        {"output", required_argument, nullptr, 'o'},
-        {"preview", required_argument, nullptr, 'p'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
-    };
-    optind = 0; // a fresh scan, also when called more than once
-    opterr = 0;
-    int scanFrom = 1; // optind before the last call of getopt_long
-    // Whether getopt_long just complained about a long option: it has then moved past that
-    // argument. A short option inside a group such as -zq leaves optind where it was.
-    const auto complainedAboutLongOption = [&] {
-        return optind > scanFrom && std::string_view(argv[optind - 1]).starts_with("--");
-    };
-    // The option that getopt_long just complained about, as the user wrote it.
-    const auto offending = [&] {
-        if (complainedAboutLongOption()) {
-            const std::string_view written = argv[optind - 1];
-            return std::string(written.substr(0, written.find('=')));
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+            options.files.emplace_back(arg);
+            continue;
         }
-        return optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                           : std::string(argv[optind - 1]);
-    };
-    for (;;) {
-        scanFrom = std::max(optind, 1);
-        const int option = getopt_long(argc, argv, ":x:n:l:o:qhV", longOptions, nullptr);
-        if (option == -1)
-            break;
-        switch (option) {
-        case 'x':
-            options.extraFont = optarg;
-            break;
-        case 'n':
-            if (!parseNumber(optarg, 1, 128, options.extraGlyphs))
-                return "the number of extra glyphs must be a whole number from 1 to 128, not '" +
-                       std::string(optarg) + "'";
-            break;
-        case 'l':
-            if (!parseNumber(optarg, 1, 128, options.limit))
-                return "the limit must be a whole number from 1 to 128, not '" +
-                       std::string(optarg) + "'";
-            break;
-        case 'o':
-            options.output = optarg;
-            break;
-        case 'p':
-            options.preview = optarg;
-            break;
-        case 'q':
-            options.quiet = true;
-            break;
-        case 'h':
-            options.help = true;
-            break;
-        case 'V':
-            options.version = true;
-            break;
-        case ':':
-            return "option '" + offending() + "' needs a value";
-        default:
-            // A known long option (optopt is then its letter) that was given a value.
-            if (optopt != 0 && complainedAboutLongOption())
-                return "option '" + offending() + "' takes no value";
-            return "unknown option '" + offending() + "'";
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        // The value of an option that takes one: what follows in the same argument, else the
+        // next argument, whatever it looks like.
+        const auto valueAfter = [&](std::string_view rest, const std::string &written,
+                                    std::string &value) -> std::string {
+            if (!rest.empty()) {
+                value = rest;
+                return {};
+            }
+            if (i + 1 >= argc)
+                return "option '" + written + "' needs a value";
+            value = argv[++i];
+            return {};
+        };
+        std::string problem;
+        if (arg.starts_with("--")) {
+            const std::string_view body = arg.substr(2);
+            const auto equals = body.find('=');
+            const OptionEntry *entry = findLong(body.substr(0, equals), problem);
+            if (entry == nullptr)
+                return problem;
+            const std::string written = std::string("--") + entry->name;
+            std::string value;
+            if (!entry->takesValue) {
+                if (equals != std::string_view::npos)
+                    return "option '" + written + "' takes no value";
+            } else if (equals != std::string_view::npos) {
+                value = body.substr(equals + 1);
+            } else if (problem = valueAfter({}, written, value); !problem.empty()) {
+                return problem;
+            }
+            if (problem = entry->apply(options, value, written); !problem.empty())
+                return problem;
+            continue;
+        }
+        // A group of short options, such as -qn5: the first that takes a value takes the rest.
+        for (std::size_t j = 1; j < arg.size(); ++j) {
+            const std::string written = std::string("-") + arg[j];
+            const OptionEntry *entry = findShort(arg[j]);
+            if (entry == nullptr)
+                return "unknown option '" + written + "'";
+            std::string value;
+            if (entry->takesValue) {
+                if (problem = valueAfter(arg.substr(j + 1), written, value); !problem.empty())
+                    return problem;
+                j = arg.size();
+            }
+            if (problem = entry->apply(options, value, written); !problem.empty())
+                return problem;
         }
     }
-    for (int i = optind; i < argc; ++i)
-        options.files.emplace_back(argv[i]);
     if (options.help || options.version)
         return {};
     if (options.files.empty())

@@ -10,11 +10,13 @@ struct Options
     std::string extraFont;
     int extraGlyphs = 10;
     int limit = 86;
-    std::string output;
+    std::string output; // "-": standard output
     std::string preview;
     bool quiet = false;
     bool help = false;
     bool version = false;
+
+    bool outputToStandardOutput() const { return output == "-"; }
 };
 
 /// Parses argv. Returns an empty string on success, else what is wrong with the usage.

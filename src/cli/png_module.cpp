@@ -1,14 +1,21 @@
-// The module that trelk2dat loads to write PNG files with Qt's image classes.
+// The module that trelk2dat loads to encode PNG pictures with Qt's image classes.
 
+#include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
+#include <cstddef>
 #include <cstdint>
 
 extern "C" __attribute__((visibility("default"))) bool
-TrelkWritePng(const std::uint32_t *pixels, int width, int height, const char *path)
+TrelkEncodePng(const std::uint32_t *pixels, int width, int height,
+               void (*append)(void *context, const char *bytes, std::size_t size), void *context)
 {
     const QImage image(reinterpret_cast<const uchar *>(pixels), width, height, width * 4,
                        QImage::Format_RGB32);
-    return image.save(QFile::decodeName(QByteArray(path)), "PNG");
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return false;
+    append(context, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    return true;
 }

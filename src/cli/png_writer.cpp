@@ -1,12 +1,13 @@
 #include "cli/png_writer.h"
 
 #include <dlfcn.h>
-#include <string_view>
 #include <unistd.h>
 
 namespace {
 
-using WriteFunction = bool (*)(const std::uint32_t *, int, int, const char *);
+/// Receives the encoded bytes, piece by piece.
+using Append = void (*)(void *context, const char *bytes, std::size_t size);
+using EncodeFunction = bool (*)(const std::uint32_t *, int, int, Append, void *);
 
 /// The folder of the running program.
 std::string programFolder()
@@ -20,13 +21,13 @@ std::string programFolder()
 }
 
 /// Loads the module beside the program (a build tree) or where it is installed.
-WriteFunction loadWriter(std::string &problem)
+EncodeFunction loadEncoder(std::string &problem)
 {
     for (const std::string &candidate :
          {programFolder() + "/" + TRELK_PNG_MODULE, std::string(TRELK_PNG_MODULE_INSTALLED)}) {
         if (void *module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            if (void *function = ::dlsym(module, "TrelkWritePng"))
-                return reinterpret_cast<WriteFunction>(function);
+            if (void *function = ::dlsym(module, "TrelkEncodePng"))
+                return reinterpret_cast<EncodeFunction>(function);
         }
         problem = ::dlerror();
     }
@@ -35,13 +36,19 @@ WriteFunction loadWriter(std::string &problem)
 
 } // namespace
 
-std::string WritePng(const std::uint32_t *pixels, int width, int height, const std::string &path)
+std::string EncodePng(const std::uint32_t *pixels, int width, int height,
+                      std::vector<std::uint8_t> &png)
 {
     std::string problem;
-    static const WriteFunction write = loadWriter(problem);
-    if (write == nullptr)
+    static const EncodeFunction encode = loadEncoder(problem);
+    if (encode == nullptr)
         return "cannot load the PNG writer: " + problem;
-    if (!write(pixels, width, height, path.c_str()))
-        return "cannot write the PNG file";
+    png.clear();
+    const Append append = [](void *context, const char *bytes, std::size_t size) {
+        auto *out = static_cast<std::vector<std::uint8_t> *>(context);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!encode(pixels, width, height, append, &png))
+        return "the picture cannot be encoded as PNG";
     return {};
 }

@@ -2,31 +2,25 @@
 
 #include "core/work_store.h"
 #include "platform/file_names.h"
-#include "platform/files.h"
 #include "platform/message_dlg.h"
+#include "platform/read_file.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
-/// One input file: where it is, how big it must be, where it goes and what its error box says.
-struct InputFile
+/// One input file: where it is, how big it must be and what its error box says.
+struct ExpectedInput
 {
     std::string path;
     int size;
-    Byte *buffer;
     const char *errorText;
     /// A missing file may be found under a name that differs in case only.
     bool anyCase = false;
 };
-
-void reportBadFile(const InputFile &file, const std::string &opened, const std::string &reason)
-{
-    MessageDlg(file.errorText, mtError, MessageContext{opened, reason});
-}
 
 std::int32_t storedSize(std::int64_t measured)
 {
@@ -34,89 +28,89 @@ std::int32_t storedSize(std::int64_t measured)
     return static_cast<std::int32_t>(measured > largest ? largest : measured);
 }
 
-/// Opens, measures and reads one file whole. The buffer is replaced only when all of its
-/// bytes were read; a file of another size, one that cannot be opened and one that delivers
-/// fewer bytes than measured all show the file's error box and leave the buffer as it was.
-bool readWholeFile(const InputFile &file, const PathNotification &onAccepted)
+/// Shows the file's error box with the path and the reason, and says so in the result.
+bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result)
 {
-    // The file that is read: the path itself, or where that is missing, one whose name
-    // differs from it in case only.
-    std::string opened = file.path;
-    Store.FileHandle = FileOpen(opened, fmOpenRead);
-    if (Store.FileHandle < 0 && file.anyCase && GetLastError() == ENOENT) {
-        opened = FindFileIgnoringCase(file.path);
-        if (opened != file.path)
-            Store.FileHandle = FileOpen(opened, fmOpenRead);
+    MessageDlg(input.errorText, mtError, MessageContext{status.path, status.reason});
+    result.status = std::move(status);
+    result.errorText = input.errorText;
+    return false;
+}
+
+/// Opens and measures one file and reads it whole into buffer. A file of another size and one
+/// that cannot be opened show the file's error box before anything is read; so does one that
+/// delivers fewer bytes than measured, which may have changed part of buffer.
+bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification &onAccepted,
+               LoadResult &result, FileSystem &fs)
+{
+    std::optional<InputFile> file;
+    file.emplace(input.path, fs);
+    if (!file->isOpen() && input.anyCase && file->status().error == ENOENT) {
+        // The file under a name that differs from the path in case only.
+        if (const std::string other = FindFileIgnoringCase(input.path, fs); other != input.path)
+            file.emplace(other, fs);
     }
-    const std::int64_t measured = FileSeek(Store.FileHandle, 0, soFromEnd);
-    Store.FileSize = storedSize(measured);
-    if (measured != file.size) {
-        reportBadFile(file, opened,
-                      measured < 0 ? SysErrorMessage(GetLastError())
-                                   : "the file has " + std::to_string(measured) + " bytes");
-        FileClose(Store.FileHandle);
-        return false;
-    }
+    Store.FileHandle = file->handle();
+    Store.FileSize = storedSize(file->size());
+    if (!file->isOpen())
+        return refuse(input, file->status(), result);
+    if (file->size() != input.size)
+        return refuse(input,
+                      {file->status().path, ErrorOther,
+                       "the file has " + std::to_string(file->size()) + " bytes"},
+                      result);
     if (onAccepted)
-        onAccepted(file.path);
-    FileSeek(Store.FileHandle, 0, soFromBeginning);
-    std::array<Byte, FontFileSize> staging; // the largest input file
-    const std::int64_t got = FileRead(Store.FileHandle, staging.data(), file.size);
-    if (got != file.size) {
-        reportBadFile(file, opened,
-                      got < 0 ? SysErrorMessage(GetLastError())
-                              : "only " + std::to_string(got) + " of " + std::to_string(file.size) +
-                                    " bytes could be read");
-        FileClose(Store.FileHandle);
-        return false;
-    }
-    FileClose(Store.FileHandle);
-    std::memcpy(file.buffer, staging.data(), static_cast<std::size_t>(file.size));
+        onAccepted(input.path);
+    if (FileResult read = file->readAll(buffer, static_cast<std::size_t>(input.size)); !read.ok())
+        return refuse(input, std::move(read), result);
+    result.files[static_cast<std::size_t>(result.fileCount++)] = file->id();
     return true;
 }
 
 } // namespace
 
-void LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
-                  const Notification &OnFontLoaded)
+LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
+                        const Notification &OnFontLoaded, FileSystem &fs)
 {
-    const auto stop = [] {
+    LoadResult result;
+    const auto stop = [&] {
         Store.FontLoaded = false;
         Store.ScreenLoaded = false;
         Store.ColoursLoaded = false;
+        return result;
     };
 
     const std::string fontPath = ChangeFileExt(pickedPath, ".FNT");
-    const InputFile font{fontPath, FontFileSize, Store.InputCharsets.data(), FontSizeError, true};
-    // The window shows the path as formed, with its upper-case extension.
-    const PathNotification acceptFont = [&](const std::string &) {
-        if (OnFontAccepted)
-            OnFontAccepted(fontPath);
-    };
-    if (!readWholeFile(font, acceptFont))
+    const ExpectedInput font{fontPath, FontFileSize, FontSizeError, true};
+    if (!readInput(font, Store.InputCharsets.data(), OnFontAccepted, result, fs))
         return stop();
     Store.FontLoaded = true;
     if (OnFontLoaded)
         OnFontLoaded();
 
     const std::string screenPath = ChangeFileExt(fontPath, ".SCR");
-    const InputFile screen{screenPath, ScreenFileSize, Store.InputScreen.data(), ScreenSizeError,
-                           true};
-    if (!readWholeFile(screen, {}))
+    const ExpectedInput screen{screenPath, ScreenFileSize, ScreenSizeError, true};
+    if (!readInput(screen, Store.InputScreen.data(), {}, result, fs))
         return stop();
     Store.ScreenLoaded = true;
 
     const std::string colourPath = ChangeFileExt(screenPath, ".COL");
-    const InputFile colours{colourPath, ColourFileSize, Store.InputColourTables.data(),
-                            ColourSizeError, true};
-    if (!readWholeFile(colours, {}))
+    const ExpectedInput colours{colourPath, ColourFileSize, ColourSizeError, true};
+    if (!readInput(colours, Store.InputColourTables.data(), {}, result, fs))
         return stop();
     Store.ColoursLoaded = true;
+    return result;
 }
 
-void LoadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted)
+LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
+                         FileSystem &fs)
 {
-    const InputFile extra{pickedPath, ExtraFontFileSize, Store.ExtraFont.data(),
-                          ExtraFontSizeError};
-    readWholeFile(extra, OnExtraFontAccepted);
+    // The extra font has no flag that a short read could clear, so it is read aside first and
+    // the store's copy changes only when the whole file arrived.
+    LoadResult result;
+    std::array<Byte, ExtraFontFileSize> staging;
+    const ExpectedInput extra{pickedPath, ExtraFontFileSize, ExtraFontSizeError};
+    if (readInput(extra, staging.data(), OnExtraFontAccepted, result, fs))
+        std::memcpy(Store.ExtraFont.data(), staging.data(), staging.size());
+    return result;
 }

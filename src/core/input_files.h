@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/file_system.h"
+
+#include <array>
 #include <functional>
 #include <string>
 
@@ -11,15 +14,30 @@ inline constexpr const char *ScreenSizeError = "Bad size of the *.SCR file! Must
 inline constexpr const char *ColourSizeError = "Bad size of the *.COL file! Must be 1280 bytes.";
 inline constexpr const char *ExtraFontSizeError = "Bad size of the *.FNT file! Must be 1024 bytes.";
 
+/// What a load found: success, or the file that stopped it (the path opened, the reason, and
+/// the text of the error box shown); and which files were read, so that no output of the
+/// conversion can overwrite one of them.
+struct LoadResult
+{
+    FileResult status;
+    const char *errorText = nullptr; // the error box shown, or nullptr
+    std::array<FileId, 3> files{};   // the files read, in order
+    int fileCount = 0;
+
+    bool ok() const { return status.ok(); }
+};
+
 /// Reads the font, screen and colour file of the export set that pickedPath belongs to
-/// (its extension replaced by ".FNT", ".SCR" and ".COL"), in this order, each after testing
-/// its exact size. OnFontAccepted gets the font file's path once it has passed its size
-/// test; OnFontLoaded comes once the font is in the store. The first file that fails shows
-/// its error box and ends the load; all three load flags are then false, and only a load
-/// that completes makes the set convertible again.
-void LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
-                  const Notification &OnFontLoaded);
+/// (its extension replaced by ".FNT", ".SCR" and ".COL"), in this order, each in one read
+/// straight into its buffer of the store after testing its exact size. OnFontAccepted gets the
+/// font file's path once it has passed its size test; OnFontLoaded comes once the font is in
+/// the store. The first file that fails shows its error box and ends the load; all three load
+/// flags are then false, and only a load that completes makes the set convertible again.
+LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
+                        const Notification &OnFontLoaded, FileSystem &fs = RealFileSystem());
 
 /// Reads an extra font of exactly 1024 bytes from pickedPath. OnExtraFontAccepted gets the
-/// path once the file has passed its size test.
-void LoadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted);
+/// path once the file has passed its size test. The store's extra font changes only when the
+/// whole file was read.
+LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
+                         FileSystem &fs = RealFileSystem());

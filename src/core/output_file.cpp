@@ -2,19 +2,15 @@
 
 #include "core/work_store.h"
 #include "platform/file_names.h"
-#include "platform/files.h"
+#include "platform/safe_write.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr int FillBytes = 257;    // from the end of the last used glyph
 constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
-
-std::string writeError(const std::string &path, int code)
-{
-    return "Cannot write the output file \"" + path + "\": " + SysErrorMessage(code) + ".";
-}
 
 } // namespace
 
@@ -50,30 +46,47 @@ void AssembleOutput()
     }
 }
 
-std::string SaveOutputFile(const std::string &path)
+std::vector<WritePart> OutputFileParts()
 {
-    Store.FileHandle = FileCreatePending(path);
-    if (Store.FileHandle < 0)
-        return writeError(path, GetLastError());
-    // The four charsets, the screen and the colour rows, straight from the store.
-    const bool written =
-        FileWriteGather(Store.FileHandle,
-                        {{Store.OutputCharsets.data(), OutputCharsetCount * CharsetBytes},
-                         {Store.OutputScreen.data(), ScreenFileSize},
-                         {Store.ColourRows.data(), ColourRowBytes}}) == OutputFileSize;
-    if (!written) {
-        const int failure = GetLastError();
-        FileDiscard(Store.FileHandle);
-        return writeError(path, failure);
-    }
-    if (!FileCommit(Store.FileHandle, path))
-        return writeError(path, GetLastError());
-    return {};
+    return {{Store.OutputCharsets.data(), OutputCharsetCount * CharsetBytes},
+            {Store.OutputScreen.data(), ScreenFileSize},
+            {Store.ColourRows.data(), ColourRowBytes}};
 }
 
-std::string WriteOutputFile(const std::string &pickedName)
+std::string NameOutputFile(const std::string &pickedName)
 {
     Store.OutputBaseName = ChangeFileExt(pickedName, "");
+    return Store.OutputBaseName + ".dat";
+}
+
+std::string OutputFileError(const FileResult &failure)
+{
+    return "Cannot write the output file \"" + failure.path + "\": " + failure.reason + ".";
+}
+
+std::string SaveOutputFile(const std::string &path, const std::vector<FileId> &inputs,
+                           FileSystem &fs)
+{
+    const FileResult written = WriteFileSafely(path, OutputFileParts(), inputs, fs);
+    return written.ok() ? std::string() : OutputFileError(written);
+}
+
+std::string WriteOutputFile(const std::string &pickedName, const std::string &extraFontPath)
+{
+    const std::string path = NameOutputFile(pickedName);
     AssembleOutput();
-    return SaveOutputFile(Store.OutputBaseName + ".dat");
+    // The files that a load of pickedName reads, as they are now.
+    std::vector<FileId> inputs;
+    const auto addInput = [&](const std::string &input) {
+        struct stat st
+        {
+        };
+        if (::stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            inputs.push_back(IdOf(st));
+    };
+    for (const char *extension : {".FNT", ".SCR", ".COL"})
+        addInput(FindFileIgnoringCase(ChangeFileExt(pickedName, extension)));
+    if (!extraFontPath.empty())
+        addInput(extraFontPath);
+    return SaveOutputFile(path, inputs);
 }

@@ -38,8 +38,8 @@ struct WorkStore
     std::int32_t FileHandle = 0;
     /// Size measured for the file last opened for reading (-1 when it could not be opened).
     std::int32_t FileSize = 0;
-    // Scratch loop positions. The routines count in local variables, which the compiler can
-    // keep in registers; these stay for the routines that hand a value on through them.
+    // Scratch loop positions, kept so that the store has all of its fields. No routine uses
+    // them: every routine counts in local variables of its own.
     std::int32_t LoopA = 0;
     std::int32_t LoopB = 0;
     std::int32_t LoopC = 0;

@@ -3,7 +3,8 @@
 #include <functional>
 #include <string>
 
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+/// The kind of a message box: the program shows error boxes only.
+enum TMsgDlgType { mtError };
 
 /// What a program may add to an error box beyond its fixed text: the file concerned and the
 /// reason in the system's words. The window shows the text alone.
