@@ -3,6 +3,7 @@
 #include "core/file_layout.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,13 @@
 
 /// The eight input charsets of a font file: the glyph shown at screen index p at bytes 8p.
 using FontBytes = std::array<std::uint8_t, FontFileSize>;
+
+/// The number of 2-bit pixels in which two glyphs (their 8 bytes as one word each) differ.
+inline int GlyphDistance(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t bits = a ^ b;
+    return std::popcount((bits | bits >> 1) & 0x5555555555555555u);
+}
 
 /// The most glyphs a band may keep so that NAME.dat shows its picture as drawn:
 /// max(1, min(limit, 96 - extraGlyphs)). Slots from 96 - extraGlyphs on are overwritten by
@@ -40,10 +48,11 @@ struct GlyphMerge
 
 struct BandFit
 {
-    int distinct = 0;      // distinct glyphs of the band before fitting
-    int kept = 0;          // distinct glyphs after fitting: at most the target
-    int changedPixels = 0; // on the visible screen
-    std::vector<GlyphMerge> merges;
+    int distinct = 0;               // distinct glyphs of the band before fitting
+    int kept = 0;                   // distinct glyphs after fitting: at most the target
+    int changedPixels = 0;          // on the visible screen
+    int lowerBound = 0;             // no fit of the band to the target changes fewer pixels
+    std::vector<GlyphMerge> merges; // by first occurrence of the merged glyph
 };
 
 struct FitResult
