@@ -17,6 +17,45 @@ std::uint64_t glyphAt(const FontBytes &font, int p)
     return word;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+const bool HasPopcnt = [] {
+    __builtin_cpu_init(); // this may run before the run-time library has looked at the processor
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+
+__attribute__((target("popcnt"))) void fillDistancesPopcnt(const std::uint64_t *glyphs, int n,
+                                                           std::uint8_t *table)
+{
+    for (int a = 0; a < n; ++a) {
+        for (int b = a; b < n; ++b) {
+            const std::uint64_t bits = glyphs[a] ^ glyphs[b];
+            const auto d = static_cast<std::uint8_t>(
+                __builtin_popcountll((bits | bits >> 1) & 0x5555555555555555u));
+            table[a * n + b] = d;
+            table[b * n + a] = d;
+        }
+    }
+}
+#endif
+
+/// table[a * n + b]: the pixels in which glyphs a and b differ.
+void fillDistances(const std::uint64_t *glyphs, int n, std::uint8_t *table)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (HasPopcnt) {
+        fillDistancesPopcnt(glyphs, n, table);
+        return;
+    }
+#endif
+    for (int a = 0; a < n; ++a) {
+        for (int b = a; b < n; ++b) {
+            const auto d = static_cast<std::uint8_t>(GlyphDistance(glyphs[a], glyphs[b]));
+            table[a * n + b] = d;
+            table[b * n + a] = d;
+        }
+    }
+}
+
 ScreenPosition positionOf(int p)
 {
     return {p / ScreenColumns, p % ScreenColumns};
@@ -79,13 +118,7 @@ BandFit fitBand(const FontBytes &font, int k, int target, FontBytes &fitted)
     problem.medians = target;
     problem.weight.assign(band.visible.begin(), band.visible.begin() + n);
     problem.distance.resize(static_cast<std::size_t>(n) * n);
-    for (int a = 0; a < n; ++a) {
-        for (int b = a; b < n; ++b) {
-            const auto d = static_cast<std::uint8_t>(GlyphDistance(band.glyph[a], band.glyph[b]));
-            problem.distance[static_cast<std::size_t>(a) * n + b] = d;
-            problem.distance[static_cast<std::size_t>(b) * n + a] = d;
-        }
-    }
+    fillDistances(band.glyph.data(), n, problem.distance.data());
     const PMedianSolution solution = SolvePMedian(problem);
 
     fit.kept = static_cast<int>(solution.medians.size());

@@ -3,7 +3,6 @@
 #include "core/file_layout.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +17,11 @@ using FontBytes = std::array<std::uint8_t, FontFileSize>;
 inline int GlyphDistance(std::uint64_t a, std::uint64_t b)
 {
     const std::uint64_t bits = a ^ b;
-    return std::popcount((bits | bits >> 1) & 0x5555555555555555u);
+    // One bit per differing pixel, then sums of pairs, of nibbles and of the eight bytes.
+    std::uint64_t x = (bits | bits >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
 /// The most glyphs a band may keep so that NAME.dat shows its picture as drawn:

@@ -5,6 +5,23 @@
 #include "core/pmedian_table.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int FirstRounds = 40; // subgradient steps of the first bound
+
+/// Runs phase with at most share of budget's steps, and takes what it spent from budget.
+template<class Phase>
+void withShare(pmedian::StepBudget &budget, std::int64_t share, Phase phase)
+{
+    pmedian::StepBudget part(std::min(share, budget.left()));
+    const std::int64_t start = part.left();
+    phase(part);
+    budget.spend(start - part.left());
+}
+
+} // namespace
 
 PMedianSolution SolvePMedian(const PMedianProblem &problem, const PMedianOptions &options)
 {
@@ -12,18 +29,35 @@ PMedianSolution SolvePMedian(const PMedianProblem &problem, const PMedianOptions
     const int n = problem.points;
     if (n <= 0)
         return solution;
-    PMedianProblem clamped = problem;
-    clamped.medians = std::clamp(problem.medians, 1, n);
-    const pmedian::Table table(clamped);
+    const int medians = std::clamp(problem.medians, 1, n);
 
-    pmedian::StepBudget swaps(options.swapSteps);
-    pmedian::StepBudget steps(options.searchSteps);
+    const pmedian::Table table(problem, medians);
     std::vector<char> isMedian(n, 1);
-    if (table.medians < n) {
-        pmedian::SwapSearch search(table, pmedian::GreedyDrop(table));
-        search.run(swaps);
+    if (medians < n) {
+        pmedian::StepBudget swaps(options.swapSteps);
+        pmedian::StepBudget steps(options.searchSteps);
+        // Two greedy starts, each swapped to a local optimum: either is often the better.
+        pmedian::SwapSearch fromDrop(table, pmedian::GreedyDrop(table));
+        fromDrop.run(swaps);
+        pmedian::SwapSearch fromAdd(table, pmedian::GreedyAdd(table, swaps));
+        fromAdd.run(swaps);
+        pmedian::SwapSearch &search = fromAdd.cost() < fromDrop.cost() ? fromAdd : fromDrop;
         pmedian::BranchAndBound exact(table, search.isMedian(), search.cost());
-        exact.run(steps, swaps);
+        // A first bound proves most small problems optimal at once. Where it does not, shaking
+        // the solution finds a better one more often than branching does; the bound then
+        // goes on, and the branching after it.
+        static const double S1 = getenv("S1") ? atof(getenv("S1")) : 0.25;
+        static const double S2 = getenv("S2") ? atof(getenv("S2")) : 0.5;
+        withShare(steps, static_cast<std::int64_t>(options.searchSteps * S1),
+                  [&](pmedian::StepBudget &part) { exact.boundRoot(FirstRounds, part, swaps); });
+        if (!exact.proven()) {
+            withShare(steps, static_cast<std::int64_t>(options.searchSteps * S2),
+                      [&](pmedian::StepBudget &part) {
+                          pmedian::ShakeAndSearch(search, exact.lowerBound(), part);
+                      });
+            exact.offer(search.isMedian(), search.cost());
+            exact.search(steps, swaps);
+        }
         isMedian = exact.best();
         solution.lowerBound = exact.lowerBound();
     }
@@ -32,16 +66,26 @@ PMedianSolution SolvePMedian(const PMedianProblem &problem, const PMedianOptions
         if (isMedian[j] != 0)
             solution.medians.push_back(j);
     }
+    // Every point to its nearest median, the lowest on ties: a client's points by distance
+    // list those first.
     solution.assignment.resize(n);
     for (int i = 0; i < n; ++i) {
-        const std::uint8_t *row = &problem.distance[static_cast<std::size_t>(i) * n];
         int served = solution.medians.front();
-        for (const int j : solution.medians) {
-            if (row[j] < row[served])
-                served = j;
+        if (table.weight[i] > 0) {
+            const std::uint16_t *order = table.nearestOf(i);
+            int k = 0;
+            while (isMedian[order[k]] == 0)
+                ++k;
+            served = order[k];
+            solution.cost += table.weight[i] * table.distance(i, served);
+        } else {
+            const std::uint8_t *row = table.row(i);
+            for (const int j : solution.medians) {
+                if (row[j] < row[served])
+                    served = j;
+            }
         }
         solution.assignment[i] = served;
-        solution.cost += static_cast<std::int64_t>(problem.weight[i]) * row[served];
     }
     solution.proven = solution.cost == solution.lowerBound;
     return solution;

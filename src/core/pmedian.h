@@ -9,9 +9,9 @@
 
 struct PMedianProblem
 {
-    int points = 0;
+    int points = 0; // at most 65,536
     /// points x points: distance[i * points + j] is what it costs, per unit of weight, to serve
-    /// point i by median j. Need not be symmetric.
+    /// point i by median j, and to serve j by i.
     std::vector<std::uint8_t> distance;
     /// Per point, 0 or more. A point of weight 0 need not be served but may still be a median.
     std::vector<int> weight;
@@ -24,7 +24,7 @@ struct PMedianOptions
     /// Inner steps (one client looked at against one point) that the lower bound and the exact
     /// search may spend, over and above the swap search. Counted, not timed, so that the result
     /// is the same on every machine.
-    std::int64_t searchSteps = 2'000'000;
+    std::int64_t searchSteps = 400000;
     /// Inner steps that the swap search may spend at most; it normally stops long before.
     std::int64_t swapSteps = 50'000'000;
 };

@@ -29,27 +29,48 @@ BranchAndBound::BranchAndBound(const Table &table, const std::vector<char> &best
     : table_(table)
     , best_(best)
     , bestCost_(bestCost)
+    , rootBound_(std::numeric_limits<std::int64_t>::min())
+    , rootStep_(RootStep)
     , rho_(table.points)
     , chosen_(table.points)
-    , reach_(table.clients)
+    , level_(table.clients.size(), 0)
+    , reach_(table.clients.size(), 0)
 {
-    // Each client's points from the nearest, by counting distances: equal ones by index.
-    const int n = table.points;
-    const int stride = table.maxDistance + 2;
-    order_.resize(static_cast<std::size_t>(table.clients) * n);
-    below_.assign(static_cast<std::size_t>(table.clients) * stride, 0);
-    std::vector<int> place(stride);
-    for (int c = 0; c < table.clients; ++c) {
-        int *below = &below_[static_cast<std::size_t>(c) * stride];
-        const std::uint8_t *row = &table.byClient[static_cast<std::size_t>(c) * n];
-        for (int j = 0; j < n; ++j)
-            ++below[row[j] + 1];
-        for (int v = 1; v < stride; ++v)
-            below[v] += below[v - 1];
-        std::copy(below, below + stride, place.begin());
-        for (int j = 0; j < n; ++j)
-            order_[static_cast<std::size_t>(c) * n + place[row[j]]++] =
-                static_cast<std::uint16_t>(j);
+    root_.status.assign(table.points, Free);
+    root_.free = table.points;
+    // Each client's price starts at what it pays in the best solution.
+    rootLambda_.resize(table.clients.size());
+    for (std::size_t i = 0; i < rootLambda_.size(); ++i) {
+        const int c = table.clients[i];
+        const std::uint16_t *order = table.nearestOf(c);
+        int k = 0;
+        while (best_[order[k]] == 0)
+            ++k;
+        rootLambda_[i] = Scale * table.weight[c] * table.distance(c, order[k]);
+    }
+    proven_ = table.clients.empty() || table.medians >= table.points;
+}
+
+std::uint64_t BranchAndBound::keyOf(int point)
+{
+    std::uint64_t z = (static_cast<std::uint64_t>(point) + 1) * 0x9E3779B97F4A7C15u;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    return z ^ (z >> 31);
+}
+
+std::int64_t BranchAndBound::lowerBound() const
+{
+    if (proven_)
+        return bestCost_;
+    return std::clamp<std::int64_t>((rootBound_ + Scale - 1) / Scale, 0, bestCost_);
+}
+
+void BranchAndBound::offer(const std::vector<char> &best, std::int64_t cost)
+{
+    if (cost < bestCost_) {
+        best_ = best;
+        bestCost_ = cost;
+        proven_ = proven_ || reaches(rootBound_);
     }
 }
 
@@ -62,37 +83,45 @@ bool BranchAndBound::reaches(std::int64_t scaledBound) const
 std::int64_t BranchAndBound::relax(const std::vector<std::int64_t> &lambda, const Node &node)
 {
     const int n = table_.points;
-    const int stride = table_.maxDistance + 2;
     std::fill(rho_.begin(), rho_.end(), 0);
     std::int64_t value = 0;
-    std::int64_t work = n;
-    for (int c = 0; c < table_.clients; ++c) {
-        const std::int64_t price = lambda[c];
+    // Steps counted as the simple operations they take, roughly.
+    std::int64_t work = 12 * static_cast<std::int64_t>(n);
+    for (std::size_t i = 0; i < table_.clients.size(); ++i) {
+        const int c = table_.clients[i];
+        const std::int64_t price = lambda[i];
         value += price;
+        // The price reaches the points nearer than the least level v with unit * v >= price.
         const std::int64_t unit = Scale * table_.weight[c];
-        int reach = 0;
-        if (price > 0) {
-            const auto v = std::min<std::int64_t>((price + unit - 1) / unit, stride - 1);
-            reach = below_[static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(v)];
-        }
-        reach_[c] = reach;
-        work += reach;
-        const std::uint16_t *order = &order_[static_cast<std::size_t>(c) * n];
-        const std::uint8_t *row = &table_.byClient[static_cast<std::size_t>(c) * n];
-        for (int i = 0; i < reach; ++i)
-            rho_[order[i]] += unit * row[order[i]] - price;
+        int v = level_[i];
+        while (v <= table_.maxDistance && unit * v < price)
+            ++v;
+        while (v > 0 && unit * (v - 1) >= price)
+            --v;
+        work += 10 + 2 * std::abs(v - level_[i]);
+        level_[i] = v;
+        const int reach = table_.nearerOf(c)[v];
+        reach_[i] = reach;
+        work += 4 * reach;
+        const std::uint16_t *order = table_.nearestOf(c);
+        const std::uint8_t *row = table_.row(c);
+        for (int k = 0; k < reach; ++k)
+            rho_[order[k]] += unit * row[order[k]] - price;
     }
     steps_->spend(work);
 
     // The forced medians and the free points of least rho (the lowest index on ties).
     const int wanted = table_.medians - node.open;
     freeOrder_.clear();
+    choiceKey_ = 0;
     for (int j = 0; j < n; ++j) {
         chosen_[j] = node.status[j] == Open;
-        if (node.status[j] == Open)
+        if (node.status[j] == Open) {
             value += rho_[j];
-        else if (node.status[j] == Free)
+            choiceKey_ += keyOf(j);
+        } else if (node.status[j] == Free) {
             freeOrder_.push_back(j);
+        }
     }
     const auto before = [this](int a, int b) {
         return rho_[a] != rho_[b] ? rho_[a] < rho_[b] : a < b;
@@ -106,6 +135,7 @@ std::int64_t BranchAndBound::relax(const std::vector<std::int64_t> &lambda, cons
     for (int i = 0; i < wanted; ++i) {
         const int j = freeOrder_[i];
         chosen_[j] = 1;
+        choiceKey_ += keyOf(j);
         value += rho_[j];
         lastChosen_ = std::max(lastChosen_, rho_[j]);
     }
@@ -114,16 +144,19 @@ std::int64_t BranchAndBound::relax(const std::vector<std::int64_t> &lambda, cons
 
 void BranchAndBound::priceChoice()
 {
-    const int n = table_.points;
+    if (choiceKey_ == pricedKey_)
+        return; // the same choice as last time
+    pricedKey_ = choiceKey_;
     std::int64_t cost = 0;
     std::int64_t work = 0;
-    for (int c = 0; c < table_.clients && cost < bestCost_; ++c) {
-        const std::uint16_t *order = &order_[static_cast<std::size_t>(c) * n];
-        int i = 0;
-        while (chosen_[order[i]] == 0)
-            ++i;
-        work += i + 1;
-        cost += table_.weight[c] * table_.distance(c, order[i]);
+    for (std::size_t i = 0; i < table_.clients.size() && cost < bestCost_; ++i) {
+        const int c = table_.clients[i];
+        const std::uint16_t *order = table_.nearestOf(c);
+        int k = 0;
+        while (chosen_[order[k]] == 0)
+            ++k;
+        work += 3 * k + 6;
+        cost += table_.weight[c] * table_.distance(c, order[k]);
     }
     steps_->spend(work);
     if (cost >= bestCost_)
@@ -135,12 +168,12 @@ void BranchAndBound::priceChoice()
 }
 
 std::int64_t BranchAndBound::raiseBound(std::vector<std::int64_t> &lambda, const Node &node,
-                                        int rounds, double step)
+                                        int rounds, double &step)
 {
     std::vector<std::int64_t> bestLambda = lambda;
-    std::vector<int> direction(table_.clients);
+    const std::size_t m = table_.clients.size();
+    std::vector<int> direction(m);
     std::int64_t bestBound = std::numeric_limits<std::int64_t>::min();
-    const int n = table_.points;
     for (int round = 0, flat = 0; round < rounds && !steps_->spent(); ++round) {
         const std::int64_t bound = relax(lambda, node);
         priceChoice();
@@ -157,22 +190,24 @@ std::int64_t BranchAndBound::raiseBound(std::vector<std::int64_t> &lambda, const
         // A client reached by no chosen point wants a higher price, one reached by several
         // a lower one.
         std::int64_t norm = 0;
-        for (int c = 0; c < table_.clients; ++c) {
-            const std::uint16_t *order = &order_[static_cast<std::size_t>(c) * n];
+        std::int64_t work = 8 * static_cast<std::int64_t>(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::uint16_t *order = table_.nearestOf(table_.clients[i]);
             int served = 0;
-            for (int i = 0; i < reach_[c]; ++i)
-                served += chosen_[order[i]];
-            direction[c] = 1 - served;
-            norm += direction[c] * direction[c];
+            for (int k = 0; k < reach_[i]; ++k)
+                served += chosen_[order[k]];
+            work += 3 * reach_[i];
+            direction[i] = 1 - served;
+            norm += direction[i] * direction[i];
         }
+        steps_->spend(work);
         // Every client served exactly once: the bound is the cost of the relaxed choice.
         if (norm == 0)
             break;
-        const double length =
-            step * static_cast<double>(bestCost_ * Scale - bound) / static_cast<double>(norm);
-        for (int c = 0; c < table_.clients; ++c) {
-            lambda[c] = std::max<std::int64_t>(0, lambda[c] + std::llround(length * direction[c]));
-        }
+        const std::int64_t length = std::llround(
+            step * static_cast<double>(bestCost_ * Scale - bound) / static_cast<double>(norm));
+        for (std::size_t i = 0; i < m; ++i)
+            lambda[i] = std::max<std::int64_t>(0, lambda[i] + length * direction[i]);
     }
     lambda = bestLambda;
     return bestBound;
@@ -203,9 +238,10 @@ void BranchAndBound::completeChoice(const Node &node)
     priceChoice();
 }
 
-void BranchAndBound::search(Node node, std::vector<std::int64_t> lambda)
+void BranchAndBound::searchNode(Node node, std::vector<std::int64_t> lambda)
 {
-    const std::int64_t bound = raiseBound(lambda, node, NodeRounds, NodeStep);
+    double step = NodeStep;
+    const std::int64_t bound = raiseBound(lambda, node, NodeRounds, step);
     if (!steps_->spent() && !reaches(bound))
         branch(std::move(node), std::move(lambda), bound);
 }
@@ -228,47 +264,34 @@ void BranchAndBound::branch(Node node, std::vector<std::int64_t> lambda, std::in
     Node without = node;
     without.status[pick] = Closed;
     --without.free;
-    search(std::move(without), lambda);
+    searchNode(std::move(without), lambda);
     if (steps_->spent())
         return;
     node.status[pick] = Open;
     ++node.open;
     --node.free;
-    search(std::move(node), std::move(lambda));
+    searchNode(std::move(node), std::move(lambda));
 }
 
-void BranchAndBound::run(StepBudget &steps, StepBudget &swaps)
+void BranchAndBound::boundRoot(int rounds, StepBudget &steps, StepBudget &swaps)
 {
+    if (proven_)
+        return;
     steps_ = &steps;
     swaps_ = &swaps;
-    if (table_.clients == 0 || table_.medians >= table_.points) {
-        proven_ = true;
+    rootBound_ = std::max(rootBound_, raiseBound(rootLambda_, root_, rounds, rootStep_));
+    proven_ = reaches(rootBound_);
+}
+
+void BranchAndBound::search(StepBudget &steps, StepBudget &swaps)
+{
+    // A better best solution since the last rounds sets a new goal for the steps.
+    rootStep_ = std::max(rootStep_, NodeStep);
+    boundRoot(RootRounds, steps, swaps);
+    if (proven_ || steps.spent())
         return;
-    }
-    Node root;
-    root.status.assign(table_.points, Free);
-    root.free = table_.points;
-    // Start each client's price at what it pays in the best solution.
-    std::vector<std::int64_t> lambda(table_.clients);
-    for (int c = 0; c < table_.clients; ++c) {
-        int nearest = FarAway;
-        for (int j = 0; j < table_.points; ++j) {
-            if (best_[j] != 0)
-                nearest = std::min(nearest, table_.distance(c, j));
-        }
-        lambda[c] = Scale * table_.weight[c] * nearest;
-    }
-    const std::int64_t bound = raiseBound(lambda, root, RootRounds, RootStep);
-    rootBound_ = std::max<std::int64_t>(0, (bound + Scale - 1) / Scale);
-    if (reaches(bound)) {
-        proven_ = true;
-        return;
-    }
-    if (steps_->spent())
-        return;
-    branch(std::move(root), std::move(lambda), bound);
-    proven_ = !steps_->spent();
-    rootBound_ = std::min(rootBound_, bestCost_);
+    branch(root_, rootLambda_, rootBound_);
+    proven_ = !steps.spent();
 }
 
 } // namespace pmedian

@@ -22,13 +22,18 @@ class BranchAndBound
 public:
     BranchAndBound(const Table &table, const std::vector<char> &best, std::int64_t bestCost);
 
-    /// Searches until the best solution is proven optimal or steps are spent.
-    void run(StepBudget &steps, StepBudget &swaps);
+    /// Raises the bound at the root by up to `rounds` subgradient steps.
+    void boundRoot(int rounds, StepBudget &steps, StepBudget &swaps);
+    /// Takes best as the best solution if it costs less than the best so far.
+    void offer(const std::vector<char> &best, std::int64_t cost);
+    /// Raises the bound at the root further and branches, until the best solution is proven
+    /// optimal or steps are spent.
+    void search(StepBudget &steps, StepBudget &swaps);
 
     const std::vector<char> &best() const { return best_; }
     std::int64_t bestCost() const { return bestCost_; }
     /// No solution costs less: the bound at the root, or the best cost once proven.
-    std::int64_t lowerBound() const { return proven_ ? bestCost_ : rootBound_; }
+    std::int64_t lowerBound() const;
     bool proven() const { return proven_; }
 
 private:
@@ -42,28 +47,36 @@ private:
 
     std::int64_t relax(const std::vector<std::int64_t> &lambda, const Node &node);
     std::int64_t raiseBound(std::vector<std::int64_t> &lambda, const Node &node, int rounds,
-                            double step);
+                            double &step);
     bool reaches(std::int64_t scaledBound) const;
+    /// Prices the relaxed choice as a solution, unless it was the last one priced.
     void priceChoice();
     void fixPoints(Node &node, std::int64_t bound) const;
     void completeChoice(const Node &node);
-    void search(Node node, std::vector<std::int64_t> lambda);
+    void searchNode(Node node, std::vector<std::int64_t> lambda);
     void branch(Node node, std::vector<std::int64_t> lambda, std::int64_t bound);
+    static std::uint64_t keyOf(int point);
 
     const Table &table_;
     StepBudget *steps_ = nullptr;
     StepBudget *swaps_ = nullptr;
-    std::vector<std::uint16_t> order_; // [c * points + i]: the points by distance from client c
-    std::vector<int> below_;           // [c * (maxDistance + 2) + v]: points nearer than v
     std::vector<char> best_;
     std::int64_t bestCost_;
-    std::int64_t rootBound_ = 0;
     bool proven_ = false;
+    // The root: its node, its prices, its best bound (scaled) and the length of its next step.
+    Node root_;
+    std::vector<std::int64_t> rootLambda_;
+    std::int64_t rootBound_;
+    double rootStep_;
     // The last relaxation.
     std::vector<std::int64_t> rho_;
     std::vector<char> chosen_;
-    std::vector<int> reach_; // per client: how many of its nearest points lambda reaches
+    std::vector<int> level_; // per client (in the order of Table::clients): the least whole
+                             // distance that its price pays for
+    std::vector<int> reach_; // per client: how many of its nearest points its price reaches
     std::int64_t lastChosen_ = 0, firstLeft_ = 0;
+    std::uint64_t choiceKey_ = 0; // the chosen points, summed as keyOf
+    std::uint64_t pricedKey_ = 0; // the last choice priced as a solution
     std::vector<int> freeOrder_;
 };
 

@@ -1,69 +1,180 @@
 #include "core/pmedian_swap.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pmedian {
 
 std::vector<char> GreedyDrop(const Table &table)
 {
     const int n = table.points;
-    const int m = table.clients;
     std::vector<char> open(n, 1);
-    // Per client its nearest and second-nearest open point; per point what closing it costs.
-    std::vector<int> near(m), second(m), dNear(m), dSecond(m);
+    // Per client the places of its nearest and second-nearest open point in its list of points
+    // by distance; points only close, so both only move on. Per point what closing it costs.
+    std::vector<int> first(n, 0), second(n, 1), dNear(n), dSecond(n);
     std::vector<std::int64_t> loss(n, 0);
-    const auto findSecond = [&](int c) {
-        const std::uint8_t *row = &table.byClient[static_cast<std::size_t>(c) * n];
-        second[c] = -1;
-        dSecond[c] = FarAway;
-        for (int j = 0; j < n; ++j) {
-            if (open[j] != 0 && j != near[c] && row[j] < dSecond[c]) {
-                second[c] = j;
-                dSecond[c] = row[j];
-            }
+    // Client c watches its nearest open point with entry 2c and its second with entry 2c + 1,
+    // each entry in a list of the entries that watch one point.
+    std::vector<int> head(n, -1), next(2 * n, -1), previous(2 * n, -1), watched(2 * n, -1);
+    const auto watch = [&](int entry, int point) {
+        const int old = watched[entry];
+        if (old == point)
+            return;
+        if (old >= 0) {
+            (previous[entry] >= 0 ? next[previous[entry]] : head[old]) = next[entry];
+            if (next[entry] >= 0)
+                previous[next[entry]] = previous[entry];
+        }
+        watched[entry] = point;
+        if (point >= 0) {
+            previous[entry] = -1;
+            next[entry] = head[point];
+            if (head[point] >= 0)
+                previous[head[point]] = entry;
+            head[point] = entry;
         }
     };
-    for (int c = 0; c < m; ++c) {
-        const std::uint8_t *row = &table.byClient[static_cast<std::size_t>(c) * n];
-        near[c] = static_cast<int>(std::min_element(row, row + n) - row);
-        dNear[c] = row[near[c]];
-        findSecond(c);
-        loss[near[c]] += table.weight[c] * (dSecond[c] - dNear[c]);
-    }
+    const auto settle = [&](int c) {
+        const std::uint16_t *order = table.nearestOf(c);
+        while (open[order[first[c]]] == 0)
+            ++first[c];
+        second[c] = std::max(second[c], first[c] + 1);
+        while (second[c] < n && open[order[second[c]]] == 0)
+            ++second[c];
+        const int near = order[first[c]];
+        const int next = second[c] < n ? order[second[c]] : -1;
+        dNear[c] = table.distance(c, near);
+        dSecond[c] = next >= 0 ? table.distance(c, next) : FarAway;
+        watch(2 * c, near);
+        watch(2 * c + 1, next);
+        loss[near] += table.weight[c] * (dSecond[c] - dNear[c]);
+    };
+    for (const int c : table.clients)
+        settle(c);
 
+    // A tournament over the open points, each entered with the key loss * 2^16 + 65535 - j so
+    // that the least key is the point whose closing costs least, the later on ties; every
+    // inner node holds the least key of its two.
+    int leaves = 1;
+    while (leaves < n)
+        leaves *= 2;
+    constexpr std::int64_t Closed = std::numeric_limits<std::int64_t>::max();
+    std::vector<std::int64_t> least(2 * static_cast<std::size_t>(leaves), Closed);
+    const auto replay = [&](int point) {
+        int node = leaves + point;
+        least[node] = open[point] != 0 ? loss[point] << 16 | (0xFFFF - point) : Closed;
+        for (node /= 2; node >= 1; node /= 2)
+            least[node] = std::min(least[2 * node], least[2 * node + 1]);
+    };
+    for (int j = 0; j < n; ++j)
+        least[leaves + j] = loss[j] << 16 | (0xFFFF - j);
+    for (int node = leaves - 1; node >= 1; --node)
+        least[node] = std::min(least[2 * node], least[2 * node + 1]);
+
+    std::vector<int> moved;
     for (int left = n; left > table.medians; --left) {
-        int drop = -1;
-        std::int64_t least = std::numeric_limits<std::int64_t>::max();
-        for (int j = 0; j < n; ++j) {
-            if (open[j] != 0 && loss[j] <= least) {
-                least = loss[j];
-                drop = j;
-            }
-        }
+        const int drop = 0xFFFF - static_cast<int>(least[1] & 0xFFFF);
         open[drop] = 0;
-        for (int c = 0; c < m; ++c) {
-            if (near[c] != drop && second[c] != drop)
-                continue;
-            loss[near[c]] -= table.weight[c] * (dSecond[c] - dNear[c]);
-            if (near[c] == drop) {
-                near[c] = second[c];
-                dNear[c] = dSecond[c];
-            }
-            findSecond(c);
-            loss[near[c]] += table.weight[c] * (dSecond[c] - dNear[c]);
+        replay(drop);
+        moved.clear();
+        for (int entry = head[drop]; entry >= 0; entry = next[entry])
+            moved.push_back(entry / 2);
+        for (const int c : moved) {
+            const int old = table.nearestOf(c)[first[c]];
+            loss[old] -= table.weight[c] * (dSecond[c] - dNear[c]);
+            settle(c);
+            replay(old);
+            replay(table.nearestOf(c)[first[c]]);
         }
     }
     return open;
 }
 
+std::vector<char> GreedyAdd(const Table &table, StepBudget &budget)
+{
+    const int n = table.points;
+    std::vector<char> open(n, 0);
+    // The first median serves all clients at the least cost.
+    std::vector<std::int64_t> gain(n, 0);
+    for (int j = 0; j < n; ++j)
+        gain[j] = -table.servingCost(j);
+    budget.spend(static_cast<std::int64_t>(n) * n / 4);
+    // Then per point what it would save as the next median: over the clients nearer to it than
+    // to their median, the difference. paid: per client the distance to its median; 0 for the
+    // other points, which never pay.
+    std::vector<std::uint8_t> paid(n, 0);
+    // A chosen point's gain is set far below any other, where what it still loses on the
+    // way cannot bring it back.
+    constexpr std::int64_t Chosen = std::numeric_limits<std::int64_t>::min() / 2;
+    const auto pick = [&] {
+        const int best =
+            static_cast<int>(std::max_element(gain.begin(), gain.end()) - gain.begin());
+        open[best] = 1;
+        return best;
+    };
+    // Changes the gain of every point j nearer to client c than `from` by sign x weight x
+    // (from - max(d(c, j), to)): what c saves by j with its median at `from`, less what it
+    // still saves with its median at `to`.
+    const auto shift = [&](int c, int from, int to, int sign) {
+        const std::uint16_t *order = table.nearestOf(c);
+        const int *nearer = table.nearerOf(c);
+        const std::int64_t w = sign * table.weight[c];
+        for (int v = 0; v < from; ++v) {
+            const std::int64_t change = w * (from - std::max(v, to));
+            for (int k = nearer[v]; k < nearer[v + 1]; ++k)
+                gain[order[k]] += change;
+        }
+        budget.spend(2 * from + 2 * nearer[from] + 4);
+    };
+    const auto serveBy = [&](int c, int median) {
+        const int d = table.distance(c, median);
+        shift(c, paid[c], d, -1);
+        paid[c] = static_cast<std::uint8_t>(d);
+    };
+    int next = pick();
+    std::fill(gain.begin(), gain.end(), 0);
+    gain[next] = Chosen;
+    for (const int c : table.clients) {
+        paid[c] = static_cast<std::uint8_t>(table.distance(c, next));
+        shift(c, paid[c], 0, 1);
+    }
+    for (int added = 1; added < table.medians; ++added) {
+        next = pick();
+        gain[next] = Chosen;
+        const std::uint8_t *toNext = table.row(next);
+        int c = 0;
+#if defined(__SSE2__)
+        for (; c + 16 <= n; c += 16) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(toNext + c));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&paid[c]));
+            const __m128i notNearer = _mm_cmpeq_epi8(_mm_max_epu8(d, before), d);
+            for (auto nearer = ~static_cast<unsigned>(_mm_movemask_epi8(notNearer)) & 0xFFFFu;
+                 nearer != 0; nearer &= nearer - 1) {
+                serveBy(c + std::countr_zero(nearer), next);
+            }
+        }
+#endif
+        for (; c < n; ++c) {
+            if (toNext[c] < paid[c])
+                serveBy(c, next);
+        }
+        budget.spend(2 * static_cast<std::int64_t>(n));
+    }
+    return open;
+}
+
 SwapSearch::SwapSearch(const Table &table, const std::vector<char> &isMedian)
-    : table_(table)
+    : table_(&table)
     , slotOf_(table.points, -1)
-    , near_(table.clients)
-    , second_(table.clients)
-    , dNear_(table.clients)
-    , dSecond_(table.clients)
+    , near_(table.points, 0)
+    , second_(table.points, 0)
+    , dNear_(table.points, 0)
+    , dSecond_(table.points, 0) // so that a point of weight 0 never takes part
 {
     for (int j = 0; j < table.points; ++j) {
         if (isMedian[j] != 0) {
@@ -72,15 +183,16 @@ SwapSearch::SwapSearch(const Table &table, const std::vector<char> &isMedian)
         }
     }
     loss_.resize(median_.size());
-    delta_.resize(median_.size());
-    for (int c = 0; c < table.clients; ++c)
+    delta_.assign(median_.size(), 0);
+    touchedMark_.assign(median_.size(), 0);
+    for (const int c : table.clients)
         assign(c);
     recount();
 }
 
 std::vector<char> SwapSearch::isMedian() const
 {
-    std::vector<char> result(table_.points, 0);
+    std::vector<char> result(table_->points, 0);
     for (const int j : median_)
         result[j] = 1;
     return result;
@@ -88,73 +200,93 @@ std::vector<char> SwapSearch::isMedian() const
 
 void SwapSearch::assign(int c)
 {
-    const std::uint8_t *row = &table_.byClient[static_cast<std::size_t>(c) * table_.points];
-    int n1 = -1, d1 = FarAway, n2 = -1, d2 = FarAway;
-    for (int s = 0; s < static_cast<int>(median_.size()); ++s) {
-        const int d = row[median_[s]];
-        if (d < d1) {
-            n2 = n1;
-            d2 = d1;
-            n1 = s;
-            d1 = d;
-        } else if (d < d2) {
-            n2 = s;
-            d2 = d;
-        }
-    }
-    near_[c] = n1;
-    dNear_[c] = d1;
-    second_[c] = n2;
-    dSecond_[c] = d2;
+    // The first two medians in the client's points by distance.
+    const std::uint16_t *order = table_->nearestOf(c);
+    int i = 0;
+    while (slotOf_[order[i]] < 0)
+        ++i;
+    near_[c] = slotOf_[order[i]];
+    dNear_[c] = table_->distance(c, order[i]);
+    findSecond(c);
 }
 
 void SwapSearch::findSecond(int c)
 {
-    const std::uint8_t *row = &table_.byClient[static_cast<std::size_t>(c) * table_.points];
-    int n2 = -1, d2 = FarAway;
-    for (int s = 0; s < static_cast<int>(median_.size()); ++s) {
-        const int d = row[median_[s]];
-        if (s != near_[c] && d < d2) {
-            n2 = s;
-            d2 = d;
-        }
-    }
-    second_[c] = n2;
-    dSecond_[c] = d2;
+    const std::uint16_t *order = table_->nearestOf(c);
+    const int n = table_->points;
+    int i = 0;
+    while (i < n && (slotOf_[order[i]] < 0 || slotOf_[order[i]] == near_[c]))
+        ++i;
+    second_[c] = i < n ? slotOf_[order[i]] : -1;
+    dSecond_[c] = static_cast<std::int16_t>(i < n ? table_->distance(c, order[i]) : FarAway);
 }
 
 void SwapSearch::recount()
 {
     std::fill(loss_.begin(), loss_.end(), 0);
     cost_ = 0;
-    for (int c = 0; c < table_.clients; ++c) {
-        loss_[near_[c]] += table_.weight[c] * (dSecond_[c] - dNear_[c]);
-        cost_ += table_.weight[c] * dNear_[c];
+    for (const int c : table_->clients) {
+        loss_[near_[c]] += table_->weight[c] * (dSecond_[c] - dNear_[c]);
+        cost_ += table_->weight[c] * dNear_[c];
     }
+    leastLoss_ = static_cast<int>(std::min_element(loss_.begin(), loss_.end()) - loss_.begin());
 }
 
 std::int64_t SwapSearch::bestSwap(int point, int &slot)
 {
-    const int m = table_.clients;
-    const std::uint8_t *column = &table_.byPoint[static_cast<std::size_t>(point) * m];
-    std::copy(loss_.begin(), loss_.end(), delta_.begin());
+    const int n = table_->points;
+    const std::uint8_t *column = table_->row(point); // distances from every point to point
     std::int64_t shared = 0;
-    for (int c = 0; c < m; ++c) {
+    touched_.clear();
+    // Only clients that have point nearer than their second median change anything, and only
+    // ever lower the cost of giving up their own median.
+    const auto weigh = [&](int c) {
         const int d = column[c];
-        if (d >= dSecond_[c])
-            continue;
-        const std::int64_t w = table_.weight[c];
+        const std::int64_t w = table_->weight[c];
+        const int s = near_[c];
+        if (touchedMark_[s] == 0) {
+            touchedMark_[s] = 1;
+            touched_.push_back(s);
+        }
         if (d < dNear_[c]) {
             // Served by point whichever median goes; its own median then loses nothing.
             shared += w * (d - dNear_[c]);
-            delta_[near_[c]] += w * (dNear_[c] - dSecond_[c]);
+            delta_[s] += w * (dNear_[c] - dSecond_[c]);
         } else {
             // Falls back on point rather than its second median if its own goes.
-            delta_[near_[c]] += w * (d - dSecond_[c]);
+            delta_[s] += w * (d - dSecond_[c]);
         }
+    };
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; c + 8 <= n; c += 8) {
+        const __m128i d =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(column + c)), zero);
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&dSecond_[c]));
+        // Two mask bits per client.
+        auto nearer = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi16(d, second)));
+        for (; nearer != 0; nearer &= nearer - 1, nearer &= nearer - 1)
+            weigh(c + std::countr_zero(nearer) / 2);
     }
-    slot = static_cast<int>(std::min_element(delta_.begin(), delta_.end()) - delta_.begin());
-    return shared + delta_[slot];
+#endif
+    for (; c < n; ++c) {
+        if (column[c] < dSecond_[c])
+            weigh(c);
+    }
+    // Untouched medians keep their loss, and the least of those is at least the least loss.
+    slot = leastLoss_;
+    std::int64_t best = loss_[leastLoss_];
+    for (const int s : touched_) {
+        const std::int64_t change = loss_[s] + delta_[s];
+        if (change < best || (change == best && s < slot)) {
+            best = change;
+            slot = s;
+        }
+        delta_[s] = 0;
+        touchedMark_[s] = 0;
+    }
+    return shared + best;
 }
 
 void SwapSearch::swapIn(int point, int slot)
@@ -162,9 +294,8 @@ void SwapSearch::swapIn(int point, int slot)
     slotOf_[median_[slot]] = -1;
     median_[slot] = point;
     slotOf_[point] = slot;
-    const int m = table_.clients;
-    const std::uint8_t *column = &table_.byPoint[static_cast<std::size_t>(point) * m];
-    for (int c = 0; c < m; ++c) {
+    const std::uint8_t *column = table_->row(point);
+    for (const int c : table_->clients) {
         const int d = column[c];
         if (near_[c] == slot) {
             if (d <= dSecond_[c]) {
@@ -177,7 +308,7 @@ void SwapSearch::swapIn(int point, int slot)
         } else if (second_[c] == slot) {
             if (d < dNear_[c]) {
                 second_[c] = near_[c];
-                dSecond_[c] = dNear_[c];
+                dSecond_[c] = static_cast<std::int16_t>(dNear_[c]);
                 near_[c] = slot;
                 dNear_[c] = d;
             } else {
@@ -185,12 +316,12 @@ void SwapSearch::swapIn(int point, int slot)
             }
         } else if (d < dNear_[c]) {
             second_[c] = near_[c];
-            dSecond_[c] = dNear_[c];
+            dSecond_[c] = static_cast<std::int16_t>(dNear_[c]);
             near_[c] = slot;
             dNear_[c] = d;
         } else if (d < dSecond_[c]) {
             second_[c] = slot;
-            dSecond_[c] = d;
+            dSecond_[c] = static_cast<std::int16_t>(d);
         }
     }
     recount();
@@ -198,19 +329,58 @@ void SwapSearch::swapIn(int point, int slot)
 
 void SwapSearch::run(StepBudget &budget)
 {
-    const int n = table_.points;
+    const int n = table_->points;
     const int p = static_cast<int>(median_.size());
-    if (p == n || table_.clients == 0)
+    if (p == n || table_->clients.empty())
         return;
     for (int point = 0, unchanged = 0; unchanged < n; point = (point + 1) % n, ++unchanged) {
         if (slotOf_[point] >= 0)
             continue;
-        if (!budget.spend(table_.clients + p))
+        if (!budget.spend(n + p))
             return;
         int slot = 0;
         if (bestSwap(point, slot) < 0) {
             swapIn(point, slot);
+            budget.spend(2 * n);
             unchanged = 0;
+        }
+    }
+}
+
+void SwapSearch::shake(int count, std::uint64_t &state, StepBudget &budget)
+{
+    const auto next = [&state] {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    };
+    const auto p = static_cast<std::uint64_t>(median_.size());
+    const auto n = static_cast<std::uint64_t>(table_->points);
+    for (int k = 0; k < count; ++k) {
+        int point = static_cast<int>(next() % n);
+        while (slotOf_[point] >= 0)
+            point = (point + 1) % table_->points;
+        swapIn(point, static_cast<int>(next() % p));
+        budget.spend(2 * static_cast<std::int64_t>(n));
+    }
+}
+
+void ShakeAndSearch(SwapSearch &best, std::int64_t floor, StepBudget &budget)
+{
+    constexpr int MostSwaps = 4;
+    constexpr int MostFailures = 3 * MostSwaps; // three rounds of 1 to 4 swaps
+    std::uint64_t state = 0x243F6A8885A308D3u;
+    SwapSearch trial = best;
+    for (int failures = 0; failures < MostFailures && best.cost() > floor && !budget.spent();) {
+        trial = best;
+        trial.shake(failures % MostSwaps + 1, state, budget);
+        trial.run(budget);
+        if (trial.cost() < best.cost()) {
+            best = trial;
+            failures = 0;
+        } else {
+            ++failures;
         }
     }
 }

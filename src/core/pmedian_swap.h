@@ -14,6 +14,18 @@ namespace pmedian {
 /// isMedian per point.
 std::vector<char> GreedyDrop(const Table &table);
 
+/// Starts with the point that serves all clients at the least cost and adds, one at a time,
+/// the point that lowers the cost most (the first point on ties), until table.medians are
+/// chosen. Returns isMedian per point.
+std::vector<char> GreedyAdd(const Table &table, StepBudget &budget);
+
+/// Shakes a copy of best by k random swaps (k from 1, one more each time that nothing was
+/// gained, up to 4) and runs its swap search, keeping the outcome where it costs less; until
+/// twelve shakes in a row gained nothing, budget is spent or the cost is down to floor.
+/// Random by a fixed seed, so deterministic.
+class SwapSearch;
+void ShakeAndSearch(SwapSearch &best, std::int64_t floor, StepBudget &budget);
+
 /// A set of medians with, for every client, its nearest and second-nearest median, improved by
 /// swapping one median for one other point while that lowers the cost. Each candidate point is
 /// weighed against all medians at once: the gain of adding it, shared by every removal, plus
@@ -27,8 +39,13 @@ public:
     /// until a whole round finds none or budget is spent.
     void run(StepBudget &budget);
 
+    /// Swaps `count` medians, picked by random (from state), for as many other points.
+    void shake(int count, std::uint64_t &state, StepBudget &budget);
+
     std::int64_t cost() const { return cost_; }
     std::vector<char> isMedian() const;
+    /// What client c pays: its weight times its distance to its nearest median.
+    std::int64_t clientCost(int c) const { return table_->weight[c] * dNear_[c]; }
 
 private:
     void assign(int c);
@@ -38,13 +55,19 @@ private:
     /// Finds the best median to give up for point. Returns the change of cost and the slot.
     std::int64_t bestSwap(int point, int &slot);
 
-    const Table &table_;
+    const Table *table_;
     std::vector<int> median_; // per slot: the point that serves
     std::vector<int> slotOf_; // per point: its slot, or -1
+    // Per point: for a client, the slots of its nearest and second-nearest medians and their
+    // distances.
     std::vector<int> near_, second_;
-    std::vector<int> dNear_, dSecond_;
-    std::vector<std::int64_t> loss_; // per slot: what removing it alone costs
-    std::vector<std::int64_t> delta_;
+    std::vector<int> dNear_;
+    std::vector<std::int16_t> dSecond_; // 16 bits, for comparing eight at once
+    std::vector<std::int64_t> loss_;    // per slot: what removing it alone costs
+    int leastLoss_ = 0;                 // the slot of least loss (the first of equal ones)
+    std::vector<std::int64_t> delta_;   // per slot: how a candidate changes its loss
+    std::vector<char> touchedMark_;
+    std::vector<int> touched_;
     std::int64_t cost_ = 0;
 };
 

@@ -5,35 +5,52 @@
 #include "core/pmedian.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace pmedian {
 
 /// Stands for the distance to a second median where there is none.
-constexpr int FarAway = 1 << 16;
+constexpr int FarAway = 1 << 14;
 
 /// The points of weight above 0 (the clients) are the ones that must be served; every point
 /// may serve.
 struct Table
 {
-    explicit Table(const PMedianProblem &problem);
+    Table(const PMedianProblem &problem, int medians);
 
     int points = 0;
-    int clients = 0;
     int medians = 0;
-    int maxDistance = 0;
-    std::vector<int> clientPoint;       // client c is point clientPoint[c]
-    std::vector<std::int64_t> weight;   // of client c
-    std::vector<std::uint8_t> byClient; // [c * points + j]: distance from client c to point j
-    std::vector<std::uint8_t> byPoint;  // [j * clients + c]: the same, grouped by point
+    int maxDistance = 0;              // between a client and any point
+    std::vector<int> clients;         // ascending
+    std::vector<std::int64_t> weight; // per point
 
-    int distance(int c, int j) const
+    /// The distances from point i to every point, which are also those from every point to i.
+    const std::uint8_t *row(int i) const
     {
-        return byClient[static_cast<std::size_t>(c) * static_cast<std::size_t>(points) +
-                        static_cast<std::size_t>(j)];
+        return distance_ + static_cast<std::size_t>(i) * static_cast<std::size_t>(points);
     }
+    int distance(int i, int j) const { return row(i)[j]; }
+    /// The points by distance from client c, the nearest first (on ties, the lowest first).
+    const std::uint16_t *nearestOf(int c) const
+    {
+        return &nearest_[static_cast<std::size_t>(c) * static_cast<std::size_t>(points)];
+    }
+    /// [v]: how many points are nearer to client c than v, for v from 0 to maxDistance + 1.
+    const int *nearerOf(int c) const
+    {
+        return &nearer_[static_cast<std::size_t>(c) * static_cast<std::size_t>(maxDistance + 2)];
+    }
+    /// The cost of serving every client by point j alone.
+    std::int64_t servingCost(int j) const;
     /// The cost of serving every client by its nearest point of isMedian.
     std::int64_t costOf(const std::vector<char> &isMedian) const;
+
+private:
+    const std::uint8_t *distance_;
+    std::vector<std::int16_t> smallWeight_;    // the weights where all are below 4096 (and few)
+    std::unique_ptr<std::uint16_t[]> nearest_; // rows of clients only
+    std::unique_ptr<int[]> nearer_;            // rows of clients only
 };
 
 /// Steps that a search may still take. Each search counts its inner steps here and stops once
