@@ -5,11 +5,11 @@
 #include "core/pmedian_table.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
-constexpr int FirstRounds = 40; // subgradient steps of the first bound
+constexpr int FirstRounds = 40;        // subgradient steps of the first bound
+constexpr std::int64_t TableSteps = 4; // steps per point and client to set up the table
 
 /// Runs phase with at most share of budget's steps, and takes what it spent from budget.
 template<class Phase>
@@ -34,29 +34,35 @@ PMedianSolution SolvePMedian(const PMedianProblem &problem, const PMedianOptions
     const pmedian::Table table(problem, medians);
     std::vector<char> isMedian(n, 1);
     if (medians < n) {
-        pmedian::StepBudget swaps(options.swapSteps);
-        pmedian::StepBudget steps(options.searchSteps);
-        // Two greedy starts, each swapped to a local optimum: either is often the better.
-        pmedian::SwapSearch fromDrop(table, pmedian::GreedyDrop(table));
-        fromDrop.run(swaps);
-        pmedian::SwapSearch fromAdd(table, pmedian::GreedyAdd(table, swaps));
-        fromAdd.run(swaps);
-        pmedian::SwapSearch &search = fromAdd.cost() < fromDrop.cost() ? fromAdd : fromDrop;
+        pmedian::StepBudget steps(options.steps);
+        steps.spend(TableSteps * n * static_cast<std::int64_t>(table.clients.size()));
+        // Two greedy starts, each swapped to a local optimum: either is often the better. The
+        // one that takes fewer steps to build goes first: adding for few medians, taking away
+        // for many.
+        const bool addFirst = 2 * medians < n;
+        pmedian::SwapSearch first(table, addFirst ? pmedian::GreedyAdd(table, steps)
+                                                  : pmedian::GreedyDrop(table, steps));
+        first.run(steps);
+        pmedian::SwapSearch second = first;
+        if (!steps.spent()) {
+            second = pmedian::SwapSearch(table, addFirst ? pmedian::GreedyDrop(table, steps)
+                                                         : pmedian::GreedyAdd(table, steps));
+            second.run(steps);
+        }
+        pmedian::SwapSearch &search = second.cost() < first.cost() ? second : first;
         pmedian::BranchAndBound exact(table, search.isMedian(), search.cost());
         // A first bound proves most small problems optimal at once. Where it does not, shaking
         // the solution finds a better one more often than branching does; the bound then
         // goes on, and the branching after it.
-        static const double S1 = getenv("S1") ? atof(getenv("S1")) : 0.25;
-        static const double S2 = getenv("S2") ? atof(getenv("S2")) : 0.5;
-        withShare(steps, static_cast<std::int64_t>(options.searchSteps * S1),
-                  [&](pmedian::StepBudget &part) { exact.boundRoot(FirstRounds, part, swaps); });
+        const std::int64_t left = std::max<std::int64_t>(0, steps.left());
+        withShare(steps, left / 10,
+                  [&](pmedian::StepBudget &part) { exact.boundRoot(FirstRounds, part); });
         if (!exact.proven()) {
-            withShare(steps, static_cast<std::int64_t>(options.searchSteps * S2),
-                      [&](pmedian::StepBudget &part) {
-                          pmedian::ShakeAndSearch(search, exact.lowerBound(), part);
-                      });
+            withShare(steps, left * 6 / 10, [&](pmedian::StepBudget &part) {
+                pmedian::ShakeAndSearch(search, exact.lowerBound(), part);
+            });
             exact.offer(search.isMedian(), search.cost());
-            exact.search(steps, swaps);
+            exact.search(steps);
         }
         isMedian = exact.best();
         solution.lowerBound = exact.lowerBound();

@@ -21,12 +21,11 @@ struct PMedianProblem
 
 struct PMedianOptions
 {
-    /// Inner steps (one client looked at against one point) that the lower bound and the exact
-    /// search may spend, over and above the swap search. Counted, not timed, so that the result
-    /// is the same on every machine.
-    std::int64_t searchSteps = 400000;
-    /// Inner steps that the swap search may spend at most; it normally stops long before.
-    std::int64_t swapSteps = 50'000'000;
+    /// Inner steps (about one simple operation each) that a solve may take: the greedy starts
+    /// and the swap searches take what they need of them, up to all, and the lower bound, the
+    /// shaking and the branch and bound get what is left. Counted, not timed, so that the
+    /// result is the same on every machine.
+    std::int64_t steps = 800'000;
 };
 
 struct PMedianSolution
@@ -38,8 +37,9 @@ struct PMedianSolution
     bool proven = false;         // cost == lowerBound: no solution is cheaper
 };
 
-/// Solves problem: a greedy start, swap passes until no single swap of a median for another
-/// point lowers the cost, then a lower bound by Lagrangian relaxation and a depth-first branch
-/// and bound that proves the result optimal or improves it, within options.searchSteps.
-/// Deterministic.
+/// Solves problem: two greedy starts (adding medians, and taking them away), each improved by
+/// swap passes until no single swap of a median for another point lowers the cost; then, while
+/// steps are left, a lower bound by Lagrangian relaxation, random shakes of the best solution
+/// each followed by the swap search, and a depth-first branch and bound that proves the result
+/// optimal or improves it. Deterministic.
 PMedianSolution SolvePMedian(const PMedianProblem &problem, const PMedianOptions &options = {});

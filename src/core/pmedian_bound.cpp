@@ -86,7 +86,7 @@ std::int64_t BranchAndBound::relax(const std::vector<std::int64_t> &lambda, cons
     std::fill(rho_.begin(), rho_.end(), 0);
     std::int64_t value = 0;
     // Steps counted as the simple operations they take, roughly.
-    std::int64_t work = 12 * static_cast<std::int64_t>(n);
+    std::int64_t work = 24 * static_cast<std::int64_t>(n);
     for (std::size_t i = 0; i < table_.clients.size(); ++i) {
         const int c = table_.clients[i];
         const std::int64_t price = lambda[i];
@@ -98,11 +98,11 @@ std::int64_t BranchAndBound::relax(const std::vector<std::int64_t> &lambda, cons
             ++v;
         while (v > 0 && unit * (v - 1) >= price)
             --v;
-        work += 10 + 2 * std::abs(v - level_[i]);
+        work += 16 + 3 * std::abs(v - level_[i]);
         level_[i] = v;
         const int reach = table_.nearerOf(c)[v];
         reach_[i] = reach;
-        work += 4 * reach;
+        work += 6 * reach;
         const std::uint16_t *order = table_.nearestOf(c);
         const std::uint8_t *row = table_.row(c);
         for (int k = 0; k < reach; ++k)
@@ -155,14 +155,14 @@ void BranchAndBound::priceChoice()
         int k = 0;
         while (chosen_[order[k]] == 0)
             ++k;
-        work += 3 * k + 6;
+        work += 4 * k + 10;
         cost += table_.weight[c] * table_.distance(c, order[k]);
     }
     steps_->spend(work);
     if (cost >= bestCost_)
         return;
     SwapSearch swaps(table_, chosen_);
-    swaps.run(*swaps_);
+    swaps.run(*steps_);
     best_ = swaps.isMedian();
     bestCost_ = swaps.cost();
 }
@@ -190,13 +190,13 @@ std::int64_t BranchAndBound::raiseBound(std::vector<std::int64_t> &lambda, const
         // A client reached by no chosen point wants a higher price, one reached by several
         // a lower one.
         std::int64_t norm = 0;
-        std::int64_t work = 8 * static_cast<std::int64_t>(m);
+        std::int64_t work = 16 * static_cast<std::int64_t>(m);
         for (std::size_t i = 0; i < m; ++i) {
             const std::uint16_t *order = table_.nearestOf(table_.clients[i]);
             int served = 0;
             for (int k = 0; k < reach_[i]; ++k)
                 served += chosen_[order[k]];
-            work += 3 * reach_[i];
+            work += 4 * reach_[i];
             direction[i] = 1 - served;
             norm += direction[i] * direction[i];
         }
@@ -261,6 +261,7 @@ void BranchAndBound::branch(Node node, std::vector<std::int64_t> lambda, std::in
         if (node.status[j] == Free && chosen_[j] != 0 && (pick < 0 || rho_[j] < rho_[pick]))
             pick = j;
     }
+    steps_->spend(4 * static_cast<std::int64_t>(table_.points + table_.clients.size()));
     Node without = node;
     without.status[pick] = Closed;
     --without.free;
@@ -273,21 +274,20 @@ void BranchAndBound::branch(Node node, std::vector<std::int64_t> lambda, std::in
     searchNode(std::move(node), std::move(lambda));
 }
 
-void BranchAndBound::boundRoot(int rounds, StepBudget &steps, StepBudget &swaps)
+void BranchAndBound::boundRoot(int rounds, StepBudget &steps)
 {
     if (proven_)
         return;
     steps_ = &steps;
-    swaps_ = &swaps;
     rootBound_ = std::max(rootBound_, raiseBound(rootLambda_, root_, rounds, rootStep_));
     proven_ = reaches(rootBound_);
 }
 
-void BranchAndBound::search(StepBudget &steps, StepBudget &swaps)
+void BranchAndBound::search(StepBudget &steps)
 {
     // A better best solution since the last rounds sets a new goal for the steps.
     rootStep_ = std::max(rootStep_, NodeStep);
-    boundRoot(RootRounds, steps, swaps);
+    boundRoot(RootRounds, steps);
     if (proven_ || steps.spent())
         return;
     branch(root_, rootLambda_, rootBound_);

@@ -23,12 +23,12 @@ public:
     BranchAndBound(const Table &table, const std::vector<char> &best, std::int64_t bestCost);
 
     /// Raises the bound at the root by up to `rounds` subgradient steps.
-    void boundRoot(int rounds, StepBudget &steps, StepBudget &swaps);
+    void boundRoot(int rounds, StepBudget &steps);
     /// Takes best as the best solution if it costs less than the best so far.
     void offer(const std::vector<char> &best, std::int64_t cost);
     /// Raises the bound at the root further and branches, until the best solution is proven
     /// optimal or steps are spent.
-    void search(StepBudget &steps, StepBudget &swaps);
+    void search(StepBudget &steps);
 
     const std::vector<char> &best() const { return best_; }
     std::int64_t bestCost() const { return bestCost_; }
@@ -59,7 +59,6 @@ private:
 
     const Table &table_;
     StepBudget *steps_ = nullptr;
-    StepBudget *swaps_ = nullptr;
     std::vector<char> best_;
     std::int64_t bestCost_;
     bool proven_ = false;

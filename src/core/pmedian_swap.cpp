@@ -10,7 +10,7 @@
 
 namespace pmedian {
 
-std::vector<char> GreedyDrop(const Table &table)
+std::vector<char> GreedyDrop(const Table &table, StepBudget &budget)
 {
     const int n = table.points;
     std::vector<char> open(n, 1);
@@ -76,6 +76,7 @@ std::vector<char> GreedyDrop(const Table &table)
     for (int node = leaves - 1; node >= 1; --node)
         least[node] = std::min(least[2 * node], least[2 * node + 1]);
 
+    budget.spend(140 * static_cast<std::int64_t>(table.clients.size()) + 12 * n);
     std::vector<int> moved;
     for (int left = n; left > table.medians; --left) {
         const int drop = 0xFFFF - static_cast<int>(least[1] & 0xFFFF);
@@ -84,6 +85,7 @@ std::vector<char> GreedyDrop(const Table &table)
         moved.clear();
         for (int entry = head[drop]; entry >= 0; entry = next[entry])
             moved.push_back(entry / 2);
+        budget.spend(140 * static_cast<std::int64_t>(moved.size()) + 60);
         for (const int c : moved) {
             const int old = table.nearestOf(c)[first[c]];
             loss[old] -= table.weight[c] * (dSecond[c] - dNear[c]);
@@ -100,23 +102,22 @@ std::vector<char> GreedyAdd(const Table &table, StepBudget &budget)
     const int n = table.points;
     std::vector<char> open(n, 0);
     // The first median serves all clients at the least cost.
-    std::vector<std::int64_t> gain(n, 0);
-    for (int j = 0; j < n; ++j)
-        gain[j] = -table.servingCost(j);
+    int next = 0;
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
+    for (int j = 0; j < n; ++j) {
+        if (const std::int64_t cost = table.servingCost(j); cost < least) {
+            least = cost;
+            next = j;
+        }
+    }
     budget.spend(static_cast<std::int64_t>(n) * n / 4);
+    open[next] = 1;
+
     // Then per point what it would save as the next median: over the clients nearer to it than
     // to their median, the difference. paid: per client the distance to its median; 0 for the
     // other points, which never pay.
+    std::vector<std::int64_t> gain(n, 0);
     std::vector<std::uint8_t> paid(n, 0);
-    // A chosen point's gain is set far below any other, where what it still loses on the
-    // way cannot bring it back.
-    constexpr std::int64_t Chosen = std::numeric_limits<std::int64_t>::min() / 2;
-    const auto pick = [&] {
-        const int best =
-            static_cast<int>(std::max_element(gain.begin(), gain.end()) - gain.begin());
-        open[best] = 1;
-        return best;
-    };
     // Changes the gain of every point j nearer to client c than `from` by sign x weight x
     // (from - max(d(c, j), to)): what c saves by j with its median at `from`, less what it
     // still saves with its median at `to`.
@@ -131,22 +132,37 @@ std::vector<char> GreedyAdd(const Table &table, StepBudget &budget)
         }
         budget.spend(2 * from + 2 * nearer[from] + 4);
     };
-    const auto serveBy = [&](int c, int median) {
-        const int d = table.distance(c, median);
-        shift(c, paid[c], d, -1);
-        paid[c] = static_cast<std::uint8_t>(d);
-    };
-    int next = pick();
-    std::fill(gain.begin(), gain.end(), 0);
-    gain[next] = Chosen;
     for (const int c : table.clients) {
         paid[c] = static_cast<std::uint8_t>(table.distance(c, next));
         shift(c, paid[c], 0, 1);
     }
+
+    // The point of greatest gain (the first on ties), by four chains side by side; a chosen
+    // point's gain is set far below any other, where what it still loses cannot bring it back.
+    constexpr std::int64_t Chosen = std::numeric_limits<std::int64_t>::min() / 2;
+    gain[next] = Chosen;
+    const auto pick = [&] {
+        std::int64_t most[4] = {Chosen, Chosen, Chosen, Chosen};
+        int j = 0;
+        for (; j + 4 <= n; j += 4) {
+            for (int lane = 0; lane < 4; ++lane)
+                most[lane] = std::max(most[lane], gain[j + lane]);
+        }
+        for (; j < n; ++j)
+            most[0] = std::max(most[0], gain[j]);
+        const std::int64_t best = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
+        budget.spend(n);
+        return static_cast<int>(std::find(gain.begin(), gain.end(), best) - gain.begin());
+    };
     for (int added = 1; added < table.medians; ++added) {
         next = pick();
+        open[next] = 1;
         gain[next] = Chosen;
         const std::uint8_t *toNext = table.row(next);
+        const auto serveByNext = [&](int c) {
+            shift(c, paid[c], toNext[c], -1);
+            paid[c] = toNext[c];
+        };
         int c = 0;
 #if defined(__SSE2__)
         for (; c + 16 <= n; c += 16) {
@@ -155,15 +171,15 @@ std::vector<char> GreedyAdd(const Table &table, StepBudget &budget)
             const __m128i notNearer = _mm_cmpeq_epi8(_mm_max_epu8(d, before), d);
             for (auto nearer = ~static_cast<unsigned>(_mm_movemask_epi8(notNearer)) & 0xFFFFu;
                  nearer != 0; nearer &= nearer - 1) {
-                serveBy(c + std::countr_zero(nearer), next);
+                serveByNext(c + std::countr_zero(nearer));
             }
         }
 #endif
         for (; c < n; ++c) {
             if (toNext[c] < paid[c])
-                serveBy(c, next);
+                serveByNext(c);
         }
-        budget.spend(2 * static_cast<std::int64_t>(n));
+        budget.spend(n / 2);
     }
     return open;
 }
@@ -232,30 +248,31 @@ void SwapSearch::recount()
     leastLoss_ = static_cast<int>(std::min_element(loss_.begin(), loss_.end()) - loss_.begin());
 }
 
-std::int64_t SwapSearch::bestSwap(int point, int &slot)
+std::int64_t SwapSearch::bestSwap(int point, int &slot, int &changed)
 {
     const int n = table_->points;
     const std::uint8_t *column = table_->row(point); // distances from every point to point
     std::int64_t shared = 0;
+    changed = 0;
     touched_.clear();
     // Only clients that have point nearer than their second median change anything, and only
     // ever lower the cost of giving up their own median.
     const auto weigh = [&](int c) {
         const int d = column[c];
+        const int dNear = dNear_[c];
+        const int dSecond = dSecond_[c];
         const std::int64_t w = table_->weight[c];
         const int s = near_[c];
         if (touchedMark_[s] == 0) {
             touchedMark_[s] = 1;
             touched_.push_back(s);
         }
-        if (d < dNear_[c]) {
-            // Served by point whichever median goes; its own median then loses nothing.
-            shared += w * (d - dNear_[c]);
-            delta_[s] += w * (dNear_[c] - dSecond_[c]);
-        } else {
-            // Falls back on point rather than its second median if its own goes.
-            delta_[s] += w * (d - dSecond_[c]);
-        }
+        ++changed;
+        // Nearer than its median: served by point whichever median goes, and its own median
+        // loses nothing by going. Else it falls back on point rather than on its second median
+        // if its own goes.
+        shared += w * std::min(0, d - dNear);
+        delta_[s] += w * (std::min(std::max(d, dNear), dSecond) - dSecond);
     };
     int c = 0;
 #if defined(__SSE2__)
@@ -297,34 +314,43 @@ void SwapSearch::swapIn(int point, int slot)
     const std::uint8_t *column = table_->row(point);
     for (const int c : table_->clients) {
         const int d = column[c];
-        if (near_[c] == slot) {
-            if (d <= dSecond_[c]) {
+        const int oldNear = near_[c];
+        const int oldDNear = dNear_[c];
+        const int oldDSecond = dSecond_[c];
+        if (oldNear == slot) {
+            if (d <= oldDSecond) {
                 dNear_[c] = d;
             } else {
                 near_[c] = second_[c];
-                dNear_[c] = dSecond_[c];
+                dNear_[c] = oldDSecond;
                 findSecond(c);
             }
         } else if (second_[c] == slot) {
-            if (d < dNear_[c]) {
-                second_[c] = near_[c];
-                dSecond_[c] = static_cast<std::int16_t>(dNear_[c]);
+            if (d < oldDNear) {
+                second_[c] = oldNear;
+                dSecond_[c] = static_cast<std::int16_t>(oldDNear);
                 near_[c] = slot;
                 dNear_[c] = d;
             } else {
                 findSecond(c);
             }
-        } else if (d < dNear_[c]) {
-            second_[c] = near_[c];
-            dSecond_[c] = static_cast<std::int16_t>(dNear_[c]);
+        } else if (d < oldDNear) {
+            second_[c] = oldNear;
+            dSecond_[c] = static_cast<std::int16_t>(oldDNear);
             near_[c] = slot;
             dNear_[c] = d;
-        } else if (d < dSecond_[c]) {
+        } else if (d < oldDSecond) {
             second_[c] = slot;
             dSecond_[c] = static_cast<std::int16_t>(d);
+        } else {
+            continue; // point is no nearer than its second median: nothing changes
         }
+        const std::int64_t w = table_->weight[c];
+        loss_[oldNear] -= w * (oldDSecond - oldDNear);
+        loss_[near_[c]] += w * (dSecond_[c] - dNear_[c]);
+        cost_ += w * (dNear_[c] - oldDNear);
     }
-    recount();
+    leastLoss_ = static_cast<int>(std::min_element(loss_.begin(), loss_.end()) - loss_.begin());
 }
 
 void SwapSearch::run(StepBudget &budget)
@@ -336,12 +362,15 @@ void SwapSearch::run(StepBudget &budget)
     for (int point = 0, unchanged = 0; unchanged < n; point = (point + 1) % n, ++unchanged) {
         if (slotOf_[point] >= 0)
             continue;
-        if (!budget.spend(n + p))
+        if (budget.spent())
             return;
         int slot = 0;
-        if (bestSwap(point, slot) < 0) {
+        int changed = 0;
+        const std::int64_t change = bestSwap(point, slot, changed);
+        budget.spend(n + 12 * changed + 4 * static_cast<std::int64_t>(touched_.size()) + 20);
+        if (change < 0) {
             swapIn(point, slot);
-            budget.spend(2 * n);
+            budget.spend(8 * n);
             unchanged = 0;
         }
     }
@@ -362,7 +391,7 @@ void SwapSearch::shake(int count, std::uint64_t &state, StepBudget &budget)
         while (slotOf_[point] >= 0)
             point = (point + 1) % table_->points;
         swapIn(point, static_cast<int>(next() % p));
-        budget.spend(2 * static_cast<std::int64_t>(n));
+        budget.spend(8 * static_cast<std::int64_t>(n));
     }
 }
 

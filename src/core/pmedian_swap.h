@@ -12,7 +12,7 @@ namespace pmedian {
 /// Starts with every point a median and takes away, one at a time, the median whose loss
 /// raises the cost least (the latest point on ties), until table.medians are left. Returns
 /// isMedian per point.
-std::vector<char> GreedyDrop(const Table &table);
+std::vector<char> GreedyDrop(const Table &table, StepBudget &budget);
 
 /// Starts with the point that serves all clients at the least cost and adds, one at a time,
 /// the point that lowers the cost most (the first point on ties), until table.medians are
@@ -52,8 +52,9 @@ private:
     void findSecond(int c);
     void recount();
     void swapIn(int point, int slot);
-    /// Finds the best median to give up for point. Returns the change of cost and the slot.
-    std::int64_t bestSwap(int point, int &slot);
+    /// Finds the best median to give up for point. Returns the change of cost and the slot,
+    /// and counts the clients that point would change in `changed`.
+    std::int64_t bestSwap(int point, int &slot, int &changed);
 
     const Table *table_;
     std::vector<int> median_; // per slot: the point that serves
