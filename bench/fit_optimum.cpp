@@ -1,8 +1,9 @@
 // The fit against the proven optimum. For the example scene and the four-colour pictures of
 // fit_pictures.cpp, at several warning limits (10 extra glyphs), every band that must be fitted
 // is solved again as a mixed-integer program by CBC, from its own reading of the font, and the
-// changed pixels of FitFont are set against the optimum. Also shows what keeping the first T
-// glyphs of a band (every other glyph shown as its nearest kept one) would change.
+// changed pixels of FitFont are set against the optimum. Also shows in how many bands the fit
+// proved its own result optimal, and what keeping the first T glyphs of a band (every other
+// glyph shown as its nearest kept one) would change.
 //
 //     fit_optimum [SECONDS]   time limit of CBC per band (default 600)
 
@@ -169,10 +170,12 @@ int main(int argc, char **argv)
     for (FitPicture &picture : FourColourPictures())
         pictures.push_back(std::move(picture));
 
-    std::printf("%-9s %5s %3s  %-23s %7s %7s %7s %6s %7s %6s\n", "picture", "limit", "T",
-                "distinct per band", "fit", "optimum", "gap", "gap %", "first T", "x fit");
+    std::printf("%-9s %5s %3s  %-19s %6s %6s %5s %6s %6s %7s %6s\n", "picture", "limit", "T",
+                "distinct per band", "fit", "proven", "optimum", "gap", "gap %", "first T",
+                "x fit");
     long totalFit = 0, totalOptimum = 0, totalFirst = 0;
     bool allProven = true, consistent = true;
+    int outside = 0; // sets whose gap passes 3 % + 4 pixels
     double worstShare = 0;
     for (const FitPicture &picture : pictures) {
         std::array<Band, 4> bands;
@@ -183,6 +186,7 @@ int main(int argc, char **argv)
             const FitResult fit = FitFont(picture.font, target);
             long optimum = 0, first = 0;
             bool proven = true;
+            int fitted = 0, ourProofs = 0;
             char distinct[64] = "";
             for (int k = 0; k < 4; ++k) {
                 const Band &band = bands[static_cast<std::size_t>(k)];
@@ -206,6 +210,8 @@ int main(int argc, char **argv)
                     if (!merged)
                         kept.push_back(j);
                 }
+                ++fitted;
+                ourProofs += ours.lowerBound == ours.changedPixels ? 1 : 0;
                 const Optimum best = solveExactly(band, target, kept, seconds);
                 optimum += best.cost;
                 proven = proven && best.proven;
@@ -218,9 +224,11 @@ int main(int argc, char **argv)
                 optimum > 0 ? 100.0 * static_cast<double>(gap) / static_cast<double>(optimum) : 0.0;
             if (gap > 0)
                 worstShare = std::max(worstShare, share);
-            std::printf("%-9s %5d %3d  %-23s %7d %7ld%s %7ld %5.2f%% %7ld %5.2fx\n",
-                        picture.name.c_str(), limit, target, distinct, fit.changedPixels, optimum,
-                        proven ? " " : "?", gap, share, first,
+            if (static_cast<double>(gap) > 0.03 * static_cast<double>(optimum) + 4)
+                ++outside;
+            std::printf("%-9s %5d %3d  %-19s %6d %4d/%d %6ld%s %6ld %5.2f%% %7ld %5.2fx\n",
+                        picture.name.c_str(), limit, target, distinct, fit.changedPixels, ourProofs,
+                        fitted, optimum, proven ? " " : "?", gap, share, first,
                         fit.changedPixels > 0 ? static_cast<double>(first) / fit.changedPixels
                                               : 1.0);
             totalFit += fit.changedPixels;
@@ -229,14 +237,14 @@ int main(int argc, char **argv)
             allProven = allProven && proven;
         }
     }
-    std::printf("\ntotal: fit %ld, optimum %ld%s, gap %ld (%.3f%%), worst gap on a set %.2f%%; "
-                "keeping the first T glyphs: %ld\n",
+    std::printf("\ntotal: fit %ld, optimum %ld%s, gap %ld (%.3f%%), worst gap on a set %.2f%%, "
+                "sets beyond 3%% + 4 pixels: %d; keeping the first T glyphs: %ld\n",
                 totalFit, totalOptimum, allProven ? "" : " (? = not proven in the time limit)",
                 totalFit - totalOptimum,
                 totalOptimum > 0 ? 100.0 * static_cast<double>(totalFit - totalOptimum) /
                                        static_cast<double>(totalOptimum)
                                  : 0.0,
-                worstShare, totalFirst);
+                worstShare, outside, totalFirst);
     if (!consistent) {
         std::printf("ERROR: the fit and the exact solution disagree beyond their bounds\n");
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The heuristic half of the p-median solver: a greedy start and the swap search.
+// The heuristic half of the p-median solver: the greedy starts, the swap search and the shaking
+// of a solution.
 
 #include "core/pmedian_table.h"
 
@@ -18,13 +19,6 @@ std::vector<char> GreedyDrop(const Table &table, StepBudget &budget);
 /// the point that lowers the cost most (the first point on ties), until table.medians are
 /// chosen. Returns isMedian per point.
 std::vector<char> GreedyAdd(const Table &table, StepBudget &budget);
-
-/// Shakes a copy of best by k random swaps (k from 1, one more each time that nothing was
-/// gained, up to 4) and runs its swap search, keeping the outcome where it costs less; until
-/// twelve shakes in a row gained nothing, budget is spent or the cost is down to floor.
-/// Random by a fixed seed, so deterministic.
-class SwapSearch;
-void ShakeAndSearch(SwapSearch &best, std::int64_t floor, StepBudget &budget);
 
 /// A set of medians with, for every client, its nearest and second-nearest median, improved by
 /// swapping one median for one other point while that lowers the cost. Each candidate point is
@@ -44,8 +38,6 @@ public:
 
     std::int64_t cost() const { return cost_; }
     std::vector<char> isMedian() const;
-    /// What client c pays: its weight times its distance to its nearest median.
-    std::int64_t clientCost(int c) const { return table_->weight[c] * dNear_[c]; }
 
 private:
     void assign(int c);
@@ -71,5 +63,11 @@ private:
     std::vector<int> touched_;
     std::int64_t cost_ = 0;
 };
+
+/// Shakes a copy of best by k random swaps (k from 1, one more each time that nothing was
+/// gained, up to 4) and runs its swap search, keeping the outcome where it costs less; until
+/// twelve shakes in a row gained nothing, budget is spent or the cost is down to floor.
+/// Random by a fixed seed, so deterministic.
+void ShakeAndSearch(SwapSearch &best, std::int64_t floor, StepBudget &budget);
 
 } // namespace pmedian
