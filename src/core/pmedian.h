@@ -13,7 +13,8 @@ struct PMedianProblem
     /// points x points: distance[i * points + j] is what it costs, per unit of weight, to serve
     /// point i by median j, and to serve j by i.
     std::vector<std::uint8_t> distance;
-    /// Per point, 0 or more. A point of weight 0 need not be served but may still be a median.
+    /// Per point, 0 to 65,535. A point of weight 0 need not be served but may still be a
+    /// median.
     std::vector<int> weight;
     /// How many medians to choose: 1 to points.
     int medians = 1;
@@ -21,10 +22,12 @@ struct PMedianProblem
 
 struct PMedianOptions
 {
-    /// Inner steps (about one simple operation each) that a solve may take: the greedy starts
-    /// and the swap searches take what they need of them, up to all, and the lower bound, the
-    /// shaking and the branch and bound get what is left. Counted, not timed, so that the
-    /// result is the same on every machine.
+    /// Inner steps (a few machine instructions each) that a solve may take: setting up takes 4
+    /// per point and client, the greedy starts and the swap searches take what they need, up
+    /// to all that is left, and the lower bound, the shaking and the branch and bound get the
+    /// rest. Counted, not timed, so that the result is the same on every machine. With the
+    /// default, the largest problems of glyph fitting (256 points) stop after their swap
+    /// searches.
     std::int64_t steps = 800'000;
 };
 
