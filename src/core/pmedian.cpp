@@ -40,13 +40,16 @@ PMedianSolution SolvePMedian(const PMedianProblem &problem, const PMedianOptions
         // one that takes fewer steps to build goes first: adding for few medians, taking away
         // for many.
         const bool addFirst = 2 * medians < n;
-        pmedian::SwapSearch first(table, addFirst ? pmedian::GreedyAdd(table, steps)
-                                                  : pmedian::GreedyDrop(table, steps));
+        pmedian::SwapSearch first(
+            table, addFirst ? pmedian::GreedyAdd(table, steps) : pmedian::GreedyDrop(table, steps),
+            steps);
         first.run(steps);
         pmedian::SwapSearch second = first;
         if (!steps.spent()) {
-            second = pmedian::SwapSearch(table, addFirst ? pmedian::GreedyDrop(table, steps)
-                                                         : pmedian::GreedyAdd(table, steps));
+            second = pmedian::SwapSearch(table,
+                                         addFirst ? pmedian::GreedyDrop(table, steps)
+                                                  : pmedian::GreedyAdd(table, steps),
+                                         steps);
             second.run(steps);
         }
         pmedian::SwapSearch &search = second.cost() < first.cost() ? second : first;

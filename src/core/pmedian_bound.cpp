@@ -161,7 +161,7 @@ void BranchAndBound::priceChoice()
     steps_->spend(work);
     if (cost >= bestCost_)
         return;
-    SwapSearch swaps(table_, chosen_);
+    SwapSearch swaps(table_, chosen_, *steps_);
     swaps.run(*steps_);
     best_ = swaps.isMedian();
     bestCost_ = swaps.cost();

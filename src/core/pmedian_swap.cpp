@@ -184,7 +184,7 @@ std::vector<char> GreedyAdd(const Table &table, StepBudget &budget)
     return open;
 }
 
-SwapSearch::SwapSearch(const Table &table, const std::vector<char> &isMedian)
+SwapSearch::SwapSearch(const Table &table, const std::vector<char> &isMedian, StepBudget &budget)
     : table_(&table)
     , slotOf_(table.points, -1)
     , near_(table.points, 0)
@@ -204,6 +204,8 @@ SwapSearch::SwapSearch(const Table &table, const std::vector<char> &isMedian)
     for (const int c : table.clients)
         assign(c);
     recount();
+    budget.spend(2 * static_cast<std::int64_t>(table.points) + 4 * walked_);
+    walked_ = 0;
 }
 
 std::vector<char> SwapSearch::isMedian() const
@@ -221,6 +223,7 @@ void SwapSearch::assign(int c)
     int i = 0;
     while (slotOf_[order[i]] < 0)
         ++i;
+    walked_ += i + 4;
     near_[c] = slotOf_[order[i]];
     dNear_[c] = table_->distance(c, order[i]);
     findSecond(c);
@@ -233,6 +236,7 @@ void SwapSearch::findSecond(int c)
     int i = 0;
     while (i < n && (slotOf_[order[i]] < 0 || slotOf_[order[i]] == near_[c]))
         ++i;
+    walked_ += i + 4;
     second_[c] = i < n ? slotOf_[order[i]] : -1;
     dSecond_[c] = static_cast<std::int16_t>(i < n ? table_->distance(c, order[i]) : FarAway);
 }
@@ -367,10 +371,11 @@ void SwapSearch::run(StepBudget &budget)
         int slot = 0;
         int changed = 0;
         const std::int64_t change = bestSwap(point, slot, changed);
-        budget.spend(n + 12 * changed + 4 * static_cast<std::int64_t>(touched_.size()) + 20);
+        budget.spend(n + 24 * changed + 4 * static_cast<std::int64_t>(touched_.size()) + 20);
         if (change < 0) {
             swapIn(point, slot);
-            budget.spend(8 * n);
+            budget.spend(8 * n + 4 * walked_);
+            walked_ = 0;
             unchanged = 0;
         }
     }
@@ -391,7 +396,8 @@ void SwapSearch::shake(int count, std::uint64_t &state, StepBudget &budget)
         while (slotOf_[point] >= 0)
             point = (point + 1) % table_->points;
         swapIn(point, static_cast<int>(next() % p));
-        budget.spend(8 * static_cast<std::int64_t>(n));
+        budget.spend(8 * static_cast<std::int64_t>(n) + 4 * walked_);
+        walked_ = 0;
     }
 }
 

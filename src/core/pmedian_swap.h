@@ -27,7 +27,7 @@ std::vector<char> GreedyAdd(const Table &table, StepBudget &budget);
 class SwapSearch
 {
 public:
-    SwapSearch(const Table &table, const std::vector<char> &isMedian);
+    SwapSearch(const Table &table, const std::vector<char> &isMedian, StepBudget &budget);
 
     /// Goes round the points from the first, taking every swap that lowers the cost at once,
     /// until a whole round finds none or budget is spent.
@@ -62,6 +62,7 @@ private:
     std::vector<char> touchedMark_;
     std::vector<int> touched_;
     std::int64_t cost_ = 0;
+    std::int64_t walked_ = 0; // places walked in the clients' lists, not yet taken as steps
 };
 
 /// Shakes a copy of best by k random swaps (k from 1, one more each time that nothing was
