@@ -13,6 +13,17 @@
 /// The eight input charsets of a font file: the glyph shown at screen index p at bytes 8p.
 using FontBytes = std::array<std::uint8_t, FontFileSize>;
 
+/// The number of 2-bit pixels in which two glyphs (their 8 bytes as one word each) differ.
+inline int GlyphDistance(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t bits = a ^ b;
+    // One bit per differing pixel, then sums of pairs, of nibbles and of the eight bytes.
+    std::uint64_t x = (bits | bits >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 /// The most glyphs a band may keep so that NAME.dat shows its picture as drawn:
 /// max(1, min(limit, 96 - extraGlyphs)). Slots from 96 - extraGlyphs on are overwritten by
 /// the extra glyphs.
@@ -40,10 +51,11 @@ struct GlyphMerge
 
 struct BandFit
 {
-    int distinct = 0;      // distinct glyphs of the band before fitting
-    int kept = 0;          // distinct glyphs after fitting: at most the target
-    int changedPixels = 0; // on the visible screen
-    std::vector<GlyphMerge> merges;
+    int distinct = 0;               // distinct glyphs of the band before fitting
+    int kept = 0;                   // distinct glyphs after fitting: at most the target
+    int changedPixels = 0;          // on the visible screen
+    int lowerBound = 0;             // no fit of the band to the target changes fewer pixels
+    std::vector<GlyphMerge> merges; // by first occurrence of the merged glyph
 };
 
 struct FitResult

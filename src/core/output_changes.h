@@ -19,8 +19,8 @@ enum class CellChange : std::uint8_t {
 struct OutputChanges
 {
     std::array<CellChange, ScreenFileSize> cells{};
-    std::array<int, BandCount> changedPixels{}; // per band, on the visible screen
-    int changedPixels = 0;
+    std::array<int, BandCount> bandChangedPixels{}; // per band, on the visible screen
+    int changedPixels = 0;                          // over the four bands
 };
 
 /// Compares the picture as drawn (drawn) with the picture that dat, a whole NAME.dat, shows.

@@ -1,0 +1,164 @@
+#include "core/glyph_fit.h"
+
+#include "core/pmedian.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
+constexpr int BandPositions = InputCharsetCount * ScreenColumns; // 256
+
+std::uint64_t glyphAt(const FontBytes &font, int p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, &font[static_cast<std::size_t>(PositionGlyphOffset(p))], GlyphBytes);
+    return word;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+const bool HasPopcnt = [] {
+    __builtin_cpu_init(); // this may run before the run-time library has looked at the processor
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+
+__attribute__((target("popcnt"))) void fillDistancesPopcnt(const std::uint64_t *glyphs, int n,
+                                                           std::uint8_t *table)
+{
+    for (int a = 0; a < n; ++a) {
+        for (int b = a; b < n; ++b) {
+            const std::uint64_t bits = glyphs[a] ^ glyphs[b];
+            const auto d = static_cast<std::uint8_t>(
+                __builtin_popcountll((bits | bits >> 1) & 0x5555555555555555u));
+            table[a * n + b] = d;
+            table[b * n + a] = d;
+        }
+    }
+}
+#endif
+
+/// table[a * n + b]: the pixels in which glyphs a and b differ.
+void fillDistances(const std::uint64_t *glyphs, int n, std::uint8_t *table)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (HasPopcnt) {
+        fillDistancesPopcnt(glyphs, n, table);
+        return;
+    }
+#endif
+    for (int a = 0; a < n; ++a) {
+        for (int b = a; b < n; ++b) {
+            const auto d = static_cast<std::uint8_t>(GlyphDistance(glyphs[a], glyphs[b]));
+            table[a * n + b] = d;
+            table[b * n + a] = d;
+        }
+    }
+}
+
+ScreenPosition positionOf(int p)
+{
+    return {p / ScreenColumns, p % ScreenColumns};
+}
+
+/// The distinct glyphs of one band in order of first occurrence (rows k, k + 4, ... each from
+/// column 0), with the visible positions that show each.
+struct BandGlyphs
+{
+    int count = 0;
+    std::array<std::uint64_t, BandPositions> glyph{};
+    std::array<int, BandPositions> first{};   // screen index of the first occurrence
+    std::array<int, BandPositions> visible{}; // positions in rows 0-29
+    std::array<int, BandPositions> indexAt{}; // per scan position: its distinct glyph
+
+    BandGlyphs(const FontBytes &font, int k)
+    {
+        // Open addressing over twice as many places as a band has positions.
+        constexpr int Places = 2 * BandPositions;
+        std::array<std::int16_t, Places> place;
+        place.fill(-1);
+        for (int i = 0; i < BandPositions; ++i) {
+            const int p = screenIndex(k, i);
+            const std::uint64_t word = glyphAt(font, p);
+            auto h = static_cast<int>((word * 0x9E3779B97F4A7C15u) >> 55); // 9 bits
+            while (place[h] >= 0 && glyph[place[h]] != word)
+                h = (h + 1) % Places;
+            if (place[h] < 0) {
+                place[h] = static_cast<std::int16_t>(count);
+                glyph[count] = word;
+                first[count] = p;
+                visible[count] = 0;
+                ++count;
+            }
+            indexAt[i] = place[h];
+            if (p < ScreenFileSize)
+                ++visible[place[h]];
+        }
+    }
+
+    /// Screen index of scan position i (0-255) of band k.
+    static int screenIndex(int k, int i)
+    {
+        return ScreenIndex(BandCount * (i / ScreenColumns) + k, i % ScreenColumns);
+    }
+};
+
+BandFit fitBand(const FontBytes &font, int k, int target, FontBytes &fitted)
+{
+    const BandGlyphs band(font, k);
+    BandFit fit;
+    fit.distinct = band.count;
+    fit.kept = band.count;
+    if (band.count <= target)
+        return fit;
+
+    const int n = band.count;
+    PMedianProblem problem;
+    problem.points = n;
+    problem.medians = target;
+    problem.weight.assign(band.visible.begin(), band.visible.begin() + n);
+    problem.distance.resize(static_cast<std::size_t>(n) * n);
+    fillDistances(band.glyph.data(), n, problem.distance.data());
+    const PMedianSolution solution = SolvePMedian(problem);
+
+    fit.kept = static_cast<int>(solution.medians.size());
+    fit.lowerBound = static_cast<int>(solution.lowerBound);
+    for (int a = 0; a < n; ++a) {
+        const int into = solution.assignment[a];
+        if (into == a)
+            continue;
+        const int pixels =
+            band.visible[a] * problem.distance[static_cast<std::size_t>(a) * n + into];
+        fit.merges.push_back(
+            {positionOf(band.first[a]), positionOf(band.first[into]), band.visible[a], pixels});
+        fit.changedPixels += pixels;
+    }
+    for (int i = 0; i < BandPositions; ++i) {
+        const int into = solution.assignment[band.indexAt[i]];
+        if (into != band.indexAt[i]) {
+            std::memcpy(&fitted[static_cast<std::size_t>(
+                            PositionGlyphOffset(BandGlyphs::screenIndex(k, i)))],
+                        &band.glyph[into], GlyphBytes);
+        }
+    }
+    return fit;
+}
+
+} // namespace
+
+int FitTarget(int limit, int extraGlyphs)
+{
+    return std::max(1, std::min(limit, ExtraSlotsEnd - extraGlyphs));
+}
+
+FitResult FitFont(const FontBytes &font, int target)
+{
+    FitResult result;
+    result.font = font;
+    const int budget = std::clamp(target, 1, CharsetGlyphs);
+    for (int k = 0; k < BandCount; ++k) {
+        result.bands[k] = fitBand(font, k, budget, result.font);
+        result.changedPixels += result.bands[k].changedPixels;
+    }
+    return result;
+}

@@ -1,0 +1,45 @@
+#include "core/output_changes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
+constexpr int ScreenBlock = OutputCharsetCount * CharsetBytes;
+
+std::uint64_t wordAt(const std::uint8_t *bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, GlyphBytes);
+    return word;
+}
+
+} // namespace
+
+OutputChanges CompareWithOutput(const FontBytes &drawn, const FontBytes &fitted,
+                                std::span<const std::uint8_t, OutputFileSize> dat, int extraGlyphs)
+{
+    OutputChanges changes;
+    const int firstExtra = std::max(0, ExtraSlotsEnd - std::clamp(extraGlyphs, 0, CharsetGlyphs));
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        const int k = BandOf(p / ScreenColumns);
+        const int slot = dat[static_cast<std::size_t>(ScreenBlock + p)] & 0x7F;
+        const std::uint64_t shown = wordAt(&dat[static_cast<std::size_t>(SlotOffset(k, slot))]);
+        const std::uint64_t wanted =
+            wordAt(&drawn[static_cast<std::size_t>(PositionGlyphOffset(p))]);
+        if (shown == wanted)
+            continue; // cells start Exact
+        CellChange &cell = changes.cells[static_cast<std::size_t>(p)];
+        if (shown == wordAt(&fitted[static_cast<std::size_t>(PositionGlyphOffset(p))]))
+            cell = CellChange::Merged;
+        else if (slot >= firstExtra && slot < ExtraSlotsEnd)
+            cell = CellChange::Overwritten;
+        else
+            cell = CellChange::Nearest;
+        const int pixels = GlyphDistance(shown, wanted);
+        changes.bandChangedPixels[static_cast<std::size_t>(k)] += pixels;
+        changes.changedPixels += pixels;
+    }
+    return changes;
+}

@@ -1,0 +1,407 @@
+#include "core/glyph_dedup.h"
+#include "core/glyph_fit.h"
+#include "core/pmedian.h"
+#include "core/work_store.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+/// Differing 2-bit pixels, pixel by pixel.
+int PixelsApart(std::uint64_t a, std::uint64_t b)
+{
+    int pixels = 0;
+    for (int shift = 0; shift < 64; shift += 2)
+        pixels += ((a >> shift) & 3) != ((b >> shift) & 3);
+    return pixels;
+}
+
+std::uint64_t GlyphOf(const FontBytes &font, int row, int column)
+{
+    std::uint64_t glyph;
+    std::memcpy(&glyph, &font[static_cast<std::size_t>((row * 32 + column) * 8)], 8);
+    return glyph;
+}
+
+FontBytes FontOf(const ExportSet &set)
+{
+    FontBytes font;
+    std::copy(set.font.begin(), set.font.end(), font.begin());
+    return font;
+}
+
+/// One band as the fit must see it: its distinct glyphs in order of first occurrence, and the
+/// visible positions (rows 0-29) of each.
+struct BandGlyphs
+{
+    std::vector<std::uint64_t> glyphs;
+    std::vector<int> visible;
+    std::vector<ScreenPosition> first;
+};
+
+BandGlyphs ReadBand(const FontBytes &font, int k)
+{
+    BandGlyphs band;
+    std::map<std::uint64_t, std::size_t> index;
+    for (int row = k; row < 32; row += 4) {
+        for (int c = 0; c < 32; ++c) {
+            const std::uint64_t glyph = GlyphOf(font, row, c);
+            const auto [it, added] = index.emplace(glyph, band.glyphs.size());
+            if (added) {
+                band.glyphs.push_back(glyph);
+                band.visible.push_back(0);
+                band.first.push_back({row, c});
+            }
+            band.visible[it->second] += row < 30 ? 1 : 0;
+        }
+    }
+    return band;
+}
+
+/// The fewest changed pixels of any choice of `target` glyphs of the band, by trying them all.
+int BruteForceFit(const BandGlyphs &band, int target)
+{
+    const int n = static_cast<int>(band.glyphs.size());
+    if (n <= target)
+        return 0;
+    int best = 1 << 30;
+    std::vector<int> pick(static_cast<std::size_t>(target));
+    for (int i = 0; i < target; ++i)
+        pick[static_cast<std::size_t>(i)] = i;
+    for (;;) {
+        int cost = 0;
+        for (int g = 0; g < n; ++g) {
+            int nearest = 64;
+            for (const int j : pick)
+                nearest = std::min(nearest, PixelsApart(band.glyphs[static_cast<std::size_t>(g)],
+                                                        band.glyphs[static_cast<std::size_t>(j)]));
+            cost += band.visible[static_cast<std::size_t>(g)] * nearest;
+        }
+        best = std::min(best, cost);
+        // The next choice in lexicographic order.
+        int i = target - 1;
+        while (i >= 0 && pick[static_cast<std::size_t>(i)] == n - target + i)
+            --i;
+        if (i < 0)
+            return best;
+        ++pick[static_cast<std::size_t>(i)];
+        for (int j = i + 1; j < target; ++j)
+            pick[static_cast<std::size_t>(j)] = pick[static_cast<std::size_t>(j - 1)] + 1;
+    }
+}
+
+/// A picture like a drawn one: every band draws its glyphs from a pool in which most glyphs
+/// are a few pixels away from another one, in runs along the rows.
+FontBytes DrawnLike(std::mt19937 &random, const std::array<int, 4> &poolSizes)
+{
+    ExportSet set;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<std::uint64_t> pool;
+        std::uint64_t glyph = random() | std::uint64_t{random()} << 32;
+        for (int n = 0; n < poolSizes[static_cast<std::size_t>(k)]; ++n) {
+            if (n % 5 == 0) {
+                glyph = random() | std::uint64_t{random()} << 32;
+            } else {
+                for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips)
+                    glyph ^= std::uint64_t{1} << (random() % 64);
+            }
+            pool.push_back(glyph);
+        }
+        std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+        for (int row = k, run = 0; row < 32; row += 4) {
+            for (int c = 0; c < 32; ++c, --run) {
+                if (run <= 0) {
+                    glyph = pool[pick(random)];
+                    run = 1 + static_cast<int>(random() % 3);
+                }
+                set.setGlyph(row, c, glyph);
+            }
+        }
+    }
+    return FontOf(set);
+}
+
+/// Checks everything that must hold of a fit of font to target, whatever the choice.
+void ExpectSoundFit(const FontBytes &font, int target, const FitResult &fit)
+{
+    int total = 0;
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE("band " + std::to_string(k));
+        const BandGlyphs before = ReadBand(font, k);
+        const BandGlyphs after = ReadBand(fit.font, k);
+        const BandFit &band = fit.bands[static_cast<std::size_t>(k)];
+        const int n = static_cast<int>(before.glyphs.size());
+        EXPECT_EQ(band.distinct, n);
+        EXPECT_EQ(band.kept, std::min(n, target));
+        EXPECT_EQ(static_cast<int>(after.glyphs.size()), band.kept);
+        EXPECT_LE(band.lowerBound, band.changedPixels);
+
+        // Kept glyphs are the band's own, shown where they were drawn; every other position
+        // shows a kept glyph at least as near as any other kept one.
+        int changed = 0;
+        for (int row = k; row < 32; row += 4) {
+            for (int c = 0; c < 32; ++c) {
+                const std::uint64_t drawn = GlyphOf(font, row, c);
+                const std::uint64_t shown = GlyphOf(fit.font, row, c);
+                ASSERT_NE(std::find(before.glyphs.begin(), before.glyphs.end(), shown),
+                          before.glyphs.end());
+                const bool kept = std::find(after.glyphs.begin(), after.glyphs.end(), drawn) !=
+                                  after.glyphs.end();
+                if (kept) {
+                    ASSERT_EQ(shown, drawn) << row << "," << c;
+                }
+                for (const std::uint64_t other : after.glyphs)
+                    ASSERT_LE(PixelsApart(drawn, shown), PixelsApart(drawn, other));
+                if (row < 30)
+                    changed += PixelsApart(drawn, shown);
+            }
+        }
+        EXPECT_EQ(band.changedPixels, changed);
+        total += changed;
+
+        // One merge per glyph that is no longer shown, in order of first occurrence.
+        ASSERT_EQ(static_cast<int>(band.merges.size()), n - band.kept);
+        int pixels = 0;
+        std::size_t next = 0;
+        for (std::size_t g = 0; g < before.glyphs.size(); ++g) {
+            const std::uint64_t glyph = before.glyphs[g];
+            if (std::find(after.glyphs.begin(), after.glyphs.end(), glyph) != after.glyphs.end())
+                continue;
+            ASSERT_LT(next, band.merges.size());
+            const GlyphMerge &merge = band.merges[next++];
+            EXPECT_EQ(merge.glyph, before.first[g]);
+            const std::uint64_t into = GlyphOf(font, merge.into.row, merge.into.column);
+            EXPECT_EQ(GlyphOf(fit.font, merge.glyph.row, merge.glyph.column), into);
+            EXPECT_EQ(GlyphOf(fit.font, merge.into.row, merge.into.column), into);
+            EXPECT_EQ(merge.positions, before.visible[g]);
+            EXPECT_EQ(merge.pixels, before.visible[g] * PixelsApart(glyph, into));
+            pixels += merge.pixels;
+        }
+        EXPECT_EQ(pixels, band.changedPixels);
+    }
+    EXPECT_EQ(fit.changedPixels, total);
+}
+
+} // namespace
+
+TEST(GlyphFit, TargetLeavesRoomForTheExtraGlyphs)
+{
+    const struct
+    {
+        int limit, extra, target;
+    } cases[] = {
+        {86, 10, 86}, {40, 10, 40}, {86, 30, 66}, {128, 0, 96}, {1, 10, 1},
+        {86, 95, 1},  {86, 96, 1},  {86, 128, 1}, {0, 10, 1},   {96, 0, 96},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FitTarget(c.limit, c.extra), c.target) << c.limit << " " << c.extra;
+}
+
+TEST(GlyphFit, GlyphDistanceCountsDifferingPixels)
+{
+    std::mt19937_64 random(11);
+    EXPECT_EQ(GlyphDistance(0, ~std::uint64_t{0}), 32);
+    EXPECT_EQ(GlyphDistance(0, 0x5555555555555555u), 32);
+    EXPECT_EQ(GlyphDistance(0x8000000000000001u, 0), 2);
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint64_t a = random();
+        const std::uint64_t b = i % 2 == 0 ? random() : a ^ (std::uint64_t{3} << (random() % 63));
+        ASSERT_EQ(GlyphDistance(a, b), PixelsApart(a, b));
+    }
+}
+
+TEST(GlyphFit, SmallBandsGetTheFewestChangedPixelsThatAnyChoiceGives)
+{
+    std::mt19937 random(2024);
+    for (int round = 0; round < 60; ++round) {
+        // Few glyphs per band, near one another and repeated unevenly; rows 30 and 31 too.
+        const std::array<int, 4> pools = {2 + round % 7, 3 + round % 5, 4 + round % 6,
+                                          5 + round % 4};
+        const FontBytes font = DrawnLike(random, pools);
+        const int target = 1 + round % 4;
+        const FitResult fit = FitFont(font, target);
+        for (int k = 0; k < 4; ++k) {
+            const BandGlyphs band = ReadBand(font, k);
+            ASSERT_EQ(fit.bands[static_cast<std::size_t>(k)].changedPixels,
+                      BruteForceFit(band, target))
+                << "round " << round << " band " << k << " target " << target;
+            EXPECT_EQ(fit.bands[static_cast<std::size_t>(k)].lowerBound,
+                      fit.bands[static_cast<std::size_t>(k)].changedPixels);
+        }
+        ExpectSoundFit(font, target, fit);
+    }
+}
+
+TEST(GlyphFit, DrawnLikePicturesKeepAtMostTheTargetOfTheirOwnGlyphs)
+{
+    std::mt19937 random(86);
+    const struct
+    {
+        std::array<int, 4> pools;
+        int target;
+    } cases[] = {
+        {{40, 120, 200, 256}, 86}, {{256, 256, 256, 256}, 86}, {{256, 256, 256, 256}, 16},
+        {{90, 60, 180, 30}, 40},   {{256, 140, 100, 70}, 1},   {{20, 200, 120, 256}, 96},
+    };
+    for (const auto &c : cases) {
+        const FontBytes font = DrawnLike(random, c.pools);
+        const FitResult fit = FitFont(font, c.target);
+        SCOPED_TRACE("target " + std::to_string(c.target));
+        ExpectSoundFit(font, c.target, fit);
+    }
+}
+
+TEST(GlyphFit, BandsThatFitStayByteForByte)
+{
+    std::mt19937 random(5);
+    const FontBytes font = DrawnLike(random, {10, 80, 30, 200});
+    const BandGlyphs band3 = ReadBand(font, 3);
+    ASSERT_GT(band3.glyphs.size(), 86u);
+    const FitResult fit = FitFont(font, 86);
+    ExpectSoundFit(font, 86, fit);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(fit.bands[static_cast<std::size_t>(k)].merges.empty());
+        EXPECT_EQ(fit.bands[static_cast<std::size_t>(k)].changedPixels, 0);
+        for (int row = k; row < 32; row += 4)
+            for (int c = 0; c < 32; ++c)
+                ASSERT_EQ(GlyphOf(fit.font, row, c), GlyphOf(font, row, c));
+    }
+    // A font that fits everywhere comes back whole.
+    const FitResult whole = FitFont(font, 128);
+    EXPECT_EQ(whole.font, font);
+    EXPECT_EQ(whole.changedPixels, 0);
+}
+
+TEST(GlyphFit, GlyphsOnlyInRowsThirtyAndThirtyOneAreMergedFirstAndCostNothing)
+{
+    // Band 2: glyph 0 everywhere visible but one column, where glyph 1 stands; row 30 shows
+    // glyphs 2 to 5, far from the others.
+    ExportSet set;
+    for (int row = 2; row < 30; row += 4)
+        for (int c = 0; c < 32; ++c)
+            set.setGlyph(row, c, c == 7 ? 0x0101010101010101u : 0);
+    for (int c = 0; c < 32; ++c)
+        set.setGlyph(30, c, 0xFFFFFFFF00000000u >> (c % 4));
+    const FontBytes font = FontOf(set);
+    const FitResult fit = FitFont(font, 2);
+    ExpectSoundFit(font, 2, fit);
+    const BandFit &band = fit.bands[2];
+    EXPECT_EQ(band.distinct, 6);
+    EXPECT_EQ(band.changedPixels, 0);
+    ASSERT_EQ(band.merges.size(), 4u);
+    for (const GlyphMerge &merge : band.merges) {
+        EXPECT_EQ(merge.glyph.row, 30);
+        EXPECT_EQ(merge.positions, 0);
+        EXPECT_EQ(merge.pixels, 0);
+    }
+    // With one glyph left, the rarer visible glyph goes into the common one.
+    const FitResult one = FitFont(font, 1);
+    ExpectSoundFit(font, 1, one);
+    EXPECT_EQ(one.bands[2].changedPixels, 7 * 8); // a pixel in each of its eight rows
+    EXPECT_EQ(one.bands[2].merges.front().glyph, (ScreenPosition{2, 7}));
+    EXPECT_EQ(one.bands[2].merges.front().into, (ScreenPosition{2, 0}));
+}
+
+TEST(GlyphFit, TheSameFontGivesTheSameFit)
+{
+    std::mt19937 random(99);
+    const FontBytes font = DrawnLike(random, {256, 256, 180, 256});
+    const FitResult a = FitFont(font, 40);
+    const FitResult b = FitFont(font, 40);
+    EXPECT_EQ(a.font, b.font);
+    for (int k = 0; k < 4; ++k) {
+        const auto &ma = a.bands[static_cast<std::size_t>(k)].merges;
+        const auto &mb = b.bands[static_cast<std::size_t>(k)].merges;
+        ASSERT_EQ(ma.size(), mb.size());
+        for (std::size_t i = 0; i < ma.size(); ++i) {
+            EXPECT_EQ(ma[i].glyph, mb[i].glyph);
+            EXPECT_EQ(ma[i].into, mb[i].into);
+        }
+    }
+}
+
+TEST(GlyphFit, TheFittedFontConvertsWithinTheTarget)
+{
+    std::mt19937 random(3);
+    const FontBytes font = DrawnLike(random, {200, 256, 120, 256});
+    const FitResult fit = FitFont(font, 70);
+    Store = WorkStore{};
+    Store.InputCharsets = fit.font;
+    BuildCharsets();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(Store.UsedCount[static_cast<std::size_t>(k)],
+                  fit.bands[static_cast<std::size_t>(k)].kept);
+        EXPECT_LE(Store.UsedCount[static_cast<std::size_t>(k)], 70);
+    }
+}
+
+TEST(PMedian, SmallProblemsAreSolvedExactly)
+{
+    // Arbitrary symmetric distances (not glyphs, not even a metric), where greedy starts and
+    // swaps often stop short of the optimum; weights with zeros among them.
+    std::mt19937 random(17);
+    for (int round = 0; round < 120; ++round) {
+        PMedianProblem problem;
+        problem.points = 1 + round % 18;
+        problem.medians = 1 + round % 6;
+        const auto n = static_cast<std::size_t>(problem.points);
+        problem.distance.assign(n * n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const auto d = static_cast<std::uint8_t>(1 + random() % 40);
+                problem.distance[i * n + j] = d;
+                problem.distance[j * n + i] = d;
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            problem.weight.push_back(static_cast<int>(random() % 4 == 0 ? 0 : random() % 9));
+        const PMedianSolution solution = SolvePMedian(problem);
+
+        // Every choice of medians.
+        const int wanted = std::min(problem.medians, problem.points);
+        std::int64_t best = std::int64_t{1} << 40;
+        std::vector<std::size_t> pick(static_cast<std::size_t>(wanted));
+        for (std::size_t i = 0; i < pick.size(); ++i)
+            pick[i] = i;
+        for (;;) {
+            std::int64_t cost = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                int nearest = 1 << 10;
+                for (const std::size_t j : pick)
+                    nearest = std::min(nearest, int{problem.distance[i * n + j]});
+                cost += problem.weight[i] * nearest;
+            }
+            best = std::min(best, cost);
+            std::size_t i = pick.size();
+            while (i > 0 && pick[i - 1] == n - pick.size() + i - 1)
+                --i;
+            if (i == 0)
+                break;
+            ++pick[i - 1];
+            for (std::size_t j = i; j < pick.size(); ++j)
+                pick[j] = pick[j - 1] + 1;
+        }
+        ASSERT_EQ(solution.cost, best) << "round " << round;
+        EXPECT_TRUE(solution.proven);
+        EXPECT_EQ(solution.lowerBound, best);
+        ASSERT_EQ(static_cast<int>(solution.medians.size()), wanted);
+        EXPECT_TRUE(std::is_sorted(solution.medians.begin(), solution.medians.end()));
+        // Each point goes to its nearest median, the lowest of equally near ones.
+        for (std::size_t i = 0; i < n; ++i) {
+            const int served = solution.assignment[i];
+            ASSERT_TRUE(
+                std::binary_search(solution.medians.begin(), solution.medians.end(), served));
+            for (const int j : solution.medians) {
+                const auto d = problem.distance[i * n + static_cast<std::size_t>(j)];
+                const auto ds = problem.distance[i * n + static_cast<std::size_t>(served)];
+                ASSERT_TRUE(d > ds || (d == ds && j >= served)) << "round " << round;
+            }
+        }
+    }
+}

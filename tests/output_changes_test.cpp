@@ -1,0 +1,224 @@
+#include "core/glyph_dedup.h"
+#include "core/glyph_fit.h"
+#include "core/output_changes.h"
+#include "core/output_file.h"
+#include "core/work_store.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+
+namespace {
+
+FontBytes FontOf(const ExportSet &set)
+{
+    FontBytes font;
+    std::copy(set.font.begin(), set.font.end(), font.begin());
+    return font;
+}
+
+Bytes BytesOf(const FontBytes &font)
+{
+    return Bytes(font.begin(), font.end());
+}
+
+std::uint64_t GlyphAt(const FontBytes &font, int p)
+{
+    std::uint64_t glyph;
+    std::memcpy(&glyph, &font[static_cast<std::size_t>(p * 8)], 8);
+    return glyph;
+}
+
+/// Fills band k in scan order with `distinct` numbered glyphs from first on, round and round:
+/// the glyph first drawn i-th in the band is NumberedGlyph(first + i).
+void FillBand(ExportSet &set, int k, std::uint32_t first, int distinct)
+{
+    int i = 0;
+    for (int row = k; row < 32; row += 4)
+        for (int c = 0; c < 32; ++c, ++i)
+            set.setGlyph(row, c, NumberedGlyph(first + static_cast<std::uint32_t>(i % distinct)));
+}
+
+/// Per band of font, each glyph's place in order of first occurrence: its slot once converted.
+std::array<std::map<std::uint64_t, int>, 4> SlotsOf(const FontBytes &font)
+{
+    std::array<std::map<std::uint64_t, int>, 4> slots;
+    for (int k = 0; k < 4; ++k) {
+        auto &band = slots[static_cast<std::size_t>(k)];
+        for (int row = k; row < 32; row += 4)
+            for (int c = 0; c < 32; ++c)
+                band.emplace(GlyphAt(font, row * 32 + c), static_cast<int>(band.size()));
+    }
+    return slots;
+}
+
+class OutputChangesTest : public StoreTest
+{
+protected:
+    /// Converts fitted as the converter does, with extra glyphs that no picture here uses and
+    /// a screen file with bit 7 set at random, and returns the whole NAME.dat.
+    Bytes convert(const FontBytes &fitted, int extra)
+    {
+        std::mt19937 random(static_cast<unsigned>(extra));
+        Store.InputCharsets = fitted;
+        for (int n = 0; n < 128; ++n) {
+            const std::uint64_t glyph = NumberedGlyph(900000 + static_cast<std::uint32_t>(n));
+            std::memcpy(&Store.ExtraFont[static_cast<std::size_t>(n * 8)], &glyph, 8);
+        }
+        for (Byte &b : Store.InputScreen)
+            b = static_cast<Byte>(random());
+        BuildCharsets();
+        FinishCharsets(extra);
+        AssembleOutput();
+        Bytes dat(Store.OutputCharsets.begin(), Store.OutputCharsets.end());
+        dat.insert(dat.end(), Store.OutputScreen.begin(), Store.OutputScreen.begin() + 960);
+        dat.insert(dat.end(), Store.ColourRows.begin(), Store.ColourRows.end());
+        return dat;
+    }
+
+    OutputChanges compare(const FontBytes &drawn, const FontBytes &fitted, const Bytes &dat,
+                          int extra)
+    {
+        return CompareWithOutput(
+            drawn, fitted,
+            std::span<const std::uint8_t, OutputFileSize>(dat.data(), OutputFileSize), extra);
+    }
+
+    /// The changed pixels per band and in all, decoded pixel by pixel from dat apart from the
+    /// comparison, and each cell exact exactly where its pixels all agree.
+    static void expectDecodeAgrees(const FontBytes &drawn, const Bytes &dat,
+                                   const OutputChanges &changes)
+    {
+        const Bytes font = BytesOf(drawn);
+        std::array<int, 4> perBand{};
+        for (int row = 0; row < 30; ++row) {
+            for (int c = 0; c < 32; ++c) {
+                int differing = 0;
+                for (int y = row * 8; y < row * 8 + 8; ++y)
+                    for (int x = c * 4; x < c * 4 + 4; ++x)
+                        differing += DecodedPixel(dat, x, y) != InputPixel(font, x, y);
+                perBand[static_cast<std::size_t>(row % 4)] += differing;
+                EXPECT_EQ(changes.cells[static_cast<std::size_t>(row * 32 + c)] ==
+                              CellChange::Exact,
+                          differing == 0)
+                    << row << "," << c;
+            }
+        }
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(changes.bandChangedPixels[static_cast<std::size_t>(k)],
+                      perBand[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(changes.changedPixels, perBand[0] + perBand[1] + perBand[2] + perBand[3]);
+    }
+};
+
+} // namespace
+
+TEST_F(OutputChangesTest, ABandThatFitsIsExactEverywhere)
+{
+    ExportSet set;
+    FillBand(set, 0, 0, 50);
+    FillBand(set, 1, 1000, 86);
+    FillBand(set, 2, 2000, 1);
+    FillBand(set, 3, 3000, 85);
+    const FontBytes drawn = FontOf(set);
+    const Bytes dat = convert(drawn, 10);
+    const OutputChanges changes = compare(drawn, drawn, dat, 10);
+    EXPECT_EQ(changes.changedPixels, 0);
+    EXPECT_TRUE(std::all_of(changes.cells.begin(), changes.cells.end(),
+                            [](CellChange c) { return c == CellChange::Exact; }));
+    expectDecodeAgrees(drawn, dat, changes);
+}
+
+TEST_F(OutputChangesTest, SlotsOfTheExtraGlyphsShowAsOverwritten)
+{
+    // Band 0 draws 90 glyphs: those first drawn 86th to 89th lie in slots 86-89, which ten
+    // extra glyphs take.
+    ExportSet set;
+    FillBand(set, 0, 0, 90);
+    FillBand(set, 1, 1000, 40);
+    const FontBytes drawn = FontOf(set);
+    for (const int extra : {10, 0}) {
+        const Bytes dat = convert(drawn, extra);
+        const OutputChanges changes = compare(drawn, drawn, dat, extra);
+        SCOPED_TRACE("extra " + std::to_string(extra));
+        for (int row = 0; row < 30; ++row) {
+            for (int c = 0; c < 32; ++c) {
+                const int rank = ((row / 4) * 32 + c) % 90;
+                const bool overwritten = extra == 10 && row % 4 == 0 && rank >= 86;
+                EXPECT_EQ(changes.cells[static_cast<std::size_t>(row * 32 + c)],
+                          overwritten ? CellChange::Overwritten : CellChange::Exact)
+                    << row << "," << c;
+            }
+        }
+        expectDecodeAgrees(drawn, dat, changes);
+    }
+}
+
+TEST_F(OutputChangesTest, GlyphsBeyondTheSlotsShowAsNearest)
+{
+    ExportSet set;
+    FillBand(set, 1, 1000, 150);
+    FillBand(set, 2, 2000, 256);
+    const FontBytes drawn = FontOf(set);
+    const Bytes dat = convert(drawn, 0);
+    const OutputChanges changes = compare(drawn, drawn, dat, 0);
+    for (int row = 0; row < 30; ++row) {
+        for (int c = 0; c < 32; ++c) {
+            const int i = (row / 4) * 32 + c;
+            const bool beyond = (row % 4 == 1 && i % 150 >= 128) || (row % 4 == 2 && i >= 128);
+            EXPECT_EQ(changes.cells[static_cast<std::size_t>(row * 32 + c)],
+                      beyond ? CellChange::Nearest : CellChange::Exact)
+                << row << "," << c;
+        }
+    }
+    EXPECT_GT(changes.bandChangedPixels[1], 0);
+    EXPECT_GT(changes.bandChangedPixels[2], 0);
+    expectDecodeAgrees(drawn, dat, changes);
+}
+
+TEST_F(OutputChangesTest, MergedGlyphsShowAsMergedUnlessTheirSlotHoldsAnExtraGlyph)
+{
+    // Glyphs a few pixels apart, so that merges are cheap; band 1 is left as it is.
+    std::mt19937 random(31);
+    ExportSet set;
+    for (const int k : {0, 2, 3}) {
+        std::vector<std::uint64_t> pool;
+        for (int n = 0; n < 120; ++n)
+            pool.push_back(n % 4 == 0 ? (random() | std::uint64_t{random()} << 32)
+                                      : pool.back() ^ (std::uint64_t{1} << (random() % 64)));
+        for (int row = k; row < 32; row += 4)
+            for (int c = 0; c < 32; ++c)
+                set.setGlyph(row, c, pool[random() % pool.size()]);
+    }
+    FillBand(set, 1, 1000, 60);
+    const FontBytes drawn = FontOf(set);
+    for (const auto &[target, extra] : {std::pair{80, 10}, std::pair{92, 10}}) {
+        SCOPED_TRACE("target " + std::to_string(target));
+        const FitResult fit = FitFont(drawn, target);
+        ASSERT_GT(fit.bands[0].merges.size(), 0u);
+        const Bytes dat = convert(fit.font, extra);
+        const OutputChanges changes = compare(drawn, fit.font, dat, extra);
+        const auto slots = SlotsOf(fit.font);
+        for (int p = 0; p < 960; ++p) {
+            const int k = (p / 32) % 4;
+            const std::uint64_t shown = GlyphAt(fit.font, p);
+            const int slot = slots[static_cast<std::size_t>(k)].at(shown);
+            CellChange expected = CellChange::Exact;
+            if (slot >= 96 - extra && slot < 96)
+                expected = CellChange::Overwritten;
+            else if (shown != GlyphAt(drawn, p))
+                expected = CellChange::Merged;
+            EXPECT_EQ(changes.cells[static_cast<std::size_t>(p)], expected) << p;
+        }
+        expectDecodeAgrees(drawn, dat, changes);
+        // Without extra glyphs over them, the changes are the fit's.
+        if (target <= 96 - extra) {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(changes.bandChangedPixels[static_cast<std::size_t>(k)],
+                          fit.bands[static_cast<std::size_t>(k)].changedPixels);
+        }
+    }
+}
