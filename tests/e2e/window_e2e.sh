@@ -5,7 +5,7 @@
 # it writes must equal, byte for byte, the one trelk2dat writes for another copy of the set.
 # Screenshots of the main window and of the viewer go to the artefact folder.
 #
-# usage: window_e2e.sh TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR LAYOUT_CPP ARTEFACT_DIR
+# usage: window_e2e.sh TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT ARTEFACT_DIR
 #
 # Every wait is bounded; a missing tool, a window that does not come, a file that is not
 # written or a difference fails the test with a message saying which step it was.
@@ -42,11 +42,11 @@ elapsed()
     awk -v a="$start" -v b="$now" 'BEGIN { printf "%.2f", b - a }'
 }
 
-[[ $# -eq 5 ]] || { echo "usage: $0 TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR LAYOUT_CPP ARTEFACT_DIR" >&2; exit 2; }
+[[ $# -eq 5 ]] || { echo "usage: $0 TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT ARTEFACT_DIR" >&2; exit 2; }
 converter=$1
 cli=$2
 examples=$3
-layout=$4
+print_layout=$4
 artefacts=$5
 start=$(date +%s.%N)
 
@@ -55,13 +55,12 @@ for tool in Xvfb xdotool import identify compare cmp timeout awk; do
     command -v "$tool" >/dev/null ||
         fail "the tool '$tool' is missing (Debian packages: xvfb xdotool imagemagick)"
 done
-for file in "$converter" "$cli"; do
+for file in "$converter" "$cli" "$print_layout"; do
     [[ -x $file ]] || fail "no program at $file"
 done
 for ext in FNT SCR COL; do
     [[ -f $examples/scene.$ext ]] || fail "no example file $examples/scene.$ext"
 done
-[[ -f $layout ]] || fail "no layout table at $layout"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trelk-e2e.XXXXXX")
 mkdir -p "$artefacts"
@@ -130,14 +129,14 @@ wait_for()
     done
 }
 
-# The place of a control of the main window, "left top width height" in client pixels, read
-# from the layout table the window is built from.
+# The place of a control of the main window, "left top width height" in client pixels, as a
+# window of the same program has it (print_layout, run once below).
 place_of()
 {
     local line
-    line=$(grep -E "\{\"$1\", *[0-9]+, *[0-9]+, *[0-9]+, *[0-9]+\}" "$layout") ||
-        fail "no place of $1 in $layout"
-    sed -E 's/.*\{"[^"]*", *([0-9]+), *([0-9]+), *([0-9]+), *([0-9]+)\}.*/\1 \2 \3 \4/' <<<"$line"
+    line=$(grep -E "^$1 [0-9]+ [0-9]+ [0-9]+ [0-9]+$" "$work/layout") ||
+        fail "no place of $1 in the output of print_layout"
+    echo "${line#* }"
 }
 
 # Clicks the middle of a control of the main window with the pointer, at its place on the
@@ -205,6 +204,9 @@ colours_in()
 {
     identify -format '%k' "$1[$2]"
 }
+
+"$print_layout" >"$work/layout" 2>"$work/layout.log" ||
+    fail "print_layout failed: $(cat "$work/layout.log")"
 
 # --- The X server -------------------------------------------------------------------------
 mkdir -p "$work/gui" "$work/cli" "$work/runtime" "$work/config"
