@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 #include <map>
@@ -54,6 +55,7 @@ protected:
 private:
     std::unique_ptr<TCanvas> picture_;
     std::map<int, ImageMarks> marks_;
+    QImage shown_; // the picture with its outlines, pixel for pixel
 };
 
 /// The picture of a canvas as a Qt image that shares its pixels.
