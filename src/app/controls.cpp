@@ -2,6 +2,7 @@
 
 #include "app/fonts.h"
 #include "platform/widgets/qt_colour.h"
+#include "platform/widgets/timage.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -78,6 +79,14 @@ QLineEdit *MakeEdit(QWidget *parent, const char *name, QRect place)
     SetColours(edit, clBlack);
     edit->setGeometry(place);
     return edit;
+}
+
+TImage *MakeImage(QWidget *parent, const char *name, QRect place)
+{
+    auto *image = new TImage(parent);
+    image->setObjectName(QString::fromLatin1(name));
+    image->setGeometry(place);
+    return image;
 }
 
 QCheckBox *MakeCheckBox(QWidget *parent, const char *name, const QString &text, QRect place,

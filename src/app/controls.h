@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+class TImage;
 
 // The controls of both windows, made alike: placed in pixels of the client area, in the
 // window font at a pixel height, in platform colours. Each gets its name as object name.
@@ -33,6 +34,9 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, 
 
 /// An edit field filling place: black text, 11 pixels high, regular.
 QLineEdit *MakeEdit(QWidget *parent, const char *name, QRect place);
+
+/// An image control filling place; its picture is made by the first use of its canvas.
+TImage *MakeImage(QWidget *parent, const char *name, QRect place);
 
 /// A check box filling place, with a caption (which may be empty) in colour.
 QCheckBox *MakeCheckBox(QWidget *parent, const char *name, const QString &text, QRect place,

@@ -174,10 +174,7 @@ void TForm1::createControls()
         return made;
     };
     const auto image = [this](Form1Control control) {
-        auto *made = new TImage(this);
-        made->setObjectName(QString::fromLatin1(NameOf(control)));
-        made->setGeometry(PlaceOf(control));
-        return made;
+        return MakeImage(this, NameOf(control), PlaceOf(control));
     };
     const auto colourBox = [this](Form1Control control, TColor selected) {
         auto *box = new TColorBox(this);

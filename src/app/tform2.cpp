@@ -30,9 +30,7 @@ TForm2::TForm2(QWidget *parent)
     setAutoFillBackground(true);
     setFont(WindowFont(11, false));
 
-    Image1 = new TImage(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, SheetWidth, SheetHeight);
+    Image1 = MakeImage(this, "Image1", QRect(0, 0, SheetWidth, SheetHeight));
     Image1->Stretch = true;
     StaticText1 = MakeCaption(this, "StaticText1", QStringLiteral("Code:"), QRect(251, 295, 37, 17),
                               11, true, clWindow);
