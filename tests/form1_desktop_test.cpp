@@ -186,8 +186,9 @@ TEST_F(Form1DesktopTest, TheStatusLineSaysWhatWasSavedAndWhatALoadLeft)
     SmallSet().write(dir / "pic");
     loadSet(dir / "pic");
     button("BitBtn3")->click();
-    EXPECT_EQ(status()->text(), QStringLiteral("Saved ") + QString::fromStdString(dir / "pic.dat") +
-                                    QStringLiteral(" \u00B7 used 40 1 1 1"));
+    EXPECT_EQ(status()->text(),
+              QStringLiteral("Saved ") + QString::fromStdString(dir / "pic.dat") +
+                  QStringLiteral(" \u00B7 used 40 1 1 1 \u00B7 0 pixels differ from the picture"));
 
     ExportSet other = SmallSet();
     other.colours.resize(1000);
@@ -209,17 +210,20 @@ TEST_F(Form1DesktopTest, PointingAtAPreviewTellsWhatIsThere)
     SmallSet().write(dir / "pic");
     loadSet(dir / "pic");
     hover("Image1", 8 * 5 + 3, 8 * 4 + 1); // row 4, column 5: glyph 37 of band 0
-    EXPECT_EQ(readout()->text(), QStringLiteral("Input row 4, column 5\nCharset 1, glyph 5\n6 "
-                                                "positions of band 0 show this glyph"));
+    EXPECT_EQ(readout()->text(),
+              QStringLiteral("Input row 4, column 5\nCharset 1, glyph 5\n"
+                             "Shown at 6 positions of band 0\nNot converted yet"));
     hover("Image2", 8 * 5, 8 * 4);
     EXPECT_EQ(readout()->text(), QString()) << "nothing converted yet";
 
     button("BitBtn3")->click();
     hover("Image2", 8 * 5, 8 * 4);
-    EXPECT_EQ(readout()->text(), QStringLiteral("Output row 4, column 5\nCharset 00, code 37\n6 "
-                                                "positions use this glyph"));
+    EXPECT_EQ(readout()->text(), QStringLiteral("Output row 4, column 5\nCharset 00, code 37\n"
+                                                "Used at 6 positions\nExact in NAME.dat"));
+    hover("Image1", 8 * 5, 8 * 4);
+    EXPECT_TRUE(readout()->text().endsWith(QStringLiteral("\nExact in NAME.dat")));
     hover("Image2", 8 * 31, 8 * 29 + 7); // row 29: band 1, one glyph everywhere
-    EXPECT_TRUE(readout()->text().endsWith(QStringLiteral("\n256 positions use this glyph")))
+    EXPECT_TRUE(readout()->text().contains(QStringLiteral("\nUsed at 256 positions\n")))
         << readout()->text().toStdString();
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(form.control("Image2"), &leave);

@@ -13,7 +13,14 @@
 #include <QSettings>
 #include <QThread>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
+
+/// Shows a QString in test messages as its text.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 /// The control of a window by its object name; a missing one fails the test.
 template<class Widget = QWidget>

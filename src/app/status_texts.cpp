@@ -54,12 +54,35 @@ QString ConversionStatus(const ConversionResult &result)
     if (!result.writeError.empty())
         return fileName(path) + QStringLiteral(" was not written: ") +
                QString::fromStdString(result.writeError);
-    return QStringLiteral("Saved ") + path + Dot +
-           QStringLiteral("used %1 %2 %3 %4")
-               .arg(result.used[0])
-               .arg(result.used[1])
-               .arg(result.used[2])
-               .arg(result.used[3]);
+    QString text = QStringLiteral("Saved ") + path + Dot +
+                   QStringLiteral("used %1 %2 %3 %4")
+                       .arg(result.used[0])
+                       .arg(result.used[1])
+                       .arg(result.used[2])
+                       .arg(result.used[3]);
+    if (result.fitTarget)
+        text += Dot + QStringLiteral("fitted to %1 glyphs a charset").arg(*result.fitTarget);
+    const int pixels = result.changes.changedPixels;
+    text += Dot + QStringLiteral("%1 pixel%2 differ%3 from the picture")
+                      .arg(pixels)
+                      .arg(pixels == 1 ? QString() : QStringLiteral("s"))
+                      .arg(pixels == 1 ? QStringLiteral("s") : QString());
+    const std::array<int, 4> counts = CountChanges(result.changes);
+    QStringList why;
+    const auto count = [&](CellChange change) { return counts[static_cast<std::size_t>(change)]; };
+    if (count(CellChange::Merged) > 0)
+        why.append(QStringLiteral("%1 positions merged").arg(count(CellChange::Merged)));
+    if (count(CellChange::Nearest) > 0) {
+        why.append(QStringLiteral("%1 show the nearest stored glyph (over 128 in a charset)")
+                       .arg(count(CellChange::Nearest)));
+    }
+    if (count(CellChange::Overwritten) > 0) {
+        why.append(QStringLiteral("%1 overwritten by extra glyphs (outlined)")
+                       .arg(count(CellChange::Overwritten)));
+    }
+    if (!why.isEmpty())
+        text += QStringLiteral(": ") + why.join(QStringLiteral(", "));
+    return text;
 }
 
 QString SetNotLoadedStatus(const QString &picked, const MessageRequest &why, bool fontShown,
@@ -104,7 +127,34 @@ QString GoneStatus(const QStringList &names)
            QStringLiteral(": nothing is converted until it is back or another set is loaded.");
 }
 
-QString InputCellText(const FontBytes &drawing, int p)
+namespace {
+
+/// The readout's line on what NAME.dat shows at a position.
+QString changeLine(CellChange change)
+{
+    switch (change) {
+    case CellChange::Exact:
+        break;
+    case CellChange::Merged:
+        return QStringLiteral("Merged: NAME.dat shows a similar glyph");
+    case CellChange::Nearest:
+        return QStringLiteral("Nearest: its charset has over 128 glyphs");
+    case CellChange::Overwritten:
+        return QStringLiteral("Overwritten by an extra glyph in NAME.dat");
+    }
+    return QStringLiteral("Exact in NAME.dat");
+}
+
+QString positions(int uses)
+{
+    return QStringLiteral("%1 position%2")
+        .arg(uses)
+        .arg(uses == 1 ? QString() : QStringLiteral("s"));
+}
+
+} // namespace
+
+QString InputCellText(const FontBytes &drawing, int p, const ConversionResult *last)
 {
     const int row = p / ScreenColumns;
     const int column = p % ScreenColumns;
@@ -113,15 +163,17 @@ QString InputCellText(const FontBytes &drawing, int p)
         for (int c = 0; c < ScreenColumns; ++c)
             uses += sameGlyph(drawing, p, ScreenIndex(r, c)) ? 1 : 0;
     }
-    return QStringLiteral("Input row %1, column %2\nCharset %3, glyph %4\n%5 position%6 of "
-                          "band %7 show this glyph")
+    const bool converted = last != nullptr && last->drawn == drawing;
+    return QStringLiteral("Input row %1, column %2\nCharset %3, glyph %4\nShown at %5 of band "
+                          "%6\n%7")
         .arg(row)
         .arg(column)
         .arg(row / 4)
         .arg(row % 4 * 32 + column)
-        .arg(uses)
-        .arg(uses == 1 ? QString() : QStringLiteral("s"))
-        .arg(BandOf(row));
+        .arg(positions(uses))
+        .arg(BandOf(row))
+        .arg(converted ? changeLine(last->changes.cells[static_cast<std::size_t>(p)])
+                       : QStringLiteral("Not converted yet"));
 }
 
 QString OutputCellText(const ConversionResult &result, int p)
@@ -134,13 +186,12 @@ QString OutputCellText(const ConversionResult &result, int p)
         for (int c = 0; c < ScreenColumns; ++c)
             uses += (ScreenCodeOf(result, ScreenIndex(r, c)) & 0x7F) == (code & 0x7F) ? 1 : 0;
     }
-    return QStringLiteral("Output row %1, column %2\nCharset %3, code %4%5\n%6 position%7 use "
-                          "this glyph")
+    return QStringLiteral("Output row %1, column %2\nCharset %3, code %4%5\nUsed at %6\n%7")
         .arg(row)
         .arg(column)
         .arg(BandOf(row), 2, 10, QLatin1Char('0'))
         .arg(code & 0x7F)
         .arg(code > 0x7F ? QStringLiteral(" (+128: bit 7 of the screen file)") : QString())
-        .arg(uses)
-        .arg(uses == 1 ? QString() : QStringLiteral("s"));
+        .arg(positions(uses))
+        .arg(changeLine(result.changes.cells[static_cast<std::size_t>(p)]));
 }

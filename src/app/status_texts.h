@@ -10,7 +10,8 @@ struct MessageRequest;
 // The texts of the main window's status line and of its readout of the cell under the
 // pointer. Paths are shown as the file routines took them.
 
-/// After a conversion: "Saved PATH · used a b c d", or why NAME.dat was not written.
+/// After a conversion: "Saved PATH · used a b c d · N pixels differ from the picture" and why
+/// they differ, or why NAME.dat was not written.
 QString ConversionStatus(const ConversionResult &result);
 
 /// After a load of the set picked as picked that stopped with the error box why: what the
@@ -29,6 +30,7 @@ QString ReadAgainStatus(const QStringList &names);
 /// Files that are gone from disk, by name.
 QString GoneStatus(const QStringList &names);
 
-/// The readouts of screen position p (0-959) of the input and the output preview.
-QString InputCellText(const FontBytes &drawing, int p);
+/// The readouts of screen position p (0-959) of the input and the output preview. Whether
+/// NAME.dat shows the drawn glyph is known for the drawing that was converted last (last).
+QString InputCellText(const FontBytes &drawing, int p, const ConversionResult *last);
 QString OutputCellText(const ConversionResult &result, int p);

@@ -289,6 +289,7 @@ void TForm1::createControls()
     connect(UpDown2, &TUpDown::Click, this, &TForm1::UpDown2Click);
 
     connect(LabeledEdit1, &QLineEdit::returnPressed, this, &TForm1::loadTypedSet);
+    connect(CheckBox3, &QCheckBox::toggled, this, &TForm1::showChanges);
     connect(Image1, &TImage::MouseMove, this, &TForm1::showInputCell);
     connect(Image2, &TImage::MouseMove, this, &TForm1::showOutputCell);
     for (TImage *preview : {Image1, Image2})
@@ -544,20 +545,23 @@ void TForm1::BitBtn3Click()
         return;
     }
     const int extraGlyphs = Label6->text().toInt();
+    const int limit = Label1->text().toInt();
+    const std::optional<int> fitTarget =
+        CheckBox2->isChecked() ? std::optional(FitTarget(limit, extraGlyphs)) : std::nullopt;
     ConversionResult result =
-        ConvertLoadedSet(LocalPath(OpenDialog1.FileName), extraGlyphs, Image2->Canvas());
+        ConvertLoadedSet(LocalPath(OpenDialog1.FileName), extraGlyphs, fitTarget, Image2->Canvas());
     Image2->update();
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const auto index = static_cast<std::size_t>(k);
         SetNumber(countFields_[index], result.used[index]);
     }
-    const int limit = Label1->text().toInt();
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const auto index = static_cast<std::size_t>(k);
         if (limit < result.used[index])
             SetColours(countCaptions_[index], clRed);
     }
     lastConversion_ = std::move(result);
+    showChanges();
     showStatus((reloadNote_.isEmpty() ? QString() : reloadNote_ + QStringLiteral(" ")) +
                ConversionStatus(*lastConversion_));
     reloadNote_.clear();
@@ -612,7 +616,8 @@ void TForm1::showInputCell(int x, int y)
     const int p = positionAt(x, y);
     if (p < 0)
         return StaticText18->clear();
-    StaticText18->setText(InputCellText(Store.InputCharsets, p));
+    StaticText18->setText(
+        InputCellText(Store.InputCharsets, p, lastConversion_ ? &*lastConversion_ : nullptr));
 }
 
 void TForm1::showOutputCell(int x, int y)
@@ -623,12 +628,34 @@ void TForm1::showOutputCell(int x, int y)
     StaticText18->setText(OutputCellText(*lastConversion_, p));
 }
 
+QColor TForm1::markColour(MarkLayer layer) const
+{
+    // Against the colours in which the output preview was drawn.
+    const std::array<TColor, 4> &shown = lastConversion_ ? lastConversion_->palette : Store.Palette;
+    return MarkColour({shown[0], shown[1], shown[2], shown[3]}, layer);
+}
+
+void TForm1::showChanges()
+{
+    ImageMarks overwritten{markColour(OverwrittenCells), {}};
+    ImageMarks changed{markColour(ChangedCells), {}};
+    if (lastConversion_) {
+        for (int p = 0; p < ScreenFileSize; ++p) {
+            const CellChange change = lastConversion_->changes.cells[static_cast<std::size_t>(p)];
+            if (change == CellChange::Overwritten)
+                overwritten.cells.push_back(cellOf(p));
+            if (change != CellChange::Exact && CheckBox3->isChecked())
+                changed.cells.push_back(cellOf(p));
+        }
+    }
+    Image2->SetMarks(ChangedCells, std::move(changed));
+    Image2->SetMarks(OverwrittenCells, std::move(overwritten));
+}
+
 void TForm1::showGlyphUses(int k, int code)
 {
-    ImageMarks uses;
+    ImageMarks uses{markColour(GlyphUses), {}};
     if (lastConversion_ && code >= 0) {
-        const std::array<TColor, 4> &palette = Store.Palette;
-        uses.colour = MarkColour({palette[0], palette[1], palette[2], palette[3]});
         for (int row = k; row < ScreenRows; row += BandCount) {
             for (int c = 0; c < ScreenColumns; ++c) {
                 const int p = ScreenIndex(row, c);

@@ -92,6 +92,8 @@ private:
     void showInputCell(int x, int y);
     void showOutputCell(int x, int y);
     void showGlyphUses(int k, int code);
+    void showChanges();
+    QColor markColour(MarkLayer layer) const;
 
     // The controls, in the order of the design.
     QLabel *StaticText1;
