@@ -3,12 +3,13 @@
 # driven with xdotool the way a person uses it. It loads a copy of the example set through
 # the open dialog (Ctrl+O), converts it, reads the status line, opens the viewer of charset 00
 # and closes it again; then the set is rewritten on disk and converted again at once (Ctrl+S);
-# then the program is started with a file on its command line and converts it (F5); last, a
+# then, with the limit lowered below the set's counts, it converts with fitting ticked; then
+# the program is started with a file on its command line and converts it (F5); last, a
 # run at a scale factor of 2 must open wholly on the screen. Every NAME.dat the window writes
 # must equal, byte for byte, the one trelk2dat writes for another copy of the same set.
 # Screenshots of the main window and of the viewer go to the artefact folder.
 #
-# usage: window_e2e.sh TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT ARTEFACT_DIR
+# usage: window_e2e.sh TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT FIT_FONT ARTEFACT_DIR
 #
 # Every wait is bounded; a missing tool, a window that does not come, a file that is not
 # written or a difference fails the test with a message saying which step it was.
@@ -45,12 +46,13 @@ elapsed()
     awk -v a="$start" -v b="$now" 'BEGIN { printf "%.2f", b - a }'
 }
 
-[[ $# -eq 5 ]] || { echo "usage: $0 TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT ARTEFACT_DIR" >&2; exit 2; }
+[[ $# -eq 6 ]] || { echo "usage: $0 TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT FIT_FONT ARTEFACT_DIR" >&2; exit 2; }
 converter=$1
 cli=$2
 examples=$3
 print_layout=$4
-artefacts=$5
+fit_font=$5
+artefacts=$6
 start=$(date +%s.%N)
 
 # The tools are required: without them the test fails instead of passing unseen.
@@ -58,7 +60,7 @@ for tool in Xvfb xdotool xclip xprop import identify compare cmp timeout awk; do
     command -v "$tool" >/dev/null ||
         fail "the tool '$tool' is missing (Debian packages: xvfb xdotool xclip x11-utils imagemagick)"
 done
-for file in "$converter" "$cli" "$print_layout"; do
+for file in "$converter" "$cli" "$print_layout" "$fit_font"; do
     [[ -x $file ]] || fail "no program at $file"
 done
 for ext in FNT SCR COL; do
@@ -67,7 +69,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trelk-e2e.XXXXXX")
 mkdir -p "$artefacts"
-rm -f "$artefacts/window.png" "$artefacts/viewer.png" "$artefacts/failure.png"
+rm -f "$artefacts/window.png" "$artefacts/viewer.png" "$artefacts/fitted.png" "$artefacts/failure.png"
 
 xvfb_pid=
 app_pid=
@@ -267,7 +269,7 @@ colours_in()
     fail "print_layout failed: $(cat "$work/layout.log")"
 
 # --- The X server -------------------------------------------------------------------------
-mkdir -p "$work/gui" "$work/cli" "$work/cli2" "$work/cmd" "$work/runtime" "$work/config"
+mkdir -p "$work/gui" "$work/cli" "$work/cli2" "$work/cmd" "$work/fit" "$work/runtime" "$work/config"
 chmod 700 "$work/runtime"
 for ext in FNT SCR COL; do
     for folder in gui cli cli2 cmd; do
@@ -385,6 +387,27 @@ status=$(wait_for "the status line" status_line)
 [[ $status == "scene.FNT changed on disk and was read again. Saved $work/gui/scene.dat"* ]] ||
     fail "the status line after converting a rewritten set reads '$status'"
 note "the rewritten set was read again before converting"
+
+# --- Fitted to a limit of 46, which charsets 00 and 01 pass ---------------------------------
+read -r left top width height < <(place_of UpDown1)
+timeout 10 xdotool mousemove --sync $((X + left + width / 2)) $((Y + top + height * 3 / 4)) \
+    click --repeat 40 --delay 30 1 || fail "could not click the down arrow of the limit"
+click_control CheckBox2 left
+cp "$work/gui/scene.dat" "$work/before.dat"
+keys_to_main ctrl+s
+wait_for "a new scene.dat, fitted" file_changed "$work/gui/scene.dat" "$work/before.dat" >/dev/null
+cp "$work/gui/scene.SCR" "$work/gui/scene.COL" "$work/fit/"
+"$fit_font" "$work/gui/scene.FNT" 46 "$work/fit/scene.FNT" || fail "fit_font failed"
+cli_convert "$work/fit/scene.SCR" >/dev/null
+cmp "$work/gui/scene.dat" "$work/fit/scene.dat" ||
+    fail "scene.dat of the window with fitting differs from trelk2dat's conversion of the fitted set"
+status=$(wait_for "the status line" status_line)
+[[ $status == "Saved $work/gui/scene.dat · used "*" · fitted to 46 glyphs a charset · "*" pixels differ from the picture: "*"positions merged"* ]] ||
+    fail "the status line after a fitted conversion reads '$status'"
+note "fitted: $status"
+click_control CheckBox3 left
+timeout 5 xdotool mousemove --sync 0 0 click 1 || fail "could not move the pointer away"
+settled_capture "$main" "$artefacts/fitted.png"
 stop_converter
 
 # --- A file named on the command line, converted with F5 --------------------------------------
