@@ -98,6 +98,14 @@ TEST_F(Form1DiskTest, ConvertReadsTheFilesAgainBeforeItWrites)
                                                    "Saved ")))
         << status().toStdString();
     EXPECT_TRUE(messages.empty());
+
+    // The note goes with the set it was about.
+    WriteBytes(dir / "pic.FNT", first.font);
+    ASSERT_TRUE(WaitFor([&] { return storeHolds(first); }));
+    second.write(dir / "other");
+    loadSet(dir / "other");
+    button("BitBtn3")->click();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Saved "))) << status().toStdString();
 }
 
 TEST_F(Form1DiskTest, WhileAFileIsGoneNothingIsConverted)

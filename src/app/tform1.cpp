@@ -357,6 +357,7 @@ bool TForm1::loadPickedSet()
 {
     const QString picked = OpenDialog1.FileName;
     rememberFolder(SetFolderKey, picked);
+    reloadNote_.clear(); // a note on the set loaded before
     const LoadScope scope(loading_);
     MessageRecorder recorder;
     QString fontPath;
