@@ -4,6 +4,7 @@
 
 #include "app/tform1.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/widgets/palette_colours.h"
 #include "platform/widgets/timage.h"
 
 #include <QApplication>
@@ -38,8 +39,8 @@ int main(int argc, char **argv)
         InstallPaletteColours();
         auto form = std::make_unique<TForm1>();
         InstallMessageBoxes(form.get());
-        form->Image1->Canvas().Pen.Color = clBlack;
-        form->Image2->Canvas().Pen.Color = clBlack;
+        for (const char *preview : {"Image1", "Image2"})
+            form->findChild<TImage *>(QString::fromLatin1(preview))->Canvas().Pen.Color = clBlack;
         window = std::move(form);
     }
     QuitAtFirstPaint quitter;

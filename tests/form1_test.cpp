@@ -37,15 +37,26 @@ ExportSet CountedSet()
 class Form1Test : public StoreTest
 {
 protected:
+    PrivateSettings settings;
     TempDir dir;
     TestForm1 form;
+
+    template<class Widget = QWidget>
+    Widget *control(const char *name) const
+    {
+        return form.control<Widget>(name);
+    }
+    QLabel *label(const char *name) const { return control<QLabel>(name); }
+    QPushButton *button(const char *name) const { return control<QPushButton>(name); }
+    TColorBox *colourBox(const char *name) const { return control<TColorBox>(name); }
+    TUpDown *upDown(const char *name) const { return control<TUpDown>(name); }
+    QImage picture(const char *image) const { return control<TImage>(image)->Picture(); }
 
     void loadSet(const std::string &picked)
     {
         DialogAnswer answer(picked);
-        form.BitBtn1->click();
+        button("BitBtn1")->click();
     }
-    QImage picture(TImage *image) const { return image->Picture(); }
 };
 
 } // namespace
@@ -53,40 +64,41 @@ protected:
 TEST_F(Form1Test, StartsWithTheDesignedCaptionsAndNumbers)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("The Trelk Screen Converter"));
-    EXPECT_EQ(form.size(), QSize(1019, 560));
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("86"));
-    EXPECT_EQ(form.Label6->text(), QStringLiteral("10"));
-    EXPECT_EQ(form.UpDown1->Position(), 86);
-    EXPECT_EQ(form.UpDown2->Position(), 10);
-    EXPECT_EQ(form.BitBtn3->text(), QStringLiteral("Convert and Save in the right format"));
+    EXPECT_EQ(form.width(), 1019);
+    EXPECT_GE(form.height(), 560);
+    EXPECT_EQ(label("Label1")->text(), QStringLiteral("86"));
+    EXPECT_EQ(label("Label6")->text(), QStringLiteral("10"));
+    EXPECT_EQ(upDown("UpDown1")->Position(), 86);
+    EXPECT_EQ(upDown("UpDown2")->Position(), 10);
+    EXPECT_EQ(button("BitBtn3")->text(), QStringLiteral("Convert and Save in the right format"));
     EXPECT_EQ(
-        form.LabeledEdit4Label->text(),
+        label("LabeledEdit4Label")->text(),
         QStringLiteral("Load & Add Extra Font during the Conversion (Add the Constant chars to "
                        "FONTS #00-#03 for example: BOMS, LEDGES etc.)"));
-    EXPECT_FALSE(form.LabeledEdit4->isEnabled());
-    EXPECT_EQ(form.ColorBox1->Selected(), clBlue);
-    EXPECT_EQ(form.ColorBox2->Selected(), clBlack);
-    EXPECT_EQ(form.ColorBox3->Selected(), clWhite);
-    EXPECT_EQ(form.ColorBox4->Selected(), clRed);
-    EXPECT_EQ(form.ColorBox1->currentText(), QStringLiteral("clBlue"));
-    EXPECT_EQ(form.ColorBox1->count(), 16 + 4 + 30);
-    for (QLabel *count :
-         {form.StaticText6, form.StaticText10, form.StaticText11, form.StaticText12})
-        EXPECT_EQ(count->text(), QStringLiteral("0"));
-    EXPECT_EQ(form.OpenDialog1.InitialDir, QCoreApplication::applicationFilePath());
-    EXPECT_EQ(picture(form.Image1).size(), QSize(256, 240));
-    EXPECT_EQ(picture(form.Image1).pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_FALSE(control("LabeledEdit4")->isEnabled());
+    EXPECT_EQ(colourBox("ColorBox1")->Selected(), clBlue);
+    EXPECT_EQ(colourBox("ColorBox2")->Selected(), clBlack);
+    EXPECT_EQ(colourBox("ColorBox3")->Selected(), clWhite);
+    EXPECT_EQ(colourBox("ColorBox4")->Selected(), clRed);
+    EXPECT_EQ(colourBox("ColorBox1")->currentText(), QStringLiteral("clBlue"));
+    EXPECT_EQ(colourBox("ColorBox1")->count(), 16 + 4 + 30);
+    for (const char *count : {"StaticText6", "StaticText10", "StaticText11", "StaticText12"})
+        EXPECT_EQ(label(count)->text(), QStringLiteral("0")) << count;
+    EXPECT_FALSE(control<QCheckBox>("CheckBox2")->isChecked()) << "no fitting unless asked";
+    EXPECT_EQ(picture("Image1").size(), QSize(256, 240));
+    EXPECT_EQ(picture("Image1").pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(Store.Palette, (std::array<TColor, 4>{})) << "the palette is black until a load";
 }
 
-TEST_F(Form1Test, NoTwoControlsOverlapAndEveryCaptionFitsItsPlace)
+TEST_F(Form1Test, EveryControlHasItsPlaceAndTheAdditionsKeepOutOfTheDesign)
 {
     std::vector<std::pair<QString, QRect>> placed;
     for (const ControlPlace &place : Form1Layout()) {
-        const auto *widget = form.findChild<QWidget *>(QString::fromLatin1(place.name));
-        ASSERT_NE(widget, nullptr) << place.name;
+        const auto *widget = control(place.name);
+        EXPECT_EQ(widget->pos(), QPoint(place.left, place.top)) << place.name;
         placed.emplace_back(widget->objectName(), widget->geometry());
-        EXPECT_TRUE(QRect(0, 0, 1019, 560).contains(widget->geometry())) << place.name;
+        const QRect room = IsDesigned(place.control) ? QRect(0, 0, 1019, 560) : form.rect();
+        EXPECT_TRUE(room.contains(widget->geometry())) << place.name;
         if (const auto *label = qobject_cast<const QLabel *>(widget)) {
             EXPECT_LE(label->width(), place.width + 2) << place.name;
         }
@@ -99,94 +111,153 @@ TEST_F(Form1Test, NoTwoControlsOverlapAndEveryCaptionFitsItsPlace)
 
 TEST_F(Form1Test, SpinButtonsWriteTheirPositionIntoTheLabelsWithinTheirBounds)
 {
-    form.UpDown1->ClickUp();
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("87"));
-    form.UpDown1->ClickDown();
-    form.UpDown1->ClickDown();
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("85"));
+    TUpDown *limit = upDown("UpDown1");
+    TUpDown *extra = upDown("UpDown2");
+    limit->ClickUp();
+    EXPECT_EQ(label("Label1")->text(), QStringLiteral("87"));
+    limit->ClickDown();
+    limit->ClickDown();
+    EXPECT_EQ(label("Label1")->text(), QStringLiteral("85"));
 
     for (int i = 0; i < 200; ++i)
-        form.UpDown1->ClickUp();
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("128"));
-    form.Label1->setText(QStringLiteral("x")); // an arrow that moves nothing raises no event
-    form.UpDown1->ClickUp();
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("x"));
+        limit->ClickUp();
+    EXPECT_EQ(label("Label1")->text(), QStringLiteral("128"));
+    label("Label1")->setText(QStringLiteral("x")); // an arrow that moves nothing raises no event
+    limit->ClickUp();
+    EXPECT_EQ(label("Label1")->text(), QStringLiteral("x"));
 
     for (int i = 0; i < 20; ++i)
-        form.UpDown2->ClickDown();
-    EXPECT_EQ(form.Label6->text(), QStringLiteral("1"));
-    form.Label6->setText(QStringLiteral("y"));
-    form.UpDown2->ClickDown();
-    EXPECT_EQ(form.Label6->text(), QStringLiteral("y"));
-    form.UpDown2->findChild<QToolButton *>(QStringLiteral("up"))->click();
-    EXPECT_EQ(form.Label6->text(), QStringLiteral("2"));
+        extra->ClickDown();
+    EXPECT_EQ(label("Label6")->text(), QStringLiteral("1"));
+    label("Label6")->setText(QStringLiteral("y"));
+    extra->ClickDown();
+    EXPECT_EQ(label("Label6")->text(), QStringLiteral("y"));
+    extra->findChild<QToolButton *>(QStringLiteral("up"))->click();
+    EXPECT_EQ(label("Label6")->text(), QStringLiteral("2"));
 }
 
 TEST_F(Form1Test, LoadingShowsTheFontPathAndTheInputPictureInTheBoxColours)
 {
     CountedSet().write(dir / "pic");
-    form.ColorBox1->Pick(clYellow);
+    colourBox("ColorBox1")->Pick(clYellow);
     loadSet(dir / "pic.scr");
-    EXPECT_EQ(form.LabeledEdit1->text().toStdString(), dir / "pic.FNT");
+    EXPECT_EQ(control<QLineEdit>("LabeledEdit1")->text().toStdString(), dir / "pic.FNT");
     EXPECT_EQ(Store.Palette, (std::array<TColor, 4>{clYellow, clBlack, clWhite, clRed}));
-    EXPECT_EQ(form.OpenDialog1.FileName.toStdString(), dir / "pic.scr");
     EXPECT_TRUE(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded);
-    EXPECT_EQ(picture(form.Image2).pixel(0, 0), qRgb(255, 255, 255)) << "no output yet";
+    EXPECT_EQ(picture("Image2").pixel(0, 0), qRgb(255, 255, 255)) << "no output yet";
 
-    // A cancelled dialog still takes the colours but redraws nothing.
-    const QImage before = picture(form.Image1);
-    form.ColorBox3->setCurrentIndex(form.ColorBox3->findText(QStringLiteral("clLime")));
+    // A cancelled dialog offers the last pick, still takes the colours but redraws nothing.
+    const QImage before = picture("Image1");
+    colourBox("ColorBox3")
+        ->setCurrentIndex(colourBox("ColorBox3")->findText(QStringLiteral("clLime")));
     DialogAnswer cancel("");
-    form.BitBtn1->click();
+    button("BitBtn1")->click();
     EXPECT_EQ(cancel.shown, 1);
+    EXPECT_EQ(cancel.offeredName.toStdString(), dir / "pic.scr");
     EXPECT_EQ(Store.Palette[2], clLime);
-    EXPECT_EQ(picture(form.Image1), before);
+    EXPECT_EQ(picture("Image1"), before);
 }
 
 TEST_F(Form1Test, ConvertingShowsCountsWithRedCaptionsAboveTheLimit)
 {
     CountedSet().write(dir / "pic");
     loadSet(dir / "pic.COL");
-    form.BitBtn3->click();
+    button("BitBtn3")->click();
 
     EXPECT_EQ(ReadBytes(dir / "pic.dat").size(), 5206u);
-    EXPECT_EQ(form.StaticText6->text(), QStringLiteral("86"));
-    EXPECT_EQ(form.StaticText10->text(), QStringLiteral("87"));
-    EXPECT_EQ(form.StaticText11->text(), QStringLiteral("20"));
-    EXPECT_EQ(form.StaticText12->text(), QStringLiteral("128"));
-    EXPECT_EQ(TextColour(form.Label2), White) << "a count equal to the limit is not marked";
-    EXPECT_EQ(TextColour(form.Label3), Red);
-    EXPECT_EQ(TextColour(form.Label4), White);
-    EXPECT_EQ(TextColour(form.Label5), Red);
-    EXPECT_EQ(picture(form.Image2), picture(form.Image1)) << "the output picture is the input";
+    EXPECT_EQ(label("StaticText6")->text(), QStringLiteral("86"));
+    EXPECT_EQ(label("StaticText10")->text(), QStringLiteral("87"));
+    EXPECT_EQ(label("StaticText11")->text(), QStringLiteral("20"));
+    EXPECT_EQ(label("StaticText12")->text(), QStringLiteral("128"));
+    EXPECT_EQ(TextColour(label("Label2")), White) << "a count equal to the limit is not marked";
+    EXPECT_EQ(TextColour(label("Label3")), Red);
+    EXPECT_EQ(TextColour(label("Label4")), White);
+    EXPECT_EQ(TextColour(label("Label5")), Red);
+    EXPECT_EQ(picture("Image2"), picture("Image1")) << "the output picture is the input";
     EXPECT_TRUE(messages.empty());
 
     // Raising the limit changes no caption until the next conversion, which repeats the first.
-    form.UpDown1->ClickUp();
-    EXPECT_EQ(TextColour(form.Label3), Red);
-    form.BitBtn3->click();
-    EXPECT_EQ(TextColour(form.Label3), White);
-    EXPECT_EQ(form.StaticText10->text(), QStringLiteral("87"));
+    upDown("UpDown1")->ClickUp();
+    EXPECT_EQ(TextColour(label("Label3")), Red);
+    button("BitBtn3")->click();
+    EXPECT_EQ(TextColour(label("Label3")), White);
+    EXPECT_EQ(label("StaticText10")->text(), QStringLiteral("87"));
+}
+
+TEST_F(Form1Test, TheExtraGlyphCountOfTheSpinButtonReachesTheConversion)
+{
+    CountedSet().write(dir / "pic");
+    Bytes extraFont(1024);
+    for (int n = 0; n < 128; ++n)
+        std::fill_n(extraFont.begin() + 8 * n, 8, static_cast<std::uint8_t>(n + 1));
+    WriteBytes(dir / "extra.fnt", extraFont);
+    {
+        DialogAnswer answer(dir / "extra.fnt");
+        button("Button5")->click();
+    }
+    loadSet(dir / "pic");
+    for (int i = 0; i < 3; ++i)
+        upDown("UpDown2")->ClickUp(); // 13 extra glyphs: slots 83 to 95
+    button("BitBtn3")->click();
+
+    const Bytes dat = ReadBytes(dir / "pic.dat");
+    ASSERT_EQ(dat.size(), 5206u);
+    for (int k = 0; k < 4; ++k) {
+        for (int slot = 83; slot < 96; ++slot)
+            EXPECT_EQ(dat[static_cast<std::size_t>(SlotOffset(k, slot))], slot - 83 + 1)
+                << "charset " << k << " slot " << slot;
+    }
+    EXPECT_EQ(dat[static_cast<std::size_t>(SlotOffset(0, 82))], 82) << "the picture's glyph 82";
+}
+
+TEST_F(Form1Test, EachColourBoxSetsItsOwnPaletteEntryAndRedrawsTheInput)
+{
+    struct Case
+    {
+        const char *box;
+        std::size_t entry;
+        TColor colour;
+    };
+    const Case cases[] = {{"ColorBox1", 0, clFuchsia},
+                          {"ColorBox2", 1, clAqua},
+                          {"ColorBox3", 2, clOlive},
+                          {"ColorBox4", 3, clNavy}};
+    ExportSet set;
+    for (int c = 0; c < 4; ++c) // pixel value v at column v of row 0
+        set.setGlyph(0, c, 0x5555555555555555u * static_cast<std::uint64_t>(c));
+    set.write(dir / "pic");
+    loadSet(dir / "pic");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.box);
+        const std::array<TColor, 4> before = Store.Palette;
+        ASSERT_TRUE(colourBox(c.box)->Pick(c.colour));
+        for (std::size_t entry = 0; entry < 4; ++entry)
+            EXPECT_EQ(Store.Palette[entry], entry == c.entry ? c.colour : before[entry]);
+        const TColor rgb = ColorToRGB(c.colour);
+        EXPECT_EQ(picture("Image1").pixel(static_cast<int>(8 * c.entry), 0),
+                  qRgb(rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16 & 0xFF));
+    }
 }
 
 TEST_F(Form1Test, AColourChangeRedrawsTheInputPreviewOnly)
 {
     CountedSet().write(dir / "pic");
     loadSet(dir / "pic");
-    form.BitBtn3->click();
-    const QImage output = picture(form.Image2);
-    ASSERT_TRUE(form.ColorBox1->Pick(clFuchsia));
+    button("BitBtn3")->click();
+    const QImage output = picture("Image2");
+    ASSERT_TRUE(colourBox("ColorBox1")->Pick(clFuchsia));
     EXPECT_EQ(Store.Palette[0], clFuchsia);
-    EXPECT_EQ(picture(form.Image2), output);
-    EXPECT_NE(picture(form.Image1), output);
+    EXPECT_EQ(picture("Image2"), output);
+    EXPECT_NE(picture("Image1"), output);
 }
 
 TEST_F(Form1Test, AColourChosenBeforeAnyLoadPaintsTheEmptyPicture)
 {
-    form.ColorBox2->Pick(clGreen); // Palette[1]; the empty input shows Palette[0], still black
-    EXPECT_EQ(picture(form.Image1).pixel(100, 100), qRgb(0, 0, 0));
-    form.ColorBox1->Pick(clAqua);
-    EXPECT_EQ(picture(form.Image1).pixel(100, 100), qRgb(0, 255, 255));
+    colourBox("ColorBox2")
+        ->Pick(clGreen); // Palette[1]; the empty input shows Palette[0], still black
+    EXPECT_EQ(picture("Image1").pixel(100, 100), qRgb(0, 0, 0));
+    colourBox("ColorBox1")->Pick(clAqua);
+    EXPECT_EQ(picture("Image1").pixel(100, 100), qRgb(0, 255, 255));
     EXPECT_EQ(Store.Palette, (std::array<TColor, 4>{clAqua, clGreen, clBlack, clBlack}));
 }
 
@@ -194,8 +265,8 @@ TEST_F(Form1Test, ConvertingAnIncompleteSetSaysSoAndChangesNothingElse)
 {
     CountedSet().write(dir / "good");
     loadSet(dir / "good");
-    form.BitBtn3->click();
-    ASSERT_EQ(TextColour(form.Label3), Red);
+    button("BitBtn3")->click();
+    ASSERT_EQ(TextColour(label("Label3")), Red);
     ::unlink((dir / "good.dat").c_str());
 
     ExportSet broken = CountedSet();
@@ -204,14 +275,14 @@ TEST_F(Form1Test, ConvertingAnIncompleteSetSaysSoAndChangesNothingElse)
     loadSet(dir / "broken.FNT");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Bad size of the *.SCR file! Must be 960 bytes.");
-    EXPECT_EQ(form.LabeledEdit1->text().toStdString(), dir / "broken.FNT");
+    EXPECT_EQ(control<QLineEdit>("LabeledEdit1")->text().toStdString(), dir / "broken.FNT");
 
     messages.clear();
-    form.BitBtn3->click();
+    button("BitBtn3")->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Load a complete set of *.FNT, *.SCR and *.COL files first.");
-    EXPECT_EQ(TextColour(form.Label3), White);
-    EXPECT_EQ(form.StaticText10->text(), QStringLiteral("87")) << "the counts stay";
+    EXPECT_EQ(TextColour(label("Label3")), White);
+    EXPECT_EQ(label("StaticText10")->text(), QStringLiteral("87")) << "the counts stay";
     EXPECT_FALSE(Exists(dir / "broken.dat"));
     EXPECT_FALSE(Exists(dir / "good.dat"));
 }
@@ -224,54 +295,75 @@ TEST_F(Form1Test, AFailedWriteIsReportedAfterTheCounts)
     QString countWhenReported;
     SetMessageHandler([&](const MessageRequest &m) {
         messages.push_back(m);
-        countWhenReported = form.StaticText10->text();
+        countWhenReported = label("StaticText10")->text();
     });
-    form.BitBtn3->click();
+    button("BitBtn3")->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text,
               "Cannot write the output file \"" + (dir / "pic.dat") + "\": Is a directory.");
     EXPECT_EQ(countWhenReported, QStringLiteral("87"));
-    EXPECT_EQ(TextColour(form.Label3), Red);
+    EXPECT_EQ(TextColour(label("Label3")), Red);
 }
 
 TEST_F(Form1Test, TheExtraFontFieldFollowsTheCheckBoxAndShowsTheAcceptedFont)
 {
     WriteBytes(dir / "constants.bin", Bytes(1024, 0x77));
     DialogAnswer answer(dir / "constants.bin");
-    form.Button5->click();
-    EXPECT_EQ(form.LabeledEdit4->text().toStdString(), dir / "constants.bin");
-    EXPECT_FALSE(form.LabeledEdit4->isEnabled());
+    button("Button5")->click();
+    auto *field = control<QLineEdit>("LabeledEdit4");
+    EXPECT_EQ(field->text().toStdString(), dir / "constants.bin");
+    EXPECT_FALSE(field->isEnabled());
     EXPECT_EQ(Store.ExtraFont[0], 0x77);
 
-    form.CheckBox1->click();
-    EXPECT_TRUE(form.LabeledEdit4->isEnabled());
-    EXPECT_TRUE(form.LabeledEdit4Label->isEnabled());
-    form.CheckBox1->click();
-    EXPECT_FALSE(form.LabeledEdit4Label->isEnabled());
+    control<QCheckBox>("CheckBox1")->click();
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(label("LabeledEdit4Label")->isEnabled());
+    control<QCheckBox>("CheckBox1")->click();
+    EXPECT_FALSE(label("LabeledEdit4Label")->isEnabled());
 }
 
-TEST_F(Form1Test, DroppedFilesLoadAsIfPickedInTheirDialogs)
+TEST_F(Form1Test, AFileDroppedAnywhereLoadsAsIfPickedAndNeverBecomesText)
 {
     CountedSet().write(dir / "dropped");
     WriteBytes(dir / "extra.fnt", Bytes(1024, 0x11));
-    const auto dropFile = [&](const std::string &path, QPoint at) {
+    WriteBytes(dir / "other.fnt", Bytes(1024, 0x22));
+    // Qt hands a drag to the widget under the pointer, and on to its parents until one
+    // accepts it; the drop goes where the entry was accepted.
+    const auto dropFile = [&](QWidget *target, const std::string &path) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-        // Qt hands a drop to the widget that accepted the drag's entry.
+        data.setText(QUrl::fromLocalFile(QString::fromStdString(path)).toString());
+        const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&form, &enter);
+        QCoreApplication::sendEvent(target, &enter);
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&form, &drop);
+        QCoreApplication::sendEvent(target, &drop);
     };
-    dropFile(dir / "dropped.SCR", PlaceOf("Image1").center());
-    EXPECT_EQ(form.OpenDialog1.FileName.toStdString(), dir / "dropped.SCR");
-    EXPECT_EQ(form.LabeledEdit1->text().toStdString(), dir / "dropped.FNT");
+    auto *loadField = control<QLineEdit>("LabeledEdit1");
+    auto *extraField = control<QLineEdit>("LabeledEdit4");
+
+    dropFile(control("Image1"), dir / "dropped.SCR");
+    EXPECT_EQ(loadField->text().toStdString(), dir / "dropped.FNT");
     EXPECT_TRUE(Store.ColoursLoaded);
     EXPECT_EQ(Store.Palette[0], clBlue);
 
-    dropFile(dir / "extra.fnt", PlaceOf("LabeledEdit4").center());
-    EXPECT_EQ(form.OpenDialog4.FileName.toStdString(), dir / "extra.fnt");
-    EXPECT_EQ(form.LabeledEdit4->text().toStdString(), dir / "extra.fnt");
+    Store = WorkStore{};
+    loadField->clear();
+    dropFile(loadField, dir / "dropped.COL");
+    EXPECT_EQ(loadField->text().toStdString(), dir / "dropped.FNT");
+    EXPECT_TRUE(Store.ColoursLoaded);
+
+    dropFile(extraField, dir / "extra.fnt"); // disabled while CheckBox1 is not ticked
+    EXPECT_EQ(extraField->text().toStdString(), dir / "extra.fnt");
     EXPECT_EQ(Store.ExtraFont[5], 0x11);
+    control<QCheckBox>("CheckBox1")->click();
+    dropFile(extraField, dir / "other.fnt");
+    EXPECT_EQ(extraField->text().toStdString(), dir / "other.fnt");
+    EXPECT_EQ(Store.ExtraFont[5], 0x22);
+
+    // What the next dialog offers is the dropped file, as after a pick.
+    DialogAnswer answer("");
+    button("Button5")->click();
+    EXPECT_EQ(answer.offeredName.toStdString(), dir / "other.fnt");
 }

@@ -11,6 +11,7 @@ namespace {
 class Form2Test : public StoreTest
 {
 protected:
+    PrivateSettings settings;
     TestForm1 form;
 
     /// Clicks S button k and hands the viewer it opened to inspect while it is shown.
@@ -19,18 +20,26 @@ protected:
         form.onModal = [&](QDialog &dialog) {
             auto *viewer = dynamic_cast<TForm2 *>(&dialog);
             ASSERT_NE(viewer, nullptr);
-            ASSERT_EQ(viewer, Form2);
+            ASSERT_EQ(viewer, Form2.data());
             inspect(*viewer);
         };
-        QPushButton *const buttons[] = {form.Button1, form.Button2, form.Button3, form.Button4};
-        buttons[k]->click();
+        const char *const buttons[] = {"Button1", "Button2", "Button3", "Button4"};
+        form.control<QPushButton>(buttons[k])->click();
     }
 
     static void moveMouse(TForm2 &viewer, int x, int y)
     {
         QMouseEvent event(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton,
                           Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewer.Image1, &event);
+        QCoreApplication::sendEvent(Control<TImage>(viewer, "Image1"), &event);
+    }
+    static QString readout(const TForm2 &viewer)
+    {
+        return Control<QLabel>(viewer, "StaticText2")->text();
+    }
+    static QImage sheet(const TForm2 &viewer)
+    {
+        return Control<TImage>(viewer, "Image1")->Picture();
     }
 };
 
@@ -41,14 +50,14 @@ TEST_F(Form2Test, BeforeAnyConversionTheSheetIsAnEmptyGrid)
     openViewer(0, [](TForm2 &viewer) {
         EXPECT_EQ(viewer.windowTitle(),
                   QStringLiteral("0 Chars is used in Charset #00 (max.128 chars)"));
-        EXPECT_EQ(viewer.StaticText2->text(), QStringLiteral("255"));
-        EXPECT_EQ(viewer.StaticText1->text(), QStringLiteral("Code:"));
-        const QImage sheet = viewer.Image1->Picture();
-        ASSERT_EQ(sheet.size(), QSize(143, 71));
-        EXPECT_EQ(sheet.pixel(8, 0), qRgb(255, 255, 0));
-        EXPECT_EQ(sheet.pixel(0, 62), qRgb(255, 255, 0));
-        EXPECT_EQ(sheet.pixel(0, 0), qRgb(255, 255, 255));
-        EXPECT_EQ(viewer.Image1->size(), QSize(572, 284));
+        EXPECT_EQ(readout(viewer), QStringLiteral("255"));
+        EXPECT_EQ(Control<QLabel>(viewer, "StaticText1")->text(), QStringLiteral("Code:"));
+        const QImage picture = sheet(viewer);
+        ASSERT_EQ(picture.size(), QSize(143, 71));
+        EXPECT_EQ(picture.pixel(8, 0), qRgb(255, 255, 0));
+        EXPECT_EQ(picture.pixel(0, 62), qRgb(255, 255, 0));
+        EXPECT_EQ(picture.pixel(0, 0), qRgb(255, 255, 255));
+        EXPECT_EQ(Control<TImage>(viewer, "Image1")->size(), QSize(572, 284));
     });
     EXPECT_EQ(form.modalCount, 1);
 }
@@ -61,14 +70,13 @@ TEST_F(Form2Test, CaptionKeepsTheFullCountAndTheSheetShowsTheUsedGlyphs)
     openViewer(2, [](TForm2 &viewer) {
         EXPECT_EQ(viewer.windowTitle(),
                   QStringLiteral("75 Chars is used in Charset #02 (max.128 chars)"));
-        const QImage sheet = viewer.Image1->Picture();
-        EXPECT_EQ(sheet.pixel(9 * 10, 9 * 4), qRgb(255, 0, 0)) << "glyph 74";
-        EXPECT_EQ(sheet.pixel(9 * 11, 9 * 4), qRgb(255, 255, 255)) << "no glyph 75";
+        EXPECT_EQ(sheet(viewer).pixel(9 * 10, 9 * 4), qRgb(255, 0, 0)) << "glyph 74";
+        EXPECT_EQ(sheet(viewer).pixel(9 * 11, 9 * 4), qRgb(255, 255, 255)) << "no glyph 75";
     });
     openViewer(3, [](TForm2 &viewer) {
         EXPECT_EQ(viewer.windowTitle(),
                   QStringLiteral("200 Chars is used in Charset #03 (max.128 chars)"));
-        EXPECT_EQ(viewer.Image1->Picture().pixel(142, 70), qRgb(255, 0, 0)) << "all 128 cells";
+        EXPECT_EQ(sheet(viewer).pixel(142, 70), qRgb(255, 0, 0)) << "all 128 cells";
     });
 }
 
@@ -84,11 +92,54 @@ TEST_F(Form2Test, ReadoutShowsTheCodeOfTheCellUnderThePointer)
                               {571, 283, "127"}, {300, 100, "40"}, {-35, 35, "0"}, {-36, 0, "-1"}};
         for (const Case &c : cases) {
             moveMouse(viewer, c.x, c.y);
-            EXPECT_EQ(viewer.StaticText2->text(), QString::fromLatin1(c.code)) << c.x << "," << c.y;
+            EXPECT_EQ(readout(viewer), QString::fromLatin1(c.code)) << c.x << "," << c.y;
         }
     });
     // A second viewer starts afresh.
-    openViewer(
-        1, [](TForm2 &viewer) { EXPECT_EQ(viewer.StaticText2->text(), QStringLiteral("255")); });
+    openViewer(1, [](TForm2 &viewer) { EXPECT_EQ(readout(viewer), QStringLiteral("255")); });
     EXPECT_EQ(form.modalCount, 2);
+}
+
+TEST_F(Form2Test, TheViewerReferenceDoesNotOutliveItsWindow)
+{
+    openViewer(0, [](TForm2 &viewer) { viewer.close(); });
+    // A closed viewer deletes itself once the event loop gets to it.
+    EXPECT_TRUE(WaitFor([] { return Form2.isNull(); }));
+}
+
+TEST_F(Form2Test, PointingAtAGlyphOutlinesItsUsesOnTheOutputPreview)
+{
+    TempDir dir;
+    ExportSet set; // band 0 shows glyph 0 everywhere but at (4,3) and (8,7)
+    set.setGlyph(4, 3, 0x1111111111111111u);
+    set.setGlyph(8, 7, 0x1111111111111111u);
+    set.write(dir / "pic");
+    {
+        DialogAnswer answer(dir / "pic");
+        form.control<QPushButton>("BitBtn1")->click();
+    }
+    form.control<QPushButton>("BitBtn3")->click();
+    auto *output = form.control<TImage>("Image2");
+    const auto uses = [output] { return output->Marks(TForm1::GlyphUses).cells; };
+
+    openViewer(0, [&](TForm2 &viewer) {
+        // The ten extra glyphs took slots 86 to 95; the viewer outlines their cells.
+        const ImageMarks &extra = Control<TImage>(viewer, "Image1")->Marks(0);
+        ASSERT_EQ(extra.cells.size(), 10u);
+        EXPECT_EQ(extra.cells.front(), QRect(9 * 6, 9 * 5, 8, 8));
+        EXPECT_EQ(extra.cells.back(), QRect(9 * 15, 9 * 5, 8, 8));
+
+        moveMouse(viewer, 36 + 5, 5); // slot 1
+        EXPECT_EQ(uses(), (std::vector<QRect>{QRect(24, 32, 8, 8), QRect(56, 64, 8, 8)}));
+        moveMouse(viewer, 5, 5); // slot 0: the other 254 positions of band 0
+        EXPECT_EQ(uses().size(), 254u);
+        const QColor colour = output->Marks(TForm1::GlyphUses).colour;
+        for (const TColor shown : Store.Palette)
+            EXPECT_NE(colour, QColor(ColorToRGB(shown) & 0xFF, ColorToRGB(shown) >> 8 & 0xFF,
+                                     ColorToRGB(shown) >> 16 & 0xFF));
+        moveMouse(viewer, 5, 300); // below the cells
+        EXPECT_TRUE(uses().empty());
+        moveMouse(viewer, 36 + 5, 5);
+    });
+    EXPECT_TRUE(uses().empty()) << "the outlines go with the viewer";
 }

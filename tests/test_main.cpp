@@ -1,7 +1,7 @@
 // Runs the tests inside a Qt application on the offscreen platform, so that the windows can
 // be made, drawn and driven without a display.
 
-#include "platform/widgets/dialogs.h"
+#include "platform/widgets/palette_colours.h"
 
 #include <QApplication>
 #include <cstdlib>

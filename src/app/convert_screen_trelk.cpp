@@ -1,12 +1,26 @@
-// The program's entry: the application, the main window and the message loop.
+// The program's entry: the command line, the application, the main window and the message
+// loop.
 
+#include "app/app_icon.h"
+#include "app/command_line.h"
 #include "app/tform1.h"
-#include "core/work_store.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/widgets/palette_colours.h"
 #include "platform/widgets/timage.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <csignal>
+#include <cstdio>
+
+namespace {
+/// Prints what the command line asked for; returns the exit status.
+int answer(const StartRequest &request)
+{
+    std::fputs(request.text.toLocal8Bit().constData(), request.toStandardError ? stderr : stdout);
+    return request.status;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,18 +28,34 @@ int main(int argc, char **argv)
     // ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // --help and --version are answered before Qt looks for a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const StartRequest early = ParseCommandLine(arguments, true); early.exit)
+        return answer(early);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("trelk-converter"));
+    QApplication::setApplicationVersion(QStringLiteral(TRELK_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("trelk-converter"));
+    QApplication::setWindowIcon(ProgramIcon());
+    const StartRequest request = ParseCommandLine(QCoreApplication::arguments(), false);
+    if (request.exit)
+        return answer(request);
     InstallPaletteColours();
 
-    Form1 = new TForm1;
-    InstallMessageBoxes(Form1);
+    TForm1 Form1;
+    InstallMessageBoxes(&Form1);
     // The first use of each preview's canvas gives it its white 256 x 240 picture.
-    Form1->Image1->Canvas().Pen.Color = clBlack;
-    Form1->Image2->Canvas().Pen.Color = clBlack;
+    for (const char *preview : {"Image1", "Image2"})
+        Form1.findChild<TImage *>(QString::fromLatin1(preview))->Canvas().Pen.Color = clBlack;
 
-    Form1->show();
-    const int status = QApplication::exec();
-    delete Form1;
-    return status;
+    Form1.show();
+    if (!request.file.isEmpty()) {
+        // Loaded once the window is up, so that an error box has it to stand over.
+        QTimer::singleShot(0, &Form1,
+                           [&Form1, file = request.file] { Form1.LoadDroppedSet(file); });
+    }
+    return QApplication::exec();
 }

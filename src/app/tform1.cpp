@@ -1,234 +1,277 @@
 #include "app/tform1.h"
 
+#include "app/controls.h"
 #include "app/fonts.h"
+#include "app/local_paths.h"
+#include "app/mark_colours.h"
+#include "app/screen_place.h"
+#include "app/set_files.h"
+#include "app/status_texts.h"
 #include "app/tform1_layout.h"
 #include "app/tform2.h"
-#include "core/glyph_dedup.h"
 #include "core/input_files.h"
-#include "core/output_file.h"
 #include "core/work_store.h"
 #include "platform/message_dlg.h"
+#include "platform/widgets/qt_colour.h"
 #include "platform/widgets/tcolorbox.h"
 #include "platform/widgets/timage.h"
 #include "platform/widgets/tupdown.h"
 #include "preview/screen_previews.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFontMetrics>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <algorithm>
-#include <optional>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <cstdio>
 
-TForm1 *Form1 = nullptr;
-
-std::string LocalPath(const QString &path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-QString DisplayPath(const std::string &path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
+const QString TForm1::Title = QStringLiteral("The Trelk Screen Converter");
 
 namespace {
+
+using enum Form1Control;
 
 constexpr const char *IncompleteSetError =
     "Load a complete set of *.FNT, *.SCR and *.COL files first.";
 
-QColor qColour(TColor colour)
+/// The colour of the keyboard focus ring: the style draws it in the highlight colour, which
+/// by default is the window's own background.
+constexpr TColor FocusColour = RGB(255, 200, 0);
+
+// Where the open dialogs start: the folder last used in each, kept between runs.
+const QString SetFolderKey = QStringLiteral("dialogs/setFolder");
+const QString ExtraFontFolderKey = QStringLiteral("dialogs/extraFontFolder");
+
+QSettings settings()
 {
-    const TColor rgb = ColorToRGB(colour);
-    return QColor(rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16 & 0xFF);
+    return QSettings(QStringLiteral("trelk-converter"), QStringLiteral("trelk-converter"));
 }
 
-/// Sets a control's font colour, and its own background where it has one.
-void setColours(QWidget *widget, TColor text, std::optional<TColor> background = {})
+void rememberFolder(const QString &key, const QString &file)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, qColour(text));
-    palette.setColor(QPalette::ButtonText, qColour(text));
-    palette.setColor(QPalette::Text, qColour(text));
-    if (background) {
-        palette.setColor(QPalette::Window, qColour(*background));
-        widget->setAutoFillBackground(true);
+    settings().setValue(key, QFileInfo(file).absolutePath());
+}
+
+/// Records the error boxes shown while it lives, and still shows them.
+class MessageRecorder
+{
+public:
+    MessageRecorder()
+    {
+        previous_ = SetMessageHandler([this](const MessageRequest &message) {
+            last = message;
+            if (previous_)
+                previous_(message);
+            else
+                std::fprintf(stderr, "%s\n", message.text.c_str());
+        });
     }
-    widget->setPalette(palette);
+    ~MessageRecorder() { SetMessageHandler(previous_); }
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
+
+    std::optional<MessageRequest> last;
+
+private:
+    MessageHandler previous_;
+};
+
+/// Counts a load in progress while it lives.
+class LoadScope
+{
+public:
+    explicit LoadScope(int &loads)
+        : loads_(++loads)
+    {}
+    ~LoadScope() { --loads_; }
+    LoadScope(const LoadScope &) = delete;
+    LoadScope &operator=(const LoadScope &) = delete;
+
+private:
+    int &loads_;
+};
+
+/// The local file of a drag, or an empty string.
+QString droppedFile(const QMimeData *data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
+        return {};
+    const QUrl url = data->urls().constFirst();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
-/// Narrows the font of a control whose caption is wider than the room it was laid out for,
-/// as happens with a face wider than the one the layout was made with. The height stays.
-void fitCaption(QWidget *widget, const QString &text, int room)
+/// The screen position under point (x, y) of a preview, or -1 outside the visible screen.
+int positionAt(int x, int y)
 {
-    const int natural = QFontMetrics(widget->font()).horizontalAdvance(text);
-    if (natural <= room || natural == 0)
-        return;
-    QFont font = widget->font();
-    font.setStretch(std::max(50, 100 * room / natural));
-    widget->setFont(font);
+    if (x < 0 || y < 0 || x >= 8 * ScreenColumns || y >= 8 * ScreenRows)
+        return -1;
+    return ScreenIndex(y / 8, x / 8);
 }
 
-/// A label or static text at its place, sized to its caption.
-QLabel *caption(QWidget *parent, const char *name, const char *text, int pixelHeight, bool bold,
-                TColor colour, std::optional<TColor> background = {})
+QRect cellOf(int p)
 {
-    auto *label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(WindowFont(pixelHeight, bold));
-    setColours(label, colour, background);
-    label->move(PlaceOf(name).topLeft());
-    fitCaption(label, label->text(), PlaceOf(name).width());
-    label->adjustSize();
-    return label;
-}
-
-/// Writes a number into a caption that sizes itself to it.
-void setCaption(QLabel *label, int number)
-{
-    label->setText(QString::number(number));
-    label->adjustSize();
-}
-
-QPushButton *button(QWidget *parent, const char *name, const char *text, int pixelHeight,
-                    std::optional<TColor> colour)
-{
-    auto *pushButton = new QPushButton(QString::fromLatin1(text), parent);
-    pushButton->setObjectName(QString::fromLatin1(name));
-    pushButton->setFont(WindowFont(pixelHeight, true));
-    if (colour)
-        setColours(pushButton, *colour);
-    pushButton->setGeometry(PlaceOf(name));
-    fitCaption(pushButton, pushButton->text(), PlaceOf(name).width() - 8);
-    return pushButton;
-}
-
-QLineEdit *labeledEdit(QWidget *parent, const char *name, QLabel *&label, const char *labelName,
-                       const char *labelText, std::optional<TColor> labelColour, int labelHeight)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setFont(WindowFont(11, false));
-    setColours(edit, clBlack);
-    edit->setGeometry(PlaceOf(name));
-    label = new QLabel(QString::fromLatin1(labelText), parent);
-    label->setObjectName(QString::fromLatin1(labelName));
-    label->setFont(WindowFont(labelHeight, true));
-    if (labelColour)
-        setColours(label, *labelColour);
-    label->move(PlaceOf(labelName).topLeft());
-    fitCaption(label, label->text(), PlaceOf(labelName).width());
-    label->adjustSize();
-    return edit;
-}
-
-TColorBox *colourBox(QWidget *parent, const char *name, TColor selected)
-{
-    auto *box = new TColorBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->SetSelected(selected);
-    box->setGeometry(PlaceOf(name));
-    return box;
-}
-
-TUpDown *upDown(QWidget *parent, const char *name, int position)
-{
-    auto *spin = new TUpDown(1, 128, position, parent);
-    spin->setObjectName(QString::fromLatin1(name));
-    spin->setGeometry(PlaceOf(name));
-    return spin;
+    return QRect(GlyphLeft(p), GlyphTop(p), 8, 8);
 }
 
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
+    , watch_(new FileWatch(this))
 {
-    setWindowTitle(QStringLiteral("The Trelk Screen Converter"));
+    setWindowTitle(Title);
     setFixedSize(Form1ClientWidth, Form1ClientHeight);
-    move(PlaceOf("Form1").topLeft());
     setFont(WindowFont(13, true));
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, qColour(clHighlight));
-    palette.setColor(QPalette::WindowText, qColour(clSilver));
+    palette.setColor(QPalette::Window, QtColour(clHighlight));
+    palette.setColor(QPalette::WindowText, QtColour(clSilver));
+    palette.setColor(QPalette::Highlight, QtColour(FocusColour));
+    palette.setColor(QPalette::HighlightedText, QtColour(clBlack));
     setPalette(palette);
     setAutoFillBackground(true);
     setAcceptDrops(true);
 
     createControls();
     setTabOrder();
+    createShortcuts();
+    connect(watch_, &FileWatch::Changed, this, [this] {
+        // Not in the middle of a load or under a modal window: once that is over.
+        if (loading_ > 0 || QApplication::activeModalWidget() != nullptr)
+            return watch_->Retry();
+        checkDisk();
+    });
+
+    // The designed place, as far as the screen has room for the window and a frame.
+    const QScreen *screen = this->screen();
+    const QSize frameAllowance(16, 40);
+    move(PlaceOnScreen(screen->geometry().topLeft() + Form1Position, size() + frameAllowance,
+                       screen->availableGeometry()));
     FormCreate();
 }
 
+TForm1::~TForm1() = default;
+
 void TForm1::createControls()
 {
-    Image1 = new TImage(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(PlaceOf("Image1"));
-    Image2 = new TImage(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(PlaceOf("Image2"));
+    const auto caption = [this](Form1Control control, const char *text, int pixelHeight, bool bold,
+                                TColor colour, std::optional<TColor> background = {}) {
+        return MakeCaption(this, NameOf(control), QString::fromLatin1(text), PlaceOf(control),
+                           pixelHeight, bold, colour, background);
+    };
+    const auto button = [this](Form1Control control, const char *text, int pixelHeight,
+                               std::optional<TColor> colour) {
+        QPushButton *made = MakeButton(this, NameOf(control), QString::fromLatin1(text),
+                                       PlaceOf(control), pixelHeight, colour);
+        made->setAutoDefault(true); // Enter presses the button that has the focus
+        return made;
+    };
+    const auto image = [this](Form1Control control) {
+        return MakeImage(this, NameOf(control), PlaceOf(control));
+    };
+    const auto colourBox = [this](Form1Control control, TColor selected) {
+        auto *box = new TColorBox(this);
+        box->setObjectName(QString::fromLatin1(NameOf(control)));
+        box->SetSelected(selected);
+        box->setGeometry(PlaceOf(control));
+        return box;
+    };
+    const auto upDown = [this](Form1Control control, int position) {
+        auto *spin = new TUpDown(1, 128, position, this);
+        spin->setObjectName(QString::fromLatin1(NameOf(control)));
+        spin->setGeometry(PlaceOf(control));
+        return spin;
+    };
+    const auto edit = [this](Form1Control control) {
+        QLineEdit *made = MakeEdit(this, NameOf(control), PlaceOf(control));
+        // A dropped file goes to the window, which loads it, instead of becoming text here.
+        made->setAcceptDrops(false);
+        return made;
+    };
 
-    Label1 = caption(this, "Label1", "86", 13, true, clBlack, clYellow);
-    Label2 = caption(this, "Label2", "Used chars in font 00:", 13, true, clWhite);
-    Label3 = caption(this, "Label3", "Used chars in font 01:", 13, true, clWhite);
-    Label4 = caption(this, "Label4", "Used chars in font 02:", 13, true, clWhite);
-    Label5 = caption(this, "Label5", "Used chars in font 03:", 13, true, clWhite);
-    Label6 = caption(this, "Label6", "10", 13, true, clBlack, clYellow);
+    Image1 = image(Form1Control::Image1);
+    Image2 = image(Form1Control::Image2);
+    Label1 = caption(Form1Control::Label1, "86", 13, true, clBlack, clYellow);
+    const Form1Control captionLabels[] = {Label2, Label3, Label4, Label5};
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        const QByteArray text = "Used chars in font 0" + QByteArray::number(k) + ":";
+        countCaptions_[static_cast<std::size_t>(k)] =
+            caption(captionLabels[k], text.constData(), 13, true, clWhite);
+    }
+    Label6 = caption(Form1Control::Label6, "10", 13, true, clBlack, clYellow);
     StaticText1 =
-        caption(this, "StaticText1",
+        caption(Form1Control::StaticText1,
                 "Convert a Trelk Screen to the format used by Mobrey's software sprite engine", 19,
                 true, clLime);
-    LabeledEdit1 = labeledEdit(this, "LabeledEdit1", LabeledEdit1Label, "LabeledEdit1Label",
-                               "Load the *.FNT, *.SCR, *.COL file from Trelk (8 charsets x 1024 "
-                               "bytes, Screen - 32x30)",
-                               clSilver, 13);
-    BitBtn1 = button(this, "BitBtn1", "...", 13, clBlack);
-    BitBtn3 = button(this, "BitBtn3", "Convert and Save in the right format", 19, clRed);
-    StaticText6 = caption(this, "StaticText6", "0", 13, false, clYellow, clSkyBlue);
-    StaticText10 = caption(this, "StaticText10", "0", 13, false, clYellow, clSkyBlue);
-    StaticText11 = caption(this, "StaticText11", "0", 13, false, clYellow, clSkyBlue);
-    StaticText12 = caption(this, "StaticText12", "0", 13, false, clYellow, clSkyBlue);
-    ColorBox1 = colourBox(this, "ColorBox1", clBlue);
-    ColorBox2 = colourBox(this, "ColorBox2", clBlack);
-    ColorBox3 = colourBox(this, "ColorBox3", clWhite);
-    ColorBox4 = colourBox(this, "ColorBox4", clRed);
-    StaticText13 = caption(this, "StaticText13", "Color %01", 11, true, clBlack, clSkyBlue);
-    StaticText14 = caption(this, "StaticText14", "Color %10", 11, true, clBlack, clSkyBlue);
-    StaticText15 = caption(this, "StaticText15", "Color %11", 11, true, clBlack, clSkyBlue);
-    StaticText16 = caption(this, "StaticText16", "Color %00", 11, true, clBlack, clSkyBlue);
-    StaticText17 = caption(this, "StaticText17", "Colors", 11, true, clBlack, clSkyBlue);
-    StaticText5 = caption(this, "StaticText5",
+    LabeledEdit1 = edit(Form1Control::LabeledEdit1);
+    LabeledEdit1Label = caption(Form1Control::LabeledEdit1Label,
+                                "Load the *.FNT, *.SCR, *.COL file from Trelk (8 charsets x 1024 "
+                                "bytes, Screen - 32x30)",
+                                13, true, clSilver);
+    BitBtn1 = button(Form1Control::BitBtn1, "...", 13, clBlack);
+    BitBtn3 = button(Form1Control::BitBtn3, "Convert and Save in the right format", 19, clRed);
+    const Form1Control countFields[] = {StaticText6, StaticText10, StaticText11, StaticText12};
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        countFields_[static_cast<std::size_t>(k)] =
+            caption(countFields[k], "0", 13, false, clYellow, clSkyBlue);
+    }
+    ColorBox1 = colourBox(Form1Control::ColorBox1, clBlue);
+    ColorBox2 = colourBox(Form1Control::ColorBox2, clBlack);
+    ColorBox3 = colourBox(Form1Control::ColorBox3, clWhite);
+    ColorBox4 = colourBox(Form1Control::ColorBox4, clRed);
+    StaticText13 = caption(Form1Control::StaticText13, "Color %01", 11, true, clBlack, clSkyBlue);
+    StaticText14 = caption(Form1Control::StaticText14, "Color %10", 11, true, clBlack, clSkyBlue);
+    StaticText15 = caption(Form1Control::StaticText15, "Color %11", 11, true, clBlack, clSkyBlue);
+    StaticText16 = caption(Form1Control::StaticText16, "Color %00", 11, true, clBlack, clSkyBlue);
+    StaticText17 = caption(Form1Control::StaticText17, "Colors", 11, true, clBlack, clSkyBlue);
+    StaticText5 = caption(Form1Control::StaticText5,
                           "Save in One File: Fonts 00-03, Screen - 32x30, colors - 5x30 rows", 11,
                           true, clWhite);
-    StaticText2 = caption(this, "StaticText2", "The Input Screen", 11, true, clYellow);
-    StaticText4 = caption(this, "StaticText4", "The Output Screen", 11, true, clYellow);
+    StaticText2 = caption(Form1Control::StaticText2, "The Input Screen", 11, true, clYellow);
+    StaticText4 = caption(Form1Control::StaticText4, "The Output Screen", 11, true, clYellow);
     StaticText7 =
-        caption(this, "StaticText7", "First unused char in every charset", 11, true, clWhite);
-    UpDown1 = upDown(this, "UpDown1", 86);
-    Button1 = button(this, "Button1", "S", 13, {});
-    Button2 = button(this, "Button2", "S", 13, {});
-    Button3 = button(this, "Button3", "S", 13, {});
-    Button4 = button(this, "Button4", "S", 13, {});
-    LabeledEdit4 =
-        labeledEdit(this, "LabeledEdit4", LabeledEdit4Label, "LabeledEdit4Label",
-                    "Load & Add Extra Font during the Conversion (Add the Constant chars "
-                    "to FONTS #00-#03 for example: BOMS, LEDGES etc.)",
-                    {}, 13);
+        caption(Form1Control::StaticText7, "First unused char in every charset", 11, true, clWhite);
+    UpDown1 = upDown(Form1Control::UpDown1, 86);
+    const Form1Control viewerButtons[] = {Button1, Button2, Button3, Button4};
+    for (int k = 0; k < OutputCharsetCount; ++k)
+        viewerButtons_[static_cast<std::size_t>(k)] = button(viewerButtons[k], "S", 13, {});
+    LabeledEdit4 = edit(Form1Control::LabeledEdit4);
+    LabeledEdit4Label = MakeCaption(
+        this, NameOf(Form1Control::LabeledEdit4Label),
+        QStringLiteral("Load & Add Extra Font during the Conversion (Add the Constant chars to "
+                       "FONTS #00-#03 for example: BOMS, LEDGES etc.)"),
+        PlaceOf(Form1Control::LabeledEdit4Label), 13, true, clSilver);
     LabeledEdit4->setEnabled(false);
     LabeledEdit4Label->setEnabled(false);
-    Button5 = button(this, "Button5", "...", 13, {});
-    StaticText8 = caption(this, "StaticText8", "How many chars will be added:", 13, true, clWhite);
-    UpDown2 = upDown(this, "UpDown2", 10);
-    CheckBox1 = new QCheckBox(this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(PlaceOf("CheckBox1"));
+    Button5 = button(Form1Control::Button5, "...", 13, {});
+    StaticText8 =
+        caption(Form1Control::StaticText8, "How many chars will be added:", 13, true, clWhite);
+    UpDown2 = upDown(Form1Control::UpDown2, 10);
+    CheckBox1 = MakeCheckBox(this, NameOf(Form1Control::CheckBox1), QString(),
+                             PlaceOf(Form1Control::CheckBox1), 13, clSilver);
+
+    CheckBox2 = MakeCheckBox(this, NameOf(Form1Control::CheckBox2),
+                             QStringLiteral("Fit to the limit: merge the most similar glyphs"),
+                             PlaceOf(Form1Control::CheckBox2), 11, clWhite);
+    CheckBox3 =
+        MakeCheckBox(this, NameOf(Form1Control::CheckBox3), QStringLiteral("Show changed cells"),
+                     PlaceOf(Form1Control::CheckBox3), 11, clWhite);
+    for (const Form1Control area : {Form1Control::StaticText18, Form1Control::StaticText19}) {
+        QLabel *label = caption(area, "", 11, true, clWhite);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setGeometry(PlaceOf(area));
+        (area == Form1Control::StaticText18 ? StaticText18 : StaticText19) = label;
+    }
+    // The status line can be selected and copied, the saved path for one.
+    StaticText19->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
@@ -238,32 +281,59 @@ void TForm1::createControls()
     connect(ColorBox4, &TColorBox::Change, this, &TForm1::ColorBox4Change);
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
     connect(UpDown1, &TUpDown::Click, this, &TForm1::UpDown1Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(viewerButtons_[0], &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(viewerButtons_[1], &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(viewerButtons_[2], &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(viewerButtons_[3], &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(UpDown2, &TUpDown::Click, this, &TForm1::UpDown2Click);
+
+    connect(LabeledEdit1, &QLineEdit::returnPressed, this, &TForm1::loadTypedSet);
+    connect(CheckBox3, &QCheckBox::toggled, this, &TForm1::showChanges);
+    connect(Image1, &TImage::MouseMove, this, &TForm1::showInputCell);
+    connect(Image2, &TImage::MouseMove, this, &TForm1::showOutputCell);
+    for (TImage *preview : {Image1, Image2})
+        connect(preview, &TImage::MouseLeave, StaticText18, &QLabel::clear);
 }
 
 void TForm1::setTabOrder()
 {
-    const QWidget *const order[] = {LabeledEdit1, BitBtn1,      BitBtn3, ColorBox1, ColorBox2,
-                                    ColorBox3,    ColorBox4,    Button1, Button2,   Button3,
-                                    Button4,      LabeledEdit4, Button5, CheckBox1};
+    QWidget *const order[] = {
+        LabeledEdit1,      BitBtn1,           BitBtn3,           ColorBox1,
+        ColorBox2,         ColorBox3,         ColorBox4,         viewerButtons_[0],
+        viewerButtons_[1], viewerButtons_[2], viewerButtons_[3], LabeledEdit4,
+        Button5,           CheckBox1,         CheckBox2,         CheckBox3};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget *>(order[i]), const_cast<QWidget *>(order[i + 1]));
-    for (QWidget *focus : {static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn3),
-                           static_cast<QWidget *>(Button1), static_cast<QWidget *>(Button2),
-                           static_cast<QWidget *>(Button3), static_cast<QWidget *>(Button4),
-                           static_cast<QWidget *>(Button5), static_cast<QWidget *>(CheckBox1)})
-        focus->setFocusPolicy(Qt::StrongFocus);
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    for (QWidget *focus : order) {
+        if (focus != LabeledEdit1 && focus != LabeledEdit4)
+            focus->setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void TForm1::createShortcuts()
+{
+    const auto shortcut = [this](QKeySequence keys, auto handler) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, handler);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::BitBtn1Click);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::BitBtn3Click);
+    shortcut(QKeySequence(Qt::Key_F5), &TForm1::BitBtn3Click);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &QWidget::close);
 }
 
 void TForm1::FormCreate()
 {
     OpenDialog1.InitialDir = QCoreApplication::applicationFilePath();
     OpenDialog4.InitialDir = OpenDialog1.InitialDir;
+    // Once a folder has been used, the dialogs start there.
+    const QSettings saved = settings();
+    OpenDialog1.InitialDir = saved.value(SetFolderKey, OpenDialog1.InitialDir).toString();
+    OpenDialog4.InitialDir = saved.value(ExtraFontFolderKey, OpenDialog4.InitialDir).toString();
+    OpenDialog1.Filters = {QStringLiteral("Export sets (*.FNT *.SCR *.COL *.fnt *.scr *.col)"),
+                           QStringLiteral("All files (*)")};
+    OpenDialog4.Filters = {QStringLiteral("Extra fonts (*.FNT *.fnt)"),
+                           QStringLiteral("All files (*)")};
 }
 
 void TForm1::takePalette()
@@ -278,18 +348,162 @@ void TForm1::redrawInput()
     Image1->update();
 }
 
-void TForm1::loadPickedSet()
+void TForm1::showStatus(const QString &text)
 {
-    LoadInputSet(
-        LocalPath(OpenDialog1.FileName),
-        [this](const std::string &fontPath) { LabeledEdit1->setText(DisplayPath(fontPath)); },
-        [this] { redrawInput(); });
+    StaticText19->setText(text);
 }
 
-void TForm1::loadPickedExtraFont()
+bool TForm1::loadPickedSet()
 {
-    LoadExtraFont(LocalPath(OpenDialog4.FileName),
+    const QString picked = OpenDialog1.FileName;
+    rememberFolder(SetFolderKey, picked);
+    reloadNote_.clear(); // a note on the set loaded before
+    const LoadScope scope(loading_);
+    MessageRecorder recorder;
+    QString fontPath;
+    bool fontShown = false;
+    LoadInputSet(
+        LocalPath(picked),
+        [&](const std::string &path) {
+            fontPath = DisplayPath(path);
+            LabeledEdit1->setText(fontPath);
+        },
+        [&] {
+            redrawInput();
+            fontShown = true;
+        });
+    setGone_ = false;
+    if (Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded) {
+        loadedSet_ = picked;
+        setWindowTitle(QFileInfo(fontPath).fileName() + QStringLiteral(" - ") + Title);
+        showStatus(QStringLiteral("Loaded the set of ") + QFileInfo(picked).fileName() +
+                   QStringLiteral(" from ") + QFileInfo(picked).absolutePath() +
+                   QStringLiteral("; Convert writes ") + QFileInfo(picked).completeBaseName() +
+                   QStringLiteral(".dat there."));
+    } else {
+        loadedSet_.clear();
+        setWindowTitle(Title);
+        showStatus(SetNotLoadedStatus(picked, recorder.last.value_or(MessageRequest{}), fontShown,
+                                      lastConversion_ ? &*lastConversion_ : nullptr));
+    }
+    watchFiles();
+    return !loadedSet_.isEmpty();
+}
+
+bool TForm1::loadPickedExtraFont()
+{
+    const QString picked = OpenDialog4.FileName;
+    rememberFolder(ExtraFontFolderKey, picked);
+    const LoadScope scope(loading_);
+    MessageRecorder recorder;
+    LoadExtraFont(LocalPath(picked),
                   [this](const std::string &path) { LabeledEdit4->setText(DisplayPath(path)); });
+    if (recorder.last) {
+        showStatus(ExtraFontNotLoadedStatus(picked, *recorder.last, loadedExtraFont_));
+    } else {
+        loadedExtraFont_ = picked;
+        extraFontGone_ = false;
+        showStatus(QStringLiteral("Loaded the extra font ") + picked + QStringLiteral("."));
+    }
+    watchFiles();
+    return !recorder.last;
+}
+
+void TForm1::loadTypedSet()
+{
+    const QString typed = LabeledEdit1->text().trimmed();
+    if (typed.isEmpty())
+        return;
+    LoadDroppedSet(QFileInfo(typed).absoluteFilePath());
+}
+
+void TForm1::watchFiles()
+{
+    QStringList files;
+    if (!loadedSet_.isEmpty()) {
+        for (const std::string &path : SetFilePaths(LocalPath(loadedSet_)))
+            files.append(DisplayPath(path));
+    }
+    if (!loadedExtraFont_.isEmpty())
+        files.append(loadedExtraFont_);
+    watch_->Watch(files);
+}
+
+TForm1::DiskCheck TForm1::checkDisk()
+{
+    QStringList changed;
+    QStringList gone;
+    bool setBack = false;
+    bool setChanged = false;
+    if (!loadedSet_.isEmpty()) {
+        const std::array<std::string, 3> paths = SetFilePaths(LocalPath(loadedSet_));
+        const std::span<const std::uint8_t> read[] = {Store.InputCharsets, Store.InputScreen,
+                                                      Store.InputColourTables};
+        bool missing = false;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const QString name = QFileInfo(DisplayPath(paths[i])).fileName();
+            switch (CompareWithDisk(paths[i], read[i])) {
+            case DiskState::Same:
+                break;
+            case DiskState::Changed:
+                changed.append(name);
+                break;
+            case DiskState::Missing:
+                gone.append(name);
+                missing = true;
+                break;
+            }
+        }
+        if (missing) {
+            setGone_ = true;
+            Store.FontLoaded = Store.ScreenLoaded = Store.ColoursLoaded = false;
+        } else {
+            setBack = setGone_;
+            setChanged = !changed.isEmpty() || setBack;
+        }
+    }
+    bool extraChanged = false;
+    if (!loadedExtraFont_.isEmpty()) {
+        const QString name = QFileInfo(loadedExtraFont_).fileName();
+        switch (CompareWithDisk(LocalPath(loadedExtraFont_), Store.ExtraFont)) {
+        case DiskState::Same:
+            extraChanged = extraFontGone_;
+            break;
+        case DiskState::Changed:
+            changed.append(name);
+            extraChanged = true;
+            break;
+        case DiskState::Missing:
+            gone.append(name);
+            extraFontGone_ = true;
+            break;
+        }
+    }
+
+    if (!gone.isEmpty()) {
+        showStatus(GoneStatus(gone));
+        watchFiles();
+        return DiskCheck::Gone;
+    }
+    if (!setChanged && !extraChanged)
+        return DiskCheck::Current;
+
+    // Read again as if picked again; the loaders show their error boxes as then.
+    bool failed = false;
+    if (setChanged) {
+        takePalette();
+        failed = !loadPickedSet();
+    }
+    if (extraChanged && !failed) {
+        OpenDialog4.FileName = loadedExtraFont_;
+        failed = !loadPickedExtraFont();
+    }
+    if (failed)
+        return DiskCheck::ReloadFailed;
+    reloadNote_ = changed.isEmpty() ? QStringLiteral("The set is back on disk and was read again.")
+                                    : ReadAgainStatus(changed);
+    showStatus(reloadNote_ + QStringLiteral(" Convert writes NAME.dat from it."));
+    return DiskCheck::Reloaded;
 }
 
 void TForm1::BitBtn1Click()
@@ -322,29 +536,38 @@ void TForm1::LoadDroppedExtraFont(const QString &path)
 
 void TForm1::BitBtn3Click()
 {
-    QLabel *const captions[] = {Label2, Label3, Label4, Label5};
-    QLabel *const counts[] = {StaticText6, StaticText10, StaticText11, StaticText12};
-    for (QLabel *label : captions)
-        setColours(label, clWhite);
-    if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded)) {
+    for (QLabel *label : countCaptions_)
+        SetColours(label, clWhite);
+    // Convert what the files hold now: a set changed on disk is read again first.
+    if (checkDisk() == DiskCheck::ReloadFailed)
+        return;
+    if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded) || extraFontGone_) {
         MessageDlg(IncompleteSetError, mtError);
         return;
     }
-    BuildCharsets();
-    DrawOutputScreen(Image2->Canvas());
+    const int extraGlyphs = Label6->text().toInt();
+    const int limit = Label1->text().toInt();
+    const std::optional<int> fitTarget =
+        CheckBox2->isChecked() ? std::optional(FitTarget(limit, extraGlyphs)) : std::nullopt;
+    ConversionResult result =
+        ConvertLoadedSet(LocalPath(OpenDialog1.FileName), extraGlyphs, fitTarget, Image2->Canvas());
     Image2->update();
-    FinishCharsets(Label6->text().toInt());
-    const std::string writeError = WriteOutputFile(LocalPath(OpenDialog1.FileName));
-    for (int k = 0; k < 4; ++k)
-        setCaption(counts[k], Store.UsedCount[static_cast<std::size_t>(k)]);
-    for (int k = 0; k < 4; ++k) {
-        const int limit = Label1->text().toInt();
-        const int used = counts[k]->text().toInt();
-        if (limit < used)
-            setColours(captions[k], clRed);
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        SetNumber(countFields_[index], result.used[index]);
     }
-    if (!writeError.empty())
-        MessageDlg(writeError, mtError);
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        if (limit < result.used[index])
+            SetColours(countCaptions_[index], clRed);
+    }
+    lastConversion_ = std::move(result);
+    showChanges();
+    showStatus((reloadNote_.isEmpty() ? QString() : reloadNote_ + QStringLiteral(" ")) +
+               ConversionStatus(*lastConversion_));
+    reloadNote_.clear();
+    if (!lastConversion_->writeError.empty())
+        MessageDlg(lastConversion_->writeError, mtError);
 }
 
 void TForm1::colourChanged(int entry, const TColorBox *box)
@@ -375,12 +598,12 @@ void TForm1::ColorBox4Change()
 
 void TForm1::UpDown1Click()
 {
-    setCaption(Label1, UpDown1->Position());
+    SetNumber(Label1, UpDown1->Position());
 }
 
 void TForm1::UpDown2Click()
 {
-    setCaption(Label6, UpDown2->Position());
+    SetNumber(Label6, UpDown2->Position());
 }
 
 void TForm1::CheckBox1Click()
@@ -389,9 +612,68 @@ void TForm1::CheckBox1Click()
     LabeledEdit4Label->setEnabled(CheckBox1->isChecked());
 }
 
+void TForm1::showInputCell(int x, int y)
+{
+    const int p = positionAt(x, y);
+    if (p < 0)
+        return StaticText18->clear();
+    StaticText18->setText(
+        InputCellText(Store.InputCharsets, p, lastConversion_ ? &*lastConversion_ : nullptr));
+}
+
+void TForm1::showOutputCell(int x, int y)
+{
+    const int p = positionAt(x, y);
+    if (p < 0 || !lastConversion_)
+        return StaticText18->clear();
+    StaticText18->setText(OutputCellText(*lastConversion_, p));
+}
+
+QColor TForm1::markColour(MarkLayer layer) const
+{
+    // Against the colours in which the output preview was drawn.
+    const std::array<TColor, 4> &shown = lastConversion_ ? lastConversion_->palette : Store.Palette;
+    return MarkColour({shown[0], shown[1], shown[2], shown[3]}, layer);
+}
+
+void TForm1::showChanges()
+{
+    ImageMarks overwritten{markColour(OverwrittenCells), {}};
+    ImageMarks changed{markColour(ChangedCells), {}};
+    if (lastConversion_) {
+        for (int p = 0; p < ScreenFileSize; ++p) {
+            const CellChange change = lastConversion_->changes.cells[static_cast<std::size_t>(p)];
+            if (change == CellChange::Overwritten)
+                overwritten.cells.push_back(cellOf(p));
+            if (change != CellChange::Exact && CheckBox3->isChecked())
+                changed.cells.push_back(cellOf(p));
+        }
+    }
+    Image2->SetMarks(ChangedCells, std::move(changed));
+    Image2->SetMarks(OverwrittenCells, std::move(overwritten));
+}
+
+void TForm1::showGlyphUses(int k, int code)
+{
+    ImageMarks uses{markColour(GlyphUses), {}};
+    if (lastConversion_ && code >= 0) {
+        for (int row = k; row < ScreenRows; row += BandCount) {
+            for (int c = 0; c < ScreenColumns; ++c) {
+                const int p = ScreenIndex(row, c);
+                if ((ScreenCodeOf(*lastConversion_, p) & 0x7F) == code)
+                    uses.cells.push_back(cellOf(p));
+            }
+        }
+    }
+    Image2->SetMarks(GlyphUses, std::move(uses));
+}
+
 void TForm1::openViewer(int k)
 {
-    ShowModal(*OpenCharsetViewer(k, this));
+    TForm2 *viewer = OpenCharsetViewer(k, lastConversion_ ? lastConversion_->extraGlyphs : 0, this);
+    connect(viewer, &TForm2::CodeHovered, this, [this, k](int code) { showGlyphUses(k, code); });
+    ShowModal(*viewer);
+    showGlyphUses(k, -1);
 }
 
 void TForm1::Button1Click()
@@ -418,17 +700,6 @@ void TForm1::ShowModal(QDialog &dialog)
 {
     dialog.exec();
 }
-
-namespace {
-/// The local file of a drag, or an empty string.
-QString droppedFile(const QMimeData *data)
-{
-    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
-        return {};
-    const QUrl url = data->urls().constFirst();
-    return url.isLocalFile() ? url.toLocalFile() : QString();
-}
-} // namespace
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
 {

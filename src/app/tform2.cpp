@@ -1,33 +1,22 @@
 #include "app/tform2.h"
 
+#include "app/controls.h"
 #include "app/fonts.h"
+#include "app/mark_colours.h"
 #include "core/work_store.h"
+#include "platform/widgets/qt_colour.h"
 #include "platform/widgets/timage.h"
 #include "preview/charset_sheet.h"
 
 #include <QLabel>
+#include <algorithm>
 
-TForm2 *Form2 = nullptr;
+QPointer<TForm2> Form2;
 
 namespace {
-
-QColor qColour(TColor colour)
-{
-    const TColor rgb = ColorToRGB(colour);
-    return QColor(rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16 & 0xFF);
-}
-
-QLabel *staticText(QWidget *parent, const char *text, QRect place, int pixelHeight, TColor colour)
-{
-    auto *label = new QLabel(QString::fromLatin1(text), parent);
-    label->setFont(WindowFont(pixelHeight, true));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, qColour(colour));
-    label->setPalette(palette);
-    label->setGeometry(place);
-    return label;
-}
-
+/// The view enlarges the sheet four times: a cell of 9 sheet pixels is 36 on the screen.
+constexpr int ViewScale = 4;
+constexpr int CellPitch = 9 * ViewScale;
 } // namespace
 
 TForm2::TForm2(QWidget *parent)
@@ -35,19 +24,20 @@ TForm2::TForm2(QWidget *parent)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, qColour(clTeal));
-    palette.setColor(QPalette::WindowText, qColour(clWindowText));
+    palette.setColor(QPalette::Window, QtColour(clTeal));
+    palette.setColor(QPalette::WindowText, QtColour(clWindowText));
     setPalette(palette);
     setAutoFillBackground(true);
     setFont(WindowFont(11, false));
 
-    Image1 = new TImage(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, SheetWidth, SheetHeight);
+    Image1 = MakeImage(this, "Image1", QRect(0, 0, SheetWidth, SheetHeight));
     Image1->Stretch = true;
-    StaticText1 = staticText(this, "Code:", QRect(251, 295, 37, 17), 11, clWindow);
-    StaticText2 = staticText(this, "255", QRect(293, 291, 34, 24), 16, clYellow);
+    StaticText1 = MakeCaption(this, "StaticText1", QStringLiteral("Code:"), QRect(251, 295, 37, 17),
+                              11, true, clWindow);
+    StaticText2 = MakeCaption(this, "StaticText2", QStringLiteral("255"), QRect(293, 291, 34, 24),
+                              16, true, clYellow);
     connect(Image1, &TImage::MouseMove, this, &TForm2::Image1MouseMove);
+    connect(Image1, &TImage::MouseLeave, this, [this] { emit CodeHovered(-1); });
 
     // Outer size 581 x 342 at (448, 256) with a classic frame of 4 pixels and a title bar of
     // 19, which leaves this client area; the window manager adds its own frame around it.
@@ -57,10 +47,13 @@ TForm2::TForm2(QWidget *parent)
 
 void TForm2::Image1MouseMove(int x, int y)
 {
-    StaticText2->setText(QString::number(x / 36 + 16 * (y / 36)));
+    const int code = x / CellPitch + 16 * (y / CellPitch);
+    SetNumber(StaticText2, code);
+    const bool overACell = x >= 0 && y >= 0 && x < 16 * CellPitch && y < 8 * CellPitch;
+    emit CodeHovered(overACell ? code : -1);
 }
 
-TForm2 *OpenCharsetViewer(int k, QWidget *parent)
+TForm2 *OpenCharsetViewer(int k, int extraGlyphs, QWidget *parent)
 {
     Form2 = new TForm2(parent);
     Form2->setAttribute(Qt::WA_DeleteOnClose);
@@ -70,5 +63,12 @@ TForm2 *OpenCharsetViewer(int k, QWidget *parent)
     DrawCharsetSheet(Form2->Image1->Canvas(), k);
     Form2->Image1->resize(572, Form2->Image1->height());
     Form2->Image1->resize(572, 284);
+
+    ImageMarks extraSlots{MarkColour({clYellow, clWhite, Store.Palette[0], Store.Palette[1],
+                                      Store.Palette[2], Store.Palette[3]}),
+                          {}};
+    for (int slot = std::max(0, 96 - extraGlyphs); slot < 96; ++slot)
+        extraSlots.cells.emplace_back(9 * (slot % 16), 9 * (slot / 16), 8, 8);
+    Form2->Image1->SetMarks(0, std::move(extraSlots));
     return Form2;
 }

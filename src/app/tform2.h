@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class TImage;
@@ -14,17 +15,27 @@ class TForm2 : public QDialog
 public:
     explicit TForm2(QWidget *parent = nullptr);
 
+    /// Shows the code of the cell under the pointer at (x, y) of Image1.
+    void Image1MouseMove(int x, int y);
+
+signals:
+    /// The pointer is over the cell of glyph code (0-127) of the sheet; -1 when it is over
+    /// no cell or has left the sheet.
+    void CodeHovered(int code);
+
+private:
     TImage *Image1;
     QLabel *StaticText1;
     QLabel *StaticText2;
 
-    /// Shows the code of the cell under the pointer at (x, y) of Image1.
-    void Image1MouseMove(int x, int y);
+    friend TForm2 *OpenCharsetViewer(int k, int extraGlyphs, QWidget *parent);
 };
 
-/// The viewer being filled; each click of an S button points it at a new window.
-extern TForm2 *Form2;
+/// The viewer being filled; each click of an S button points it at a new window. It turns
+/// null once that window is gone.
+extern QPointer<TForm2> Form2;
 
-/// Makes a fresh viewer of output charset k in Form2: caption, sheet and enlarged image.
-/// The caller shows it.
-TForm2 *OpenCharsetViewer(int k, QWidget *parent);
+/// Makes a fresh viewer of output charset k in Form2: caption, sheet and enlarged image, with
+/// the slots that extraGlyphs extra glyphs took (96 - extraGlyphs to 95) outlined; the
+/// window deletes itself when closed. The caller shows it.
+TForm2 *OpenCharsetViewer(int k, int extraGlyphs, QWidget *parent);

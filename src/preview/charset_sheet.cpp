@@ -15,7 +15,7 @@ void DrawSheetGlyph(TCanvas &canvas, int i, int k)
     }
 }
 
-void DrawCharsetSheet(TCanvas &canvas, int k)
+int DrawCharsetSheet(TCanvas &canvas, int k)
 {
     canvas.Pen.Color = clYellow;
     for (int g = 1; g <= 15; ++g) {
@@ -36,4 +36,5 @@ void DrawCharsetSheet(TCanvas &canvas, int k)
             Store.PenOrigin.y += 9;
         }
     }
+    return drawn;
 }

@@ -9,8 +9,8 @@ constexpr int SheetWidth = 143;
 constexpr int SheetHeight = 71;
 
 /// Draws the grid, then glyphs 0 to UsedCount[k] - 1 of output charset k (at most the 128
-/// that have cells).
-void DrawCharsetSheet(TCanvas &canvas, int k);
+/// that have cells), moving PenOrigin from cell to cell. Returns the number of glyphs drawn.
+int DrawCharsetSheet(TCanvas &canvas, int k);
 
 /// Draws glyph i of output charset k with its top-left corner at PenOrigin.
 void DrawSheetGlyph(TCanvas &canvas, int i, int k);

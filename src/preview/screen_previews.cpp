@@ -8,43 +8,51 @@ void DrawInputScreen(TCanvas &canvas)
 {
     for (int f = 0; f < InputCharsetCount; ++f) {
         for (int g = 0; g < CharsetGlyphs; ++g) {
+            // Glyph g of input charset f is shown at screen index 128f + g.
+            const int p = f * CharsetGlyphs + g;
             for (int row = 0; row < GlyphBytes; ++row) {
                 const std::uint8_t b =
                     Store.InputCharsets[static_cast<std::size_t>(InputGlyphOffset(f, g) + row)];
-                // Glyph g of input charset f is shown at screen index 128f + g.
-                const int p = f * CharsetGlyphs + g;
-                Store.PenOrigin = {GlyphLeft(p), GlyphTop(p) + row};
-                PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, b);
+                const int x = GlyphLeft(p);
+                const int y = GlyphTop(p) + row;
+                Store.PenOrigin = {x, y};
+                PaintGlyphRow(canvas, x, y, b);
             }
         }
     }
 }
 
-void DrawOutputGlyph(TCanvas &canvas, int k, int p, std::uint8_t code)
+int DrawOutputGlyph(TCanvas &canvas, int k, int p, std::uint8_t code)
 {
     const int slot = code & 0x7F;
     for (int row = 0; row < GlyphBytes; ++row) {
         const std::uint8_t b =
             Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, slot) + row)];
-        Store.PenOrigin = {GlyphLeft(p), GlyphTop(p) + row};
-        PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, b);
+        const int x = GlyphLeft(p);
+        const int y = GlyphTop(p) + row;
+        Store.PenOrigin = {x, y};
+        PaintGlyphRow(canvas, x, y, b);
     }
+    return slot;
 }
 
-void DrawOutputRows(TCanvas &canvas, int k)
+bool DrawOutputRows(TCanvas &canvas, int k)
 {
     if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded))
-        return;
+        return false;
     for (int j = 0; j < 8; ++j) {
         for (int c = 0; c < ScreenColumns; ++c) {
             const int p = ScreenIndex(4 * j + k, c);
             DrawOutputGlyph(canvas, k, p, Store.OutputScreen[static_cast<std::size_t>(p)]);
         }
     }
+    return true;
 }
 
-void DrawOutputScreen(TCanvas &canvas)
+bool DrawOutputScreen(TCanvas &canvas)
 {
+    bool drawn = true;
     for (int k = 0; k < OutputCharsetCount; ++k)
-        DrawOutputRows(canvas, k);
+        drawn = DrawOutputRows(canvas, k) && drawn;
+    return drawn;
 }

@@ -1,5 +1,7 @@
 #include "platform/widgets/tcolorbox.h"
 
+#include "platform/widgets/qt_colour.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <iterator>
@@ -68,9 +70,8 @@ constexpr NamedColour Offered[] = {
 
 QIcon swatch(TColor colour)
 {
-    const TColor rgb = ColorToRGB(colour);
     QPixmap pixmap(16, 12);
-    pixmap.fill(QColor(rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16 & 0xFF));
+    pixmap.fill(QtColour(colour));
     QPainter painter(&pixmap);
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, 15, 11);
@@ -78,15 +79,6 @@ QIcon swatch(TColor colour)
 }
 
 } // namespace
-
-QString ColourIdentifier(TColor colour)
-{
-    for (const NamedColour &named : Offered) {
-        if (named.colour == colour)
-            return QString::fromLatin1(named.identifier);
-    }
-    return {};
-}
 
 TColorBox::TColorBox(QWidget *parent)
     : QComboBox(parent)

@@ -27,6 +27,3 @@ signals:
 private:
     int shownIndex_ = -1;
 };
-
-/// The identifier of a colour that the colour boxes offer ("clBlue"), or an empty string.
-QString ColourIdentifier(TColor colour);

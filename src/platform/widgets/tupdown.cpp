@@ -24,11 +24,6 @@ TUpDown::TUpDown(int min, int max, int position, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TUpDown::SetPosition(int position)
-{
-    position_ = std::clamp(position, min_, max_);
-}
-
 void TUpDown::ClickUp()
 {
     step(+1);

@@ -14,9 +14,6 @@ public:
     TUpDown(int min, int max, int position, QWidget *parent = nullptr);
 
     int Position() const { return position_; }
-    void SetPosition(int position);
-    int Min() const { return min_; }
-    int Max() const { return max_; }
 
     /// What a click on the up or down arrow does.
     void ClickUp();

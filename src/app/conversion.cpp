@@ -1,0 +1,50 @@
+#include "app/conversion.h"
+
+#include "core/glyph_dedup.h"
+#include "core/output_file.h"
+#include "core/work_store.h"
+#include "preview/screen_previews.h"
+
+#include <algorithm>
+
+ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
+                                  std::optional<int> fitTarget, TCanvas &outputPreview)
+{
+    ConversionResult result;
+    result.extraGlyphs = extraGlyphs;
+    result.palette = Store.Palette;
+    result.drawn = Store.InputCharsets;
+    // The conversion reads the input charsets from the store: the fitted picture stands in
+    // for the drawing while it runs, and the drawing is put back afterwards.
+    if (fitTarget) {
+        result.fitTarget = fitTarget;
+        result.fit = FitFont(result.drawn, *fitTarget);
+        Store.InputCharsets = result.fit->font;
+    }
+
+    BuildCharsets();
+    DrawOutputScreen(outputPreview);
+    FinishCharsets(extraGlyphs);
+    result.writeError = WriteOutputFile(pickedName);
+    result.outputPath = Store.OutputBaseName + ".dat";
+    std::copy(Store.UsedCount.begin(), Store.UsedCount.end(), result.used.begin());
+    Store.InputCharsets = result.drawn;
+
+    // The file's bytes, in its order, as the writer assembled them in the store.
+    auto out =
+        std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(), result.dat.begin());
+    out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
+    std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
+
+    result.changes = CompareWithOutput(result.drawn, result.fit ? result.fit->font : result.drawn,
+                                       result.dat, extraGlyphs);
+    return result;
+}
+
+std::array<int, 4> CountChanges(const OutputChanges &changes)
+{
+    std::array<int, 4> counts{};
+    for (const CellChange cell : changes.cells)
+        ++counts[static_cast<std::size_t>(cell)];
+    return counts;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/glyph_fit.h"
+#include "core/output_changes.h"
+#include "platform/colour.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TCanvas;
+
+/// What one conversion did, as the window shows it afterwards.
+struct ConversionResult
+{
+    std::string outputPath; // NAME.dat
+    std::string writeError; // empty when NAME.dat was written
+    std::array<int, OutputCharsetCount> used{};
+    int extraGlyphs = 0;
+    std::array<TColor, 4> palette{}; // the colours of the output preview
+    FontBytes drawn{};               // the picture as loaded
+    std::optional<int> fitTarget;    // glyphs a band when it was fitted first
+    std::optional<FitResult> fit;
+    std::array<std::uint8_t, OutputFileSize> dat{}; // NAME.dat as assembled
+    OutputChanges changes;                          // what NAME.dat shows against the drawing
+};
+
+/// Converts the loaded set the way the conversion button does: builds the output charsets,
+/// draws the output preview on outputPreview, completes the charsets with extraGlyphs extra
+/// glyphs and writes NAME.dat named after pickedName. With a fit target, the picture is first
+/// fitted to that many glyphs a band, and the fitted picture is converted; the store keeps the
+/// drawing. The set must be complete.
+ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
+                                  std::optional<int> fitTarget, TCanvas &outputPreview);
+
+/// The screen code (slot and bit 7) that NAME.dat holds for screen index p (0-959).
+inline std::uint8_t ScreenCodeOf(const ConversionResult &result, int p)
+{
+    return result.dat[static_cast<std::size_t>(OutputCharsetCount * CharsetBytes + p)];
+}
+
+/// How many visible positions NAME.dat shows in each way.
+std::array<int, 4> CountChanges(const OutputChanges &changes);

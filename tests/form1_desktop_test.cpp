@@ -1,0 +1,231 @@
+// The main window's desktop habits: keys, the title, where the dialogs start, the status line
+// and the readout of the cell under the pointer.
+
+#include "core/work_store.h"
+#include "form_support.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Form1DesktopTest : public StoreTest
+{
+protected:
+    PrivateSettings settings;
+    TempDir dir;
+    TestForm1 form;
+
+    QLabel *status() const { return form.control<QLabel>("StaticText19"); }
+    QLabel *readout() const { return form.control<QLabel>("StaticText18"); }
+    QPushButton *button(const char *name) const { return form.control<QPushButton>(name); }
+
+    void loadSet(const std::string &picked)
+    {
+        DialogAnswer answer(picked);
+        button("BitBtn1")->click();
+    }
+    /// Shows the window and waits until it has the keyboard.
+    void showActive()
+    {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    void hover(const char *image, int x, int y)
+    {
+        QMouseEvent event(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.control(image), &event);
+    }
+};
+
+/// Band 0 uses glyphs 0-39 along each row, the other bands one glyph each.
+ExportSet SmallSet()
+{
+    ExportSet set;
+    for (int row = 0; row < 32; row += 4)
+        for (int c = 0; c < 32; ++c)
+            set.setGlyph(row, c,
+                         NumberedGlyph(static_cast<std::uint32_t>((row / 4 * 32 + c) % 40)));
+    return set;
+}
+
+} // namespace
+
+TEST_F(Form1DesktopTest, KeysOpenConvertAndQuit)
+{
+    SmallSet().write(dir / "keys");
+    showActive();
+    {
+        DialogAnswer answer(dir / "keys.SCR");
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(answer.shown, 1);
+    }
+    ASSERT_TRUE(Store.ColoursLoaded);
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_TRUE(Exists(dir / "keys.dat"));
+    ::unlink((dir / "keys.dat").c_str());
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(Exists(dir / "keys.dat"));
+    EXPECT_TRUE(messages.empty());
+
+    QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(Form1DesktopTest, EnterLoadsTheTypedPathAndPressesTheFocusedButton)
+{
+    SmallSet().write(dir / "typed");
+    showActive();
+    auto *field = form.control<QLineEdit>("LabeledEdit1");
+    field->setFocus();
+    QTest::keyClicks(field, QString::fromStdString(dir / "typed.col"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(Store.ColoursLoaded);
+    EXPECT_EQ(field->text().toStdString(), dir / "typed.FNT");
+
+    button("BitBtn3")->setFocus();
+    QTest::keyClick(button("BitBtn3"), Qt::Key_Return);
+    EXPECT_TRUE(Exists(dir / "typed.dat"));
+    button("Button2")->setFocus();
+    QTest::keyClick(button("Button2"), Qt::Key_Enter);
+    EXPECT_EQ(form.modalCount, 1) << "the viewer opened";
+}
+
+TEST_F(Form1DesktopTest, TheFocusRingStandsOutFromTheWindow)
+{
+    showActive();
+    button("BitBtn1")->setFocus();
+    QTest::keyClick(&form, Qt::Key_Tab); // a focus moved by the keyboard shows its ring
+    ASSERT_EQ(QApplication::focusWidget(), button("BitBtn3"));
+    const QColor background = form.palette().color(QPalette::Window);
+    const QImage focused = button("BitBtn3")->grab().toImage();
+    button("Button5")->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = button("BitBtn3")->grab().toImage();
+    ASSERT_EQ(focused.size(), unfocused.size());
+    // The ring: what the focus changes along the button's edge, two pixels deep. It must
+    // stand out from the window around the button.
+    int ring = 0;
+    int standingOut = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const bool edge =
+                x < 2 || y < 2 || x >= focused.width() - 2 || y >= focused.height() - 2;
+            const QColor shown = focused.pixelColor(x, y);
+            if (!edge || shown == unfocused.pixelColor(x, y))
+                continue;
+            ++ring;
+            const int distance = std::abs(shown.red() - background.red()) +
+                                 std::abs(shown.green() - background.green()) +
+                                 std::abs(shown.blue() - background.blue());
+            standingOut += distance > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ring, 2 * (370 + 78)) << "a ring all around the button";
+    EXPECT_GT(standingOut, ring * 9 / 10);
+}
+
+TEST_F(Form1DesktopTest, TheTitleNamesTheLoadedSet)
+{
+    SmallSet().write(dir / "scene");
+    loadSet(dir / "scene.scr");
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("scene.FNT - The Trelk Screen Converter"));
+    loadSet(dir / "missing.SCR");
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("The Trelk Screen Converter"));
+}
+
+TEST_F(Form1DesktopTest, DialogsStartInTheFolderLastUsedAndOfferTheirFileKinds)
+{
+    {
+        DialogAnswer first("");
+        button("BitBtn1")->click();
+        EXPECT_EQ(first.offeredFolder, QCoreApplication::applicationFilePath());
+        ASSERT_EQ(first.filters.size(), 2);
+        const QStringList patterns =
+            first.filters[0].section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+        for (const char *name : {"a.FNT", "a.SCR", "a.COL", "a.fnt", "a.scr", "a.col"})
+            EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name;
+        EXPECT_FALSE(QDir::match(patterns, QStringLiteral("a.dat")));
+        EXPECT_EQ(first.filters[1], QStringLiteral("All files (*)"));
+    }
+    {
+        DialogAnswer extra("");
+        button("Button5")->click();
+        ASSERT_EQ(extra.filters.size(), 2);
+        EXPECT_TRUE(extra.filters[0].startsWith(QStringLiteral("Extra fonts (")));
+        EXPECT_TRUE(QDir::match(
+            extra.filters[0].section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' ')),
+            QStringLiteral("boms.fnt")));
+    }
+    TempDir fonts;
+    SmallSet().write(dir / "pic");
+    WriteBytes(fonts / "extra.fnt", Bytes(1024));
+    loadSet(dir / "pic.SCR");
+    {
+        DialogAnswer answer(fonts / "extra.fnt");
+        button("Button5")->click();
+    }
+
+    TestForm1 later; // the next run
+    DialogAnswer set("");
+    later.control<QPushButton>("BitBtn1")->click();
+    EXPECT_EQ(set.offeredFolder.toStdString(), dir.path());
+    DialogAnswer extra("");
+    later.control<QPushButton>("Button5")->click();
+    EXPECT_EQ(extra.offeredFolder.toStdString(), fonts.path());
+}
+
+TEST_F(Form1DesktopTest, TheStatusLineSaysWhatWasSavedAndWhatALoadLeft)
+{
+    SmallSet().write(dir / "pic");
+    loadSet(dir / "pic");
+    button("BitBtn3")->click();
+    EXPECT_EQ(status()->text(),
+              QStringLiteral("Saved ") + QString::fromStdString(dir / "pic.dat") +
+                  QStringLiteral(" \u00B7 used 40 1 1 1 \u00B7 0 pixels differ from the picture"));
+
+    ExportSet other = SmallSet();
+    other.colours.resize(1000);
+    other.write(dir / "other");
+    loadSet(dir / "other.FNT");
+    const QString text = status()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The set of other.FNT did not load: Bad size of the "
+                                               "*.COL file! Must be 1280 bytes. (other.COL: ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("The input preview shows its font")));
+    EXPECT_TRUE(text.contains(QStringLiteral("show the conversion into pic.dat")));
+
+    loadSet(dir / "none");
+    EXPECT_TRUE(status()->text().contains(QStringLiteral("shows what it showed before")));
+}
+
+TEST_F(Form1DesktopTest, PointingAtAPreviewTellsWhatIsThere)
+{
+    SmallSet().write(dir / "pic");
+    loadSet(dir / "pic");
+    hover("Image1", 8 * 5 + 3, 8 * 4 + 1); // row 4, column 5: glyph 37 of band 0
+    EXPECT_EQ(readout()->text(),
+              QStringLiteral("Input row 4, column 5\nCharset 1, glyph 5\n"
+                             "Shown at 6 positions of band 0\nNot converted yet"));
+    hover("Image2", 8 * 5, 8 * 4);
+    EXPECT_EQ(readout()->text(), QString()) << "nothing converted yet";
+
+    button("BitBtn3")->click();
+    hover("Image2", 8 * 5, 8 * 4);
+    EXPECT_EQ(readout()->text(), QStringLiteral("Output row 4, column 5\nCharset 00, code 37\n"
+                                                "Used at 6 positions\nExact in NAME.dat"));
+    hover("Image1", 8 * 5, 8 * 4);
+    EXPECT_TRUE(readout()->text().endsWith(QStringLiteral("\nExact in NAME.dat")));
+    hover("Image2", 8 * 31, 8 * 29 + 7); // row 29: band 1, one glyph everywhere
+    EXPECT_TRUE(readout()->text().contains(QStringLiteral("\nUsed at 256 positions\n")))
+        << readout()->text().toStdString();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(form.control("Image2"), &leave);
+    EXPECT_EQ(readout()->text(), QString());
+}

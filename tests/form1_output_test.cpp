@@ -1,0 +1,192 @@
+// The main window shows what NAME.dat shows: fitting to the limit when asked, the changed and
+// the overwritten positions outlined, and the status line's account of the differences.
+
+#include "core/glyph_fit.h"
+#include "core/work_store.h"
+#include "form_support.h"
+#include "platform/widgets/tupdown.h"
+
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace {
+
+/// Band k draws its glyphs from a pool of distinct[k] glyphs; similar glyphs in each pool
+/// (numbers that differ in one low bit) give fitting something to merge.
+ExportSet PooledSet(std::array<int, 4> distinct)
+{
+    ExportSet set;
+    for (int k = 0; k < 4; ++k) {
+        int n = 0;
+        for (int row = k; row < 32; row += 4)
+            for (int c = 0; c < 32; ++c, ++n)
+                set.setGlyph(row, c,
+                             NumberedGlyph(static_cast<std::uint32_t>(k * 1000 + n % distinct[k])));
+    }
+    for (std::size_t i = 0; i < set.colours.size(); ++i)
+        set.colours[i] = static_cast<std::uint8_t>(i);
+    return set;
+}
+
+/// The visible positions at which NAME.dat shows another glyph than font draws there.
+std::set<int> DifferingPositions(const Bytes &dat, const Bytes &font)
+{
+    std::set<int> differing;
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        const int slot = dat[static_cast<std::size_t>(4096 + p)] & 0x7F;
+        const int k = p / 32 % 4;
+        if (!std::equal(font.begin() + 8 * p, font.begin() + 8 * p + 8,
+                        dat.begin() + k * 1024 + slot * 8))
+            differing.insert(p);
+    }
+    return differing;
+}
+
+std::set<int> OutlinedPositions(const ImageMarks &marks)
+{
+    std::set<int> positions;
+    for (const QRect &cell : marks.cells) {
+        EXPECT_EQ(cell.size(), QSize(8, 8));
+        positions.insert(cell.y() / 8 * 32 + cell.x() / 8);
+    }
+    return positions;
+}
+
+class Form1OutputTest : public StoreTest
+{
+protected:
+    PrivateSettings settings;
+    TempDir dir;
+    TestForm1 form;
+
+    QPushButton *button(const char *name) const { return form.control<QPushButton>(name); }
+    QCheckBox *checkBox(const char *name) const { return form.control<QCheckBox>(name); }
+    QString status() const { return form.control<QLabel>("StaticText19")->text(); }
+    TImage *output() const { return form.control<TImage>("Image2"); }
+    void loadSet(const std::string &picked)
+    {
+        DialogAnswer answer(picked);
+        button("BitBtn1")->click();
+    }
+    /// NAME.dat as trelk2dat writes it for the set base with the default numbers but e.
+    static Bytes Trelk2dat(const std::string &base, int extraGlyphs)
+    {
+        const std::string command = std::string(TRELK2DAT_PATH) + " -q -n " +
+                                    std::to_string(extraGlyphs) + " '" + base + ".SCR' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << command;
+        return ReadBytes(base + ".dat");
+    }
+    static void AssertNotNearPalette(const QColor &mark)
+    {
+        for (const TColor colour : Store.Palette) {
+            const TColor rgb = ColorToRGB(colour);
+            EXPECT_NE(mark, QColor(rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16 & 0xFF));
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
+{
+    const ExportSet drawn = PooledSet({86, 120, 20, 128});
+    drawn.write(dir / "pic");
+    loadSet(dir / "pic");
+    const QImage inputBefore = form.control<TImage>("Image1")->Picture();
+    for (int i = 0; i < 4; ++i)
+        form.control<TUpDown>("UpDown1")->ClickUp(); // a limit of 90; the extra glyphs leave 86
+    checkBox("CheckBox2")->click();
+    button("BitBtn3")->click();
+    ASSERT_TRUE(messages.empty());
+
+    // What the window wrote is the conversion of the picture fitted to 86 glyphs a band.
+    FontBytes font;
+    std::copy(drawn.font.begin(), drawn.font.end(), font.begin());
+    const FitResult fit = FitFont(font, FitTarget(90, 10));
+    ASSERT_EQ(FitTarget(90, 10), 86);
+    ExportSet fitted = drawn;
+    std::copy(fit.font.begin(), fit.font.end(), fitted.font.begin());
+    fitted.write(dir / "fitted");
+    EXPECT_EQ(ReadBytes(dir / "pic.dat"), Trelk2dat(dir / "fitted", 10));
+
+    for (const char *count : {"StaticText6", "StaticText10", "StaticText11", "StaticText12"})
+        EXPECT_LE(form.control<QLabel>(count)->text().toInt(), 86) << count;
+    EXPECT_EQ(TextColour(form.control<QLabel>("Label3")), QColor(255, 255, 255));
+    EXPECT_TRUE(std::equal(drawn.font.begin(), drawn.font.end(), Store.InputCharsets.begin()))
+        << "the store keeps the drawing";
+    EXPECT_EQ(form.control<TImage>("Image1")->Picture(), inputBefore);
+    EXPECT_TRUE(status().contains(QStringLiteral("fitted to 86 glyphs a charset")));
+    EXPECT_TRUE(status().contains(
+        QStringLiteral("%1 pixels differ from the picture: ").arg(fit.changedPixels)))
+        << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("positions merged")));
+
+    // Unticked, the conversion is the plain one again.
+    checkBox("CheckBox2")->click();
+    button("BitBtn3")->click();
+    EXPECT_EQ(ReadBytes(dir / "pic.dat"), Trelk2dat(dir / "pic", 10));
+    EXPECT_EQ(form.control<QLabel>("StaticText10")->text(), QStringLiteral("120"));
+}
+
+TEST_F(Form1OutputTest, ExtraGlyphsOverAPictureAreSaidAndOutlined)
+{
+    PooledSet({40, 1, 1, 1}).write(dir / "pic");
+    loadSet(dir / "pic");
+    auto *extra = form.control<TUpDown>("UpDown2");
+    for (int i = 0; i < 118; ++i)
+        extra->ClickUp(); // 128 extra glyphs: slots 0 to 95 of every charset
+    button("BitBtn3")->click();
+
+    // Every visible position shows an extra glyph (all zero: no extra font was loaded), which
+    // differs from all but the zero glyphs the bands 1-3 draw.
+    const Bytes dat = ReadBytes(dir / "pic.dat");
+    const Bytes font = ReadBytes(dir / "pic.FNT");
+    const ImageMarks &overwritten = output()->Marks(TForm1::OverwrittenCells);
+    EXPECT_EQ(overwritten.cells.size(), 960u);
+    AssertNotNearPalette(overwritten.colour);
+    EXPECT_TRUE(status().contains(QStringLiteral("960 overwritten by extra glyphs")))
+        << status().toStdString();
+    EXPECT_FALSE(DifferingPositions(dat, font).empty());
+    EXPECT_EQ(TextColour(form.control<QLabel>("Label2")), QColor(255, 255, 255))
+        << "the counts' rule is the limit's alone";
+    EXPECT_TRUE(output()->Marks(TForm1::ChangedCells).cells.empty()) << "until asked";
+}
+
+TEST_F(Form1OutputTest, ShowChangedCellsOutlinesWhereNameDatDiffersFromTheDrawing)
+{
+    PooledSet({40, 140, 20, 1}).write(dir / "pic"); // band 1 has more glyphs than slots
+    loadSet(dir / "pic");
+    button("BitBtn3")->click();
+    EXPECT_TRUE(status().contains(QStringLiteral("show the nearest stored glyph")))
+        << status().toStdString();
+
+    const std::set<int> differing =
+        DifferingPositions(ReadBytes(dir / "pic.dat"), ReadBytes(dir / "pic.FNT"));
+    ASSERT_FALSE(differing.empty());
+    checkBox("CheckBox3")->click();
+    const ImageMarks &changed = output()->Marks(TForm1::ChangedCells);
+    EXPECT_EQ(OutlinedPositions(changed), differing);
+    AssertNotNearPalette(changed.colour);
+
+    // The readout says why a position differs: here, its charset's slots ran out, or an
+    // extra glyph took the slot.
+    std::map<QString, int> why;
+    for (const int p : differing) {
+        const QPointF at(p % 32 * 8 + 1, p / 32 * 8 + 1);
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(output(), &move);
+        ++why[form.control<QLabel>("StaticText18")->text().section(QLatin1Char('\n'), -1)];
+    }
+    EXPECT_EQ(why.size(), 2u);
+    EXPECT_GT(why[QStringLiteral("Nearest: its charset has over 128 glyphs")], 0);
+    EXPECT_GT(why[QStringLiteral("Overwritten by an extra glyph in NAME.dat")], 0);
+
+    checkBox("CheckBox3")->click();
+    EXPECT_TRUE(output()->Marks(TForm1::ChangedCells).cells.empty());
+}

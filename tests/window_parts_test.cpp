@@ -1,0 +1,256 @@
+// The pieces the windows are made of: the command line, the window's place on the screen,
+// error boxes, the open dialog, outlines over an image, their colours, the files on disk and
+// the icon.
+
+#include "app/app_icon.h"
+#include "app/command_line.h"
+#include "app/mark_colours.h"
+#include "app/screen_place.h"
+#include "app/set_files.h"
+#include "platform/message_dlg.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/timage.h"
+#include "platform/widgets/topendialog.h"
+#include "test_support.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+/// Runs a program with its output captured; returns its exit status.
+int RunCaptured(const std::string &command, std::string &output)
+{
+    FILE *pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(CommandLine, HelpVersionAndOneFile)
+{
+    struct Case
+    {
+        std::initializer_list<const char *> arguments;
+        bool qtOptionsLeft;
+        bool exit;
+        int status;
+        const char *textStart;
+        const char *file;
+    };
+    const QString cwd = QDir::currentPath();
+    const Case cases[] = {
+        {{"trelk-converter"}, false, false, 0, "", ""},
+        {{"trelk-converter", "--help"},
+         false,
+         true,
+         0,
+         "Usage: trelk-converter [options] [FILE]",
+         ""},
+        {{"trelk-converter", "-platform", "xcb", "-h"},
+         true,
+         true,
+         0,
+         "Usage: trelk-converter",
+         ""},
+        {{"trelk-converter", "--version"},
+         false,
+         true,
+         0,
+         "trelk-converter " TRELK_VERSION_TEXT,
+         ""},
+        {{"trelk-converter", "-platform", "xcb", "scene.SCR"}, true, false, 0, "", ""},
+        {{"trelk-converter", "art/scene.SCR"}, false, false, 0, "", "art/scene.SCR"},
+        {{"trelk-converter", "/tmp/a.FNT"}, false, false, 0, "", "/tmp/a.FNT"},
+        {{"trelk-converter", "a.SCR", "b.SCR"}, false, true, 2, "trelk-converter: one FILE", ""},
+        {{"trelk-converter", "--fast"},
+         false,
+         true,
+         2,
+         "trelk-converter: Unknown option 'fast'",
+         ""},
+    };
+    for (const Case &c : cases) {
+        QStringList arguments;
+        for (const char *argument : c.arguments)
+            arguments.append(QString::fromLatin1(argument));
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const StartRequest request = ParseCommandLine(arguments, c.qtOptionsLeft);
+        EXPECT_EQ(request.exit, c.exit);
+        EXPECT_EQ(request.status, c.status);
+        EXPECT_TRUE(*c.textStart == '\0'
+                        ? request.text.isEmpty()
+                        : request.text.startsWith(QString::fromLatin1(c.textStart)))
+            << request.text.toStdString();
+        EXPECT_EQ(request.toStandardError, c.status != 0);
+        const QString file = QString::fromLatin1(c.file);
+        EXPECT_EQ(request.file, file.isEmpty() || file.startsWith(QLatin1Char('/'))
+                                    ? file
+                                    : cwd + QLatin1Char('/') + file);
+    }
+}
+
+TEST(CommandLine, HelpAndVersionNeedNoDisplay)
+{
+    // A display plugin that cannot start: the window would abort, the answers must not.
+    const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ";
+    std::string help;
+    EXPECT_EQ(RunCaptured(run + TRELK_CONVERTER_PATH " --help", help), 0);
+    EXPECT_NE(help.find("Usage: trelk-converter [options] [FILE]"), std::string::npos) << help;
+    std::string version;
+    EXPECT_EQ(RunCaptured(run + TRELK_CONVERTER_PATH " --version", version), 0);
+    EXPECT_EQ(version, "trelk-converter " TRELK_VERSION_TEXT "\n");
+}
+
+TEST(ScreenPlace, TheWholeFrameStaysOnTheScreen)
+{
+    struct Case
+    {
+        QPoint wanted;
+        QSize frame;
+        QRect available;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        // Room enough: the designed place.
+        {{124, 81}, {1035, 644}, {0, 0, 1920, 1050}, {124, 81}},
+        // A screen of 1280 x 720 (2560 x 1440 at a scale of 2) with a panel of 30 at the top.
+        {{124, 111}, {1035, 644}, {0, 30, 1280, 690}, {124, 76}},
+        // 1366 x 768 at 1.5 leaves 910 x 512: the left and top edges stay reachable.
+        {{124, 81}, {1035, 644}, {0, 0, 910, 512}, {0, 0}},
+        // A second screen to the right.
+        {{1920 + 124, 81}, {1035, 644}, {1920, 0, 1100, 700}, {1920 + 65, 56}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlaceOnScreen(c.wanted, c.frame, c.available), c.placed) << c.available.width();
+}
+
+TEST(ErrorBox, TheFixedTextComesWithThePathAndTheReason)
+{
+    const MessageRequest bad{"Bad size of the *.SCR file! Must be 960 bytes.",
+                             mtError,
+                             {"/art/pic.SCR", "the file has 959 bytes"}};
+    const auto box = MakeMessageBox(bad, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Bad size of the *.SCR file! Must be 960 bytes."));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("/art/pic.SCR: the file has 959 bytes"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Error"));
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+
+    const auto plain = MakeMessageBox({"Load a complete set first.", mtError, {}}, nullptr);
+    EXPECT_EQ(plain->informativeText(), QString());
+}
+
+TEST(OpenDialog, StartsAtTheLastFileOrTheInitialFolderWithItsFilters)
+{
+    TempDir dir;
+    WriteBytes(dir / "pic.SCR", Bytes(960));
+    TOpenDialog open;
+    open.InitialDir = QString::fromStdString(dir / "program"); // a file's path: its folder
+    open.Filters = {QStringLiteral("Export sets (*.SCR)"), QStringLiteral("All files (*)")};
+    auto dialog = open.MakeDialog(nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir.path());
+    EXPECT_EQ(dialog->nameFilters(), open.Filters);
+    EXPECT_EQ(dialog->selectedNameFilter(), open.Filters[0]);
+
+    open.FileName = QString::fromStdString(dir / "pic.SCR");
+    open.InitialDir = QStringLiteral("/");
+    dialog = open.MakeDialog(nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir.path());
+}
+
+TEST(ImageMarks, OutlinesShowOverThePictureWithoutChangingIt)
+{
+    TImage image;
+    image.resize(16, 8);
+    image.Canvas();
+    image.SetMarks(1, {QColor(255, 0, 255), {QRect(8, 0, 8, 8)}});
+    const QImage shown = image.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(8, 0), QColor(255, 0, 255));
+    EXPECT_EQ(shown.pixelColor(15, 7), QColor(255, 0, 255));
+    EXPECT_EQ(shown.pixelColor(11, 4), QColor(255, 255, 255)) << "only the border of the cell";
+    EXPECT_EQ(shown.pixelColor(7, 0), QColor(255, 255, 255));
+    EXPECT_EQ(image.Picture().pixelColor(8, 0), QColor(255, 255, 255));
+
+    // Enlarged, an outline follows the cell's enlarged border.
+    TImage stretched;
+    stretched.resize(16, 8);
+    stretched.Canvas();
+    stretched.Stretch = true;
+    stretched.resize(64, 32);
+    stretched.SetMarks(0, {QColor(0, 255, 255), {QRect(8, 0, 8, 8)}});
+    const QImage large = stretched.grab().toImage();
+    EXPECT_EQ(large.pixelColor(32, 0), QColor(0, 255, 255));
+    EXPECT_EQ(large.pixelColor(63, 31), QColor(0, 255, 255));
+    EXPECT_EQ(large.pixelColor(31, 0), QColor(255, 255, 255));
+
+    stretched.SetMarks(0, {});
+    EXPECT_TRUE(stretched.Marks(0).cells.empty());
+    EXPECT_EQ(stretched.grab().toImage().pixelColor(32, 0), QColor(255, 255, 255));
+}
+
+TEST(MarkColours, FarFromEveryColourToAvoidAndFromOneAnother)
+{
+    const std::initializer_list<TColor> palettes[] = {
+        {clBlue, clBlack, clWhite, clRed},
+        {clFuchsia, clAqua, RGB(255, 128, 0), clLime},
+        {clYellow, clWhite, clFuchsia, clAqua, RGB(255, 128, 0), clLime},
+    };
+    for (const auto &avoid : palettes) {
+        const QColor first = MarkColour(avoid);
+        const QColor second = MarkColour(avoid, 1);
+        EXPECT_NE(first, second);
+        for (const QColor &mark : {first, second}) {
+            for (const TColor colour : avoid) {
+                const int distance = std::abs(mark.red() - (colour & 0xFF)) +
+                                     std::abs(mark.green() - (colour >> 8 & 0xFF)) +
+                                     std::abs(mark.blue() - (colour >> 16 & 0xFF));
+                EXPECT_GE(distance, 128) << mark.name().toStdString() << " near " << colour;
+            }
+        }
+    }
+}
+
+TEST(SetFiles, TheFilesAsTheLoaderFindsThemAndHowTheyStandOnDisk)
+{
+    TempDir dir;
+    WriteBytes(dir / "pic.FNT", Bytes(8192, 1));
+    WriteBytes(dir / "pic.scr", Bytes(960, 2));
+    const auto paths = SetFilePaths(dir / "pic.COL");
+    EXPECT_EQ(paths[0], dir / "pic.FNT");
+    EXPECT_EQ(paths[1], dir / "pic.scr");
+    EXPECT_EQ(paths[2], dir / "pic.COL") << "missing: the name as formed";
+
+    const Bytes ones(8192, 1);
+    EXPECT_EQ(CompareWithDisk(paths[0], ones), DiskState::Same);
+    Bytes changed = ones;
+    changed[8191] = 0;
+    EXPECT_EQ(CompareWithDisk(paths[0], changed), DiskState::Changed);
+    EXPECT_EQ(CompareWithDisk(paths[1], ones), DiskState::Changed) << "another size";
+    EXPECT_EQ(CompareWithDisk(paths[2], ones), DiskState::Missing);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(CompareWithDisk(dir / "fifo", ones), DiskState::Missing) << "never opened";
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    EXPECT_EQ(CompareWithDisk(dir / "folder", ones), DiskState::Missing);
+}
+
+TEST(ProgramIcon, EverySizeIsDrawn)
+{
+    const QIcon icon = ProgramIcon();
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255) << size;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size << ": the corners stay clear";
+    }
+}
