@@ -200,9 +200,34 @@ TEST_F(Form1DesktopTest, TheStatusLineSaysWhatWasSavedAndWhatALoadLeft)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("The input preview shows its font")));
     EXPECT_TRUE(text.contains(QStringLiteral("show the conversion into pic.dat")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].context.path, dir / "other.COL");
+    EXPECT_EQ(messages[0].context.reason, "the file has 1000 bytes");
 
     loadSet(dir / "none");
+    EXPECT_TRUE(status()->text().contains(
+        QStringLiteral("Must be 8192 bytes. (none.FNT: No such file or directory).")))
+        << status()->text().toStdString();
     EXPECT_TRUE(status()->text().contains(QStringLiteral("shows what it showed before")));
+
+    // An extra font that does not load leaves the one in force, if any.
+    WriteBytes(dir / "short.fnt", Bytes(1000));
+    WriteBytes(dir / "good.fnt", Bytes(1024));
+    const auto loadExtraFont = [&](const std::string &path) {
+        DialogAnswer answer(path);
+        button("Button5")->click();
+        return status()->text();
+    };
+    EXPECT_EQ(loadExtraFont(dir / "short.fnt"),
+              QStringLiteral("The extra font short.fnt did not load: Bad size of the *.FNT file! "
+                             "Must be 1024 bytes. (short.fnt: the file has 1000 bytes). The extra "
+                             "glyphs stay empty (all pixels 00)."));
+    EXPECT_EQ(loadExtraFont(dir / "good.fnt"), QStringLiteral("Loaded the extra font ") +
+                                                   QString::fromStdString(dir / "good.fnt") +
+                                                   QStringLiteral("."));
+    EXPECT_TRUE(loadExtraFont(dir / "short.fnt")
+                    .endsWith(QStringLiteral("The extra glyphs still come from ") +
+                              QString::fromStdString(dir / "good.fnt") + QStringLiteral(".")));
 }
 
 TEST_F(Form1DesktopTest, PointingAtAPreviewTellsWhatIsThere)

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -303,6 +304,47 @@ TEST_F(Form1Test, AFailedWriteIsReportedAfterTheCounts)
               "Cannot write the output file \"" + (dir / "pic.dat") + "\": Is a directory.");
     EXPECT_EQ(countWhenReported, QStringLiteral("87"));
     EXPECT_EQ(TextColour(label("Label3")), Red);
+}
+
+TEST_F(Form1Test, AnOutputLinkedToAnInputIsRefusedAndNothingIsWritten)
+{
+    // NAME.dat leads to the set's own font or to the extra font in force: by a symbolic link
+    // beside the set, or by a second name of the same file.
+    struct Case
+    {
+        const char *name;
+        int (*link)(const char *target, const char *dat);
+        const char *target;
+    };
+    const Case cases[] = {
+        {"symbolic link to the font", ::symlink, "pic.FNT"},
+        {"symbolic link to the extra font", ::symlink, "extra.fnt"},
+        {"second name of the extra font", ::link, "extra.fnt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        CountedSet().write(folder / "pic");
+        WriteBytes(folder / "extra.fnt", Bytes(1024, 0x5A));
+        {
+            DialogAnswer answer(folder / "extra.fnt");
+            button("Button5")->click();
+        }
+        loadSet(folder / "pic.SCR");
+        ASSERT_EQ(c.link((folder / c.target).c_str(), (folder / "pic.dat").c_str()), 0);
+        const auto before = Snapshot(folder.path());
+        messages.clear();
+
+        button("BitBtn3")->click();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Cannot write the output file \"" + (folder / "pic.dat") +
+                                        "\": It is an input file of this conversion.");
+        EXPECT_EQ(Changes(before, Snapshot(folder.path())), std::vector<std::string>{});
+        EXPECT_TRUE(control<QLabel>("StaticText19")
+                        ->text()
+                        .startsWith(QStringLiteral("pic.dat was not written: ")));
+        EXPECT_EQ(label("StaticText10")->text(), QStringLiteral("87")) << "the counts are shown";
+    }
 }
 
 TEST_F(Form1Test, TheExtraFontFieldFollowsTheCheckBoxAndShowsTheAcceptedFont)

@@ -8,7 +8,8 @@
 #include <algorithm>
 
 ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
-                                  std::optional<int> fitTarget, TCanvas &outputPreview)
+                                  std::optional<int> fitTarget, TCanvas &outputPreview,
+                                  const std::string &extraFontPath)
 {
     ConversionResult result;
     result.extraGlyphs = extraGlyphs;
@@ -25,7 +26,7 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs
     BuildCharsets();
     DrawOutputScreen(outputPreview);
     FinishCharsets(extraGlyphs);
-    result.writeError = WriteOutputFile(pickedName);
+    result.writeError = WriteOutputFile(pickedName, extraFontPath);
     result.outputPath = Store.OutputBaseName + ".dat";
     std::copy(Store.UsedCount.begin(), Store.UsedCount.end(), result.used.begin());
     Store.InputCharsets = result.drawn;

@@ -30,9 +30,11 @@ struct ConversionResult
 /// draws the output preview on outputPreview, completes the charsets with extraGlyphs extra
 /// glyphs and writes NAME.dat named after pickedName. With a fit target, the picture is first
 /// fitted to that many glyphs a band, and the fitted picture is converted; the store keeps the
-/// drawing. The set must be complete.
+/// drawing. The set must be complete. NAME.dat is never written over the set's own files, nor
+/// over the extra font at extraFontPath (the one whose glyphs are in the store; empty: none).
 ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
-                                  std::optional<int> fitTarget, TCanvas &outputPreview);
+                                  std::optional<int> fitTarget, TCanvas &outputPreview,
+                                  const std::string &extraFontPath);
 
 /// The screen code (slot and bit 7) that NAME.dat holds for screen index p (0-959).
 inline std::uint8_t ScreenCodeOf(const ConversionResult &result, int p)

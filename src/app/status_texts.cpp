@@ -1,8 +1,8 @@
 #include "app/status_texts.h"
 
 #include "app/local_paths.h"
+#include "core/input_files.h"
 #include "core/work_store.h"
-#include "platform/message_dlg.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -25,12 +25,12 @@ QString listed(const QStringList &names)
            names.constLast();
 }
 
-/// The error box's text with the file and the system's reason.
-QString because(const MessageRequest &why)
+/// The error box's text with the file's name and the system's reason.
+QString because(const LoadResult &why)
 {
-    QString text = QString::fromStdString(why.text);
-    const QString path = DisplayPath(why.context.path);
-    const QString reason = QString::fromStdString(why.context.reason);
+    QString text = why.errorText != nullptr ? QString::fromUtf8(why.errorText) : QString();
+    const QString path = DisplayPath(why.status.path);
+    const QString reason = QString::fromStdString(why.status.reason);
     if (!path.isEmpty() || !reason.isEmpty()) {
         text += QStringLiteral(" (") + fileName(path);
         if (!path.isEmpty() && !reason.isEmpty())
@@ -85,7 +85,7 @@ QString ConversionStatus(const ConversionResult &result)
     return text;
 }
 
-QString SetNotLoadedStatus(const QString &picked, const MessageRequest &why, bool fontShown,
+QString SetNotLoadedStatus(const QString &picked, const LoadResult &why, bool fontShown,
                            const ConversionResult *last)
 {
     QString text = QStringLiteral("The set of ") + fileName(picked) +
@@ -101,7 +101,7 @@ QString SetNotLoadedStatus(const QString &picked, const MessageRequest &why, boo
     return text;
 }
 
-QString ExtraFontNotLoadedStatus(const QString &picked, const MessageRequest &why,
+QString ExtraFontNotLoadedStatus(const QString &picked, const LoadResult &why,
                                  const QString &inForce)
 {
     QString text = QStringLiteral("The extra font ") + fileName(picked) +

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-struct MessageRequest;
+struct LoadResult;
 
 // The texts of the main window's status line and of its readout of the cell under the
 // pointer. Paths are shown as the file routines took them.
@@ -14,14 +14,14 @@ struct MessageRequest;
 /// they differ, or why NAME.dat was not written.
 QString ConversionStatus(const ConversionResult &result);
 
-/// After a load of the set picked as picked that stopped with the error box why: what the
-/// previews and the counts show now. fontShown: the set's font was read and is shown.
-QString SetNotLoadedStatus(const QString &picked, const MessageRequest &why, bool fontShown,
+/// After a load of the set picked as picked that failed as why says: what the previews and the
+/// counts show now. fontShown: the set's font was read and is shown.
+QString SetNotLoadedStatus(const QString &picked, const LoadResult &why, bool fontShown,
                            const ConversionResult *last);
 
 /// After an extra font that did not load; inForce is the extra font whose glyphs still go
 /// into the charsets (empty: none was loaded, so they are all zero).
-QString ExtraFontNotLoadedStatus(const QString &picked, const MessageRequest &why,
+QString ExtraFontNotLoadedStatus(const QString &picked, const LoadResult &why,
                                  const QString &inForce);
 
 /// Files that changed on disk and were read again, by name.

@@ -31,7 +31,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
-#include <cstdio>
 
 const QString TForm1::Title = QStringLiteral("The Trelk Screen Converter");
 
@@ -59,30 +58,6 @@ void rememberFolder(const QString &key, const QString &file)
 {
     settings().setValue(key, QFileInfo(file).absolutePath());
 }
-
-/// Records the error boxes shown while it lives, and still shows them.
-class MessageRecorder
-{
-public:
-    MessageRecorder()
-    {
-        previous_ = SetMessageHandler([this](const MessageRequest &message) {
-            last = message;
-            if (previous_)
-                previous_(message);
-            else
-                std::fprintf(stderr, "%s\n", message.text.c_str());
-        });
-    }
-    ~MessageRecorder() { SetMessageHandler(previous_); }
-    MessageRecorder(const MessageRecorder &) = delete;
-    MessageRecorder &operator=(const MessageRecorder &) = delete;
-
-    std::optional<MessageRequest> last;
-
-private:
-    MessageHandler previous_;
-};
 
 /// Counts a load in progress while it lives.
 class LoadScope
@@ -359,10 +334,9 @@ bool TForm1::loadPickedSet()
     rememberFolder(SetFolderKey, picked);
     reloadNote_.clear(); // a note on the set loaded before
     const LoadScope scope(loading_);
-    MessageRecorder recorder;
     QString fontPath;
     bool fontShown = false;
-    LoadInputSet(
+    const LoadResult loaded = LoadInputSet(
         LocalPath(picked),
         [&](const std::string &path) {
             fontPath = DisplayPath(path);
@@ -373,7 +347,7 @@ bool TForm1::loadPickedSet()
             fontShown = true;
         });
     setGone_ = false;
-    if (Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded) {
+    if (loaded.ok()) {
         loadedSet_ = picked;
         setWindowTitle(QFileInfo(fontPath).fileName() + QStringLiteral(" - ") + Title);
         showStatus(QStringLiteral("Loaded the set of ") + QFileInfo(picked).fileName() +
@@ -383,7 +357,7 @@ bool TForm1::loadPickedSet()
     } else {
         loadedSet_.clear();
         setWindowTitle(Title);
-        showStatus(SetNotLoadedStatus(picked, recorder.last.value_or(MessageRequest{}), fontShown,
+        showStatus(SetNotLoadedStatus(picked, loaded, fontShown,
                                       lastConversion_ ? &*lastConversion_ : nullptr));
     }
     watchFiles();
@@ -395,18 +369,18 @@ bool TForm1::loadPickedExtraFont()
     const QString picked = OpenDialog4.FileName;
     rememberFolder(ExtraFontFolderKey, picked);
     const LoadScope scope(loading_);
-    MessageRecorder recorder;
-    LoadExtraFont(LocalPath(picked),
-                  [this](const std::string &path) { LabeledEdit4->setText(DisplayPath(path)); });
-    if (recorder.last) {
-        showStatus(ExtraFontNotLoadedStatus(picked, *recorder.last, loadedExtraFont_));
-    } else {
+    const LoadResult loaded = LoadExtraFont(LocalPath(picked), [this](const std::string &path) {
+        LabeledEdit4->setText(DisplayPath(path));
+    });
+    if (loaded.ok()) {
         loadedExtraFont_ = picked;
         extraFontGone_ = false;
         showStatus(QStringLiteral("Loaded the extra font ") + picked + QStringLiteral("."));
+    } else {
+        showStatus(ExtraFontNotLoadedStatus(picked, loaded, loadedExtraFont_));
     }
     watchFiles();
-    return !recorder.last;
+    return loaded.ok();
 }
 
 void TForm1::loadTypedSet()
@@ -549,8 +523,10 @@ void TForm1::BitBtn3Click()
     const int limit = Label1->text().toInt();
     const std::optional<int> fitTarget =
         CheckBox2->isChecked() ? std::optional(FitTarget(limit, extraGlyphs)) : std::nullopt;
+    // The extra font whose glyphs the store holds is as much an input as the set's files.
     ConversionResult result =
-        ConvertLoadedSet(LocalPath(OpenDialog1.FileName), extraGlyphs, fitTarget, Image2->Canvas());
+        ConvertLoadedSet(LocalPath(OpenDialog1.FileName), extraGlyphs, fitTarget, Image2->Canvas(),
+                         LocalPath(loadedExtraFont_));
     Image2->update();
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const auto index = static_cast<std::size_t>(k);

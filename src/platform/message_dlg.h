@@ -7,7 +7,8 @@
 enum TMsgDlgType { mtError };
 
 /// What a program may add to an error box beyond its fixed text: the file concerned and the
-/// reason in the system's words. The window shows the text alone.
+/// reason in the system's words. The window's error box keeps the text as its message and shows
+/// "PATH: REASON" beneath it; the command line prints them on one line with the text.
 struct MessageContext
 {
     std::string path;
