@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -228,6 +229,35 @@ TEST_F(Form1DesktopTest, TheStatusLineSaysWhatWasSavedAndWhatALoadLeft)
     EXPECT_TRUE(loadExtraFont(dir / "short.fnt")
                     .endsWith(QStringLiteral("The extra glyphs still come from ") +
                               QString::fromStdString(dir / "good.fnt") + QStringLiteral(".")));
+}
+
+TEST_F(Form1DesktopTest, AStatusTooLongForItsLinesKeepsItsStartAndEnd)
+{
+    std::string folder = dir.path();
+    for (const char part : {'a', 'b', 'c', 'd', 'e'}) {
+        folder += "/" + std::string(200, part);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    SmallSet().write(folder + "/pic");
+    loadSet(folder + "/pic");
+    button("BitBtn3")->click();
+
+    const QString whole = QStringLiteral("Saved ") + QString::fromStdString(folder) +
+                          QStringLiteral("/pic.dat \u00B7 used 40 1 1 1 \u00B7 0 pixels differ "
+                                         "from the picture");
+    const QString shown = status()->text();
+    EXPECT_LE(status()->heightForWidth(status()->width()), status()->height());
+    EXPECT_EQ(status()->toolTip(), whole);
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(cut, 0) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.left(cut)));
+    EXPECT_TRUE(whole.endsWith(shown.mid(cut + 1)));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("0 pixels differ from the picture")));
+    EXPECT_GT(shown.size(), 200) << "as much as the lines hold";
+
+    loadSet(dir / "none"); // a short text again: whole, without a tool tip
+    EXPECT_FALSE(status()->text().contains(QChar(0x2026)));
+    EXPECT_EQ(status()->toolTip(), QString());
 }
 
 TEST_F(Form1DesktopTest, PointingAtAPreviewTellsWhatIsThere)

@@ -110,6 +110,31 @@ TEST_F(Form1Test, EveryControlHasItsPlaceAndTheAdditionsKeepOutOfTheDesign)
                 << placed[i].first.toStdString() << " overlaps " << placed[j].first.toStdString();
 }
 
+TEST_F(Form1Test, TheTickOfEveryCheckBoxStandsOutFromItsBox)
+{
+    for (const char *name : {"CheckBox1", "CheckBox2", "CheckBox3"}) {
+        auto *box = control<QCheckBox>(name);
+        const QImage unticked = box->grab().toImage();
+        box->setChecked(true);
+        const QImage ticked = box->grab().toImage();
+        box->setChecked(false);
+        // The tick: what ticking changes. Parts of it must be far from the box's white.
+        int tick = 0;
+        int dark = 0;
+        for (int y = 0; y < ticked.height(); ++y) {
+            for (int x = 0; x < ticked.width(); ++x) {
+                const QColor shown = ticked.pixelColor(x, y);
+                if (shown == unticked.pixelColor(x, y))
+                    continue;
+                ++tick;
+                dark += shown.red() + shown.green() + shown.blue() < 300 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(tick, 8) << name;
+        EXPECT_GT(dark, 4) << name;
+    }
+}
+
 TEST_F(Form1Test, SpinButtonsWriteTheirPositionIntoTheLabelsWithinTheirBounds)
 {
     TUpDown *limit = upDown("UpDown1");

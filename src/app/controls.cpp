@@ -58,6 +58,39 @@ void SetNumber(QLabel *label, int number)
     label->adjustSize();
 }
 
+void SetFittedText(QLabel *label, const QString &text)
+{
+    const auto fits = [label](const QString &shown) {
+        label->setText(shown);
+        return label->heightForWidth(label->width()) <= label->height();
+    };
+    label->setToolTip(QString());
+    if (fits(text))
+        return;
+    // The fewest characters taken from the middle; a character outside the basic plane is
+    // taken whole.
+    const auto without = [&text](qsizetype removed) {
+        qsizetype head = (text.size() - removed + 1) / 2;
+        qsizetype tail = text.size() - removed - head;
+        if (head > 0 && text[head - 1].isHighSurrogate())
+            --head;
+        if (tail > 0 && text[text.size() - tail].isLowSurrogate())
+            --tail;
+        return text.left(head) + QChar(0x2026) + text.right(tail);
+    };
+    qsizetype low = 1;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (fits(without(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    label->setText(without(low));
+    label->setToolTip(text);
+}
+
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, QRect place,
                         int pixelHeight, std::optional<TColor> colour)
 {
@@ -97,6 +130,11 @@ QCheckBox *MakeCheckBox(QWidget *parent, const char *name, const QString &text, 
     if (!text.isEmpty()) {
         box->setFont(WindowFont(pixelHeight, true));
         SetColours(box, colour);
+        // The caption's colour is no colour for the tick, which the style draws in the text
+        // colour on the box's white.
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Text, QtColour(clBlack));
+        box->setPalette(palette);
         // The indicator and its spacing take about 24 pixels of the room.
         fitCaption(box, text, place.width() - 24);
     }

@@ -28,6 +28,11 @@ QLabel *MakeCaption(QWidget *parent, const char *name, const QString &text, QRec
 /// Writes a number into a caption that sizes itself to it.
 void SetNumber(QLabel *label, int number);
 
+/// Writes text into a word-wrapping label of fixed size. Text that needs more lines than the
+/// label has loses its middle to an ellipsis, so that its start and its end stay readable; the
+/// whole text is then the label's tool tip.
+void SetFittedText(QLabel *label, const QString &text);
+
 /// A push button filling place, its caption bold; without a colour it keeps the system's.
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, QRect place,
                         int pixelHeight, std::optional<TColor> colour);
@@ -38,6 +43,7 @@ QLineEdit *MakeEdit(QWidget *parent, const char *name, QRect place);
 /// An image control filling place; its picture is made by the first use of its canvas.
 TImage *MakeImage(QWidget *parent, const char *name, QRect place);
 
-/// A check box filling place, with a caption (which may be empty) in colour.
+/// A check box filling place, with a caption (which may be empty) in colour; the tick stays
+/// black on the box's white.
 QCheckBox *MakeCheckBox(QWidget *parent, const char *name, const QString &text, QRect place,
                         int pixelHeight, TColor colour);

@@ -325,7 +325,7 @@ void TForm1::redrawInput()
 
 void TForm1::showStatus(const QString &text)
 {
-    StaticText19->setText(text);
+    SetFittedText(StaticText19, text);
 }
 
 bool TForm1::loadPickedSet()
