@@ -161,29 +161,40 @@ std::string countsLine(const std::string &name, const SetConversion &conversion,
 bool warn(Run &run, const std::string &name, const SetConversion &conversion)
 {
     const int limit = run.options.limit;
+    const int firstExtra = std::max(0, ExtraSlotsEnd - run.options.extraGlyphs);
     bool warned = false;
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const int used = conversion.used[static_cast<std::size_t>(k)];
-        const std::string head = "warning: " + name + ": " + charsetName(k) + " uses " +
-                                 std::to_string(used) + " glyphs";
+        // Only a band whose glyphs reach the extra glyphs' slots can show one of them.
+        if (used <= limit && used <= firstExtra)
+            continue;
+        const BandPositionLists lists = ListChangedPositions(conversion.changes, k);
+        std::string head = "warning: ";
+        head += name;
+        head += ": ";
+        head += charsetName(k);
+        head += " uses ";
+        head += std::to_string(used);
+        head += " glyphs";
         if (used > limit) {
-            std::string warning = head + ", more than the limit of " + std::to_string(limit);
-            std::string nearest;
-            if (AppendPositions(nearest, conversion.changes, k, CellChange::Nearest) > 0) {
+            std::string warning = head;
+            warning += ", more than the limit of ";
+            warning += std::to_string(limit);
+            if (!lists.nearest.empty()) {
                 warning += "; it has only 128 slots, so these positions (row,column) show the "
-                           "nearest stored glyph:" +
-                           nearest;
+                           "nearest stored glyph:";
+                warning += lists.nearest;
             }
             run.errors.add(warning);
             warned = true;
         }
-        std::string overwritten;
-        if (AppendPositions(overwritten, conversion.changes, k, CellChange::Overwritten) > 0) {
-            const int firstExtra = std::max(0, ExtraSlotsEnd - run.options.extraGlyphs);
-            run.errors.add(head + ", but slots " + std::to_string(firstExtra) +
-                           "-95 hold the extra glyphs, so these positions (row,column) show an "
-                           "extra glyph:" +
-                           overwritten);
+        if (!lists.overwritten.empty()) {
+            head += ", but slots ";
+            head += std::to_string(firstExtra);
+            head += "-95 hold the extra glyphs, so these positions (row,column) show an extra "
+                    "glyph:";
+            head += lists.overwritten;
+            run.errors.add(head);
             warned = true;
         }
     }
@@ -194,8 +205,8 @@ bool warn(Run &run, const std::string &name, const SetConversion &conversion)
 struct SetFiles
 {
     std::vector<std::uint8_t> preview;
-    std::array<std::uint8_t, ScreenFileSize> screen{};
-    std::array<std::uint8_t, ColourFileSize> colours{};
+    std::vector<std::uint8_t> screen;  // of the fitted set
+    std::vector<std::uint8_t> colours; // of the fitted set
 };
 
 /// Writes the files of a converted set; nothing of them unless all of them. Returns the
@@ -245,26 +256,35 @@ std::string writeError(const SetOutputs &outputs, const FileResult &failure)
     return OutputFileError(failure);
 }
 
+/// The report's entry for a set; conversion is nullptr when the set could not be loaded.
+void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
+               const SetConversion *conversion, const std::string &error)
+{
+    SetReport entry;
+    entry.input = file;
+    entry.output = outputs.dat;
+    if (!error.empty())
+        entry.error = error;
+    entry.limit = run.options.limit;
+    entry.extra = run.options.extraGlyphs;
+    entry.target = FitTarget(run.options.limit, run.options.extraGlyphs);
+    entry.fitted = run.options.fit;
+    entry.conversion = conversion;
+    run.report->add(entry);
+}
+
 /// Converts the set that file belongs to; nothing of it is written unless all of it can be.
 /// Returns its exit status.
 int convertSet(Run &run, const std::string &file)
 {
     const Options &options = run.options;
     const SetOutputs outputs = OutputsOf(file, options);
-    SetReport entry;
-    entry.input = file;
-    entry.output = outputs.dat;
-    entry.limit = options.limit;
-    entry.extra = options.extraGlyphs;
-    entry.target = FitTarget(options.limit, options.extraGlyphs);
-    entry.fitted = options.fit;
+    const SetConversion *converted = nullptr;
     const auto finish = [&](int status, const std::string &problem = {}) {
-        if (!problem.empty()) {
+        if (!problem.empty())
             run.errors.add(problem);
-            entry.error = problem;
-        }
         if (run.report != nullptr)
-            run.report->add(entry);
+            reportSet(run, file, outputs, converted, problem);
         run.errors.flush();
         return status;
     };
@@ -272,24 +292,28 @@ int convertSet(Run &run, const std::string &file)
     run.lastMessage.clear();
     const LoadResult set = LoadInputSet(file, {}, {});
     if (!set.ok()) {
-        entry.error = run.lastMessage; // printed already
-        return finish(ExitFailed);
+        run.errors.flush(); // the message is there already
+        if (run.report != nullptr)
+            reportSet(run, file, outputs, nullptr, run.lastMessage);
+        return ExitFailed;
     }
     if (run.report != nullptr)
         run.inputs.insert(run.inputs.end(), set.files.begin(), set.files.begin() + set.fileCount);
 
     // Compute every file of the set, then write them.
-    const SetConversion conversion = ConvertStoredSet(
-        options.extraGlyphs, options.fit ? std::optional<int>(entry.target) : std::nullopt);
-    entry.conversion = &conversion;
+    std::optional<int> fitTarget;
+    if (options.fit)
+        fitTarget = FitTarget(options.limit, options.extraGlyphs);
+    const SetConversion conversion = ConvertStoredSet(options.extraGlyphs, fitTarget);
+    converted = &conversion;
     SetFiles files;
     if (!outputs.preview.empty()) {
         if (const std::string problem = encodePreview(files.preview); !problem.empty())
             return finish(ExitFailed, previewError(outputs.preview, problem));
     }
     if (options.fittedSet) {
-        files.screen = Store.InputScreen;
-        files.colours = Store.InputColourTables;
+        files.screen.assign(Store.InputScreen.begin(), Store.InputScreen.end());
+        files.colours.assign(Store.InputColourTables.begin(), Store.InputColourTables.end());
     }
     const FileResult written = writeSetFiles(run, set, outputs, conversion, files);
     if (const int signal = StopSignal(); signal != 0) {
@@ -315,17 +339,9 @@ int convertSet(Run &run, const std::string &file)
 /// Every FILE in the report, not converted because the extra font could not be read.
 void reportUnconverted(Run &run)
 {
-    for (const std::string &file : run.options.files) {
-        SetReport entry;
-        entry.input = file;
-        entry.output = OutputsOf(file, run.options).dat;
-        entry.error = "not converted: the extra font could not be read: " + run.lastMessage;
-        entry.limit = run.options.limit;
-        entry.extra = run.options.extraGlyphs;
-        entry.target = FitTarget(run.options.limit, run.options.extraGlyphs);
-        entry.fitted = run.options.fit;
-        run.report->add(entry);
-    }
+    const std::string error = "not converted: the extra font could not be read: " + run.lastMessage;
+    for (const std::string &file : run.options.files)
+        reportSet(run, file, OutputsOf(file, run.options), nullptr, error);
 }
 
 } // namespace
@@ -370,9 +386,10 @@ int ConvertSets(const Options &options)
         const std::string &file = options.files[i];
         int setStatus = StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(run, file);
         if (setStatus > 128) {
-            run.errors.add(std::string("stopped by ") + signalName(setStatus - 128) + "; " + file +
-                           (i + 1 < options.files.size() ? " and the files after it were" : " was") +
-                           " not converted");
+            run.errors.add(
+                std::string("stopped by ") + signalName(setStatus - 128) + "; " + file +
+                (i + 1 < options.files.size() ? " and the files after it were" : " was") +
+                " not converted");
             run.errors.flush();
             status = setStatus;
             break;

@@ -21,21 +21,21 @@ bool MayChangePicture(const UsedCounts &used, int extraGlyphs)
 SetConversion ConvertStoredSet(int extraGlyphs, std::optional<int> fitTarget)
 {
     SetConversion result;
-    result.drawn = Store.InputCharsets;
     // BuildCharsets reads the input charsets from the store: the fitted picture stands in for
-    // the drawing while it runs.
+    // the drawing while it runs, and fit->font holds the drawing meanwhile.
     if (fitTarget) {
-        result.fit = FitFont(result.drawn, *fitTarget);
-        Store.InputCharsets = result.fit->font;
+        result.fit = FitFont(Store.InputCharsets, *fitTarget);
+        std::swap(Store.InputCharsets, result.fit->font);
         for (int k = 0; k < BandCount; ++k)
             result.distinct[k] = result.fit->bands[k].distinct;
     }
     result.used = BuildCharsets();
-    if (!fitTarget)
+    if (fitTarget)
+        std::swap(Store.InputCharsets, result.fit->font);
+    else
         result.distinct = result.used;
     FinishCharsets(extraGlyphs);
     AssembleOutput();
-    Store.InputCharsets = result.drawn;
 
     auto out =
         std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(), result.dat.begin());
@@ -43,8 +43,9 @@ SetConversion ConvertStoredSet(int extraGlyphs, std::optional<int> fitTarget)
     std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
 
     if (fitTarget || MayChangePicture(result.used, extraGlyphs)) {
-        result.changes = CompareWithOutput(result.drawn, result.fit ? result.fit->font : result.drawn,
-                                           result.dat, extraGlyphs);
+        const FontBytes &drawn = Store.InputCharsets;
+        result.changes = CompareWithOutput(drawn, result.fit ? result.fit->font : drawn, result.dat,
+                                           extraGlyphs);
     }
     return result;
 }

@@ -11,11 +11,10 @@
 /// Everything that converting one export set gives, before any of it is written.
 struct SetConversion
 {
-    FontBytes drawn{};            // the font as loaded
     std::optional<FitResult> fit; // when the set was fitted first; fit->font was converted
     UsedCounts distinct{};        // distinct glyphs of each band as drawn
     UsedCounts used{};            // distinct glyphs of each band as converted
-    std::array<std::uint8_t, OutputFileSize> dat{}; // NAME.dat
+    std::array<std::uint8_t, OutputFileSize> dat; // NAME.dat
     /// What NAME.dat shows against the drawing. Compared position by position only where the
     /// picture may have changed (see MayChangePicture); else every position shows its glyph.
     OutputChanges changes;
@@ -27,5 +26,5 @@ bool MayChangePicture(const UsedCounts &used, int extraGlyphs);
 
 /// Converts the set loaded in the store with extraGlyphs extra glyphs, fitted first to
 /// fitTarget glyphs a band where one is given. The store is left holding the conversion (its
-/// output charsets and screen as NAME.dat has them) and the drawn input charsets.
+/// output charsets and screen as NAME.dat has them) and the input charsets as drawn.
 SetConversion ConvertStoredSet(int extraGlyphs, std::optional<int> fitTarget);
