@@ -189,10 +189,10 @@ bool warn(Run &run, const std::string &name, const SetConversion &conversion)
             warned = true;
         }
         if (!lists.overwritten.empty()) {
-            head += ", but slots ";
-            head += std::to_string(firstExtra);
-            head += "-95 hold the extra glyphs, so these positions (row,column) show an extra "
-                    "glyph:";
+            head += firstExtra == ExtraSlotsEnd - 1
+                        ? ", but slot 95 holds the extra glyph"
+                        : ", but slots " + std::to_string(firstExtra) + "-95 hold the extra glyphs";
+            head += ", so these positions (row,column) show an extra glyph:";
             head += lists.overwritten;
             run.errors.add(head);
             warned = true;
