@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -428,6 +429,150 @@ TEST_F(FitCliTest, PositionListsNameVisibleRowsOnly)
     const Json band3 = Json::parse(hidden.out).at("sets").at(0).at("charsets").at(3);
     EXPECT_EQ(band3.at("used"), 90);
     EXPECT_EQ(band3.at("overwritten"), Json::array());
+}
+
+TEST_F(FitCliTest, ReportHasASetPerFileAlsoForSetsThatFail)
+{
+    const std::string good = writeSet(DrawnLikeSet(5, 60), "set", "good");
+    const std::string missing = dir / "set/missing";
+
+    const RunResult run = RunTrelk2dat({"-q", "--report", dir / "report.json", missing, good});
+
+    EXPECT_EQ(run.status, 1);
+    const Json report = Json::parse(ReadBytes(dir / "report.json"));
+    ASSERT_EQ(report.at("sets").size(), 2u);
+    const Json &failed = report.at("sets").at(0);
+    EXPECT_EQ(failed.at("input"), missing);
+    EXPECT_EQ(failed.at("output"), missing + ".dat");
+    const std::string error = failed.at("error");
+    EXPECT_NE(error.find(missing + ".FNT: "), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    for (const char *unknown : {"used", "changed_pixels", "charsets"})
+        EXPECT_TRUE(failed.at(unknown).is_null()) << unknown;
+    EXPECT_TRUE(report.at("sets").at(1).at("error").is_null());
+    EXPECT_EQ(report.at("sets").at(1).at("charsets").size(), 4u);
+}
+
+TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
+{
+    /// One run in a folder holding the set img.FNT/.SCR/.COL and an old img.dat: the
+    /// arguments ("SET" for the screen file, "DIR/" for the folder), what to arrange first, the
+    /// exit status, a part of standard error, and the entries that change.
+    struct Row
+    {
+        const char *what;
+        std::vector<std::string> args;
+        std::function<void(const TempDir &)> arrange;
+        int status;
+        std::string message;
+        std::vector<std::string> changed;
+    };
+    const Row rows[] = {
+        {"the report into a missing folder",
+         {"--report", "DIR/missing/report.json", "SET"},
+         nullptr,
+         2,
+         "trelk2dat: Cannot write the report file \"DIR/missing/report.json\": No such file or "
+         "directory.\n",
+         {}},
+        {"the report over the set's font",
+         {"--report", "DIR/img.FNT", "SET"},
+         nullptr,
+         2,
+         "report file \"DIR/img.FNT\": It is an input file of this conversion.",
+         {}},
+        {"the report over the NAME.dat of the run",
+         {"--report", "DIR/./img.dat", "SET"},
+         nullptr,
+         2,
+         "It is named for two outputs.",
+         {}},
+        {"the report over a NAME.dat still to be made",
+         {"--report", "DIR/new.dat", "-o", "DIR/new.dat", "SET"},
+         nullptr,
+         2,
+         "It is named for two outputs.",
+         {}},
+        {"the report over a folder",
+         {"--report", "DIR/sub", "SET"},
+         [](const TempDir &dir) { fs::create_directory(dir / "sub"); },
+         2,
+         "report file \"DIR/sub\": Is a directory.",
+         {}},
+        {"the report to a FIFO that nobody reads, found at the end",
+         {"--report", "DIR/fifo", "SET"},
+         [](const TempDir &dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0); },
+         1,
+         "report file \"DIR/fifo\": No such device or address.",
+         {"img.dat"}},
+        {"NAME.dat and the report both to standard output",
+         {"-o", "-", "--report", "-", "SET"},
+         nullptr,
+         2,
+         "standard output cannot take both NAME.dat and the report",
+         {}},
+        {"--fitted-set without --fit",
+         {"--fitted-set", "SET"},
+         nullptr,
+         2,
+         "--fitted-set needs --fit",
+         {}},
+        {"a fitted set file in the way",
+         {"--fit", "--fitted-set", "-l", "20", "SET"},
+         [](const TempDir &dir) { fs::create_directory(dir / "img.fitted.COL"); },
+         1,
+         "Cannot write the fitted set file \"DIR/img.fitted.COL\": Is a directory.",
+         {}},
+        {"a fitted set that would replace the set's own font",
+         {"--fit", "--fitted-set", "-o", "DIR/img", "DIR/img.fitted.SCR"},
+         [](const TempDir &dir) {
+             for (const char *ext : {".FNT", ".SCR", ".COL"})
+                 fs::copy_file(dir / (std::string("img") + ext),
+                               dir / (std::string("img.fitted") + ext));
+         },
+         2,
+         "fitted set file \"DIR/img.fitted.FNT\": It is an input file of this conversion.",
+         {}},
+        {"the fitted set beside the set when NAME.dat goes to standard output",
+         {"--fit", "--fitted-set", "-l", "20", "-o", "-", "SET"},
+         nullptr,
+         0,
+         "standard output: used",
+         {"img.fitted.COL", "img.fitted.FNT", "img.fitted.SCR"}},
+    };
+    const ExportSet set = DrawnLikeSet(9, 90);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const TempDir folder;
+        set.write(folder / "img");
+        WriteBytes(folder / "img.dat", Bytes(100, 0x42));
+        if (row.arrange)
+            row.arrange(folder);
+        const auto expand = [&](std::string text) {
+            for (std::size_t at; (at = text.find("DIR/")) != std::string::npos;)
+                text.replace(at, 3, folder.path());
+            return text;
+        };
+        std::vector<std::string> args;
+        for (const std::string &arg : row.args)
+            args.push_back(arg == "SET" ? folder / "img.SCR" : expand(arg));
+        const auto before = Snapshot(folder.path());
+
+        const RunResult run = RunTrelk2dat(args);
+
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_NE(run.err.find(expand(row.message)), std::string::npos) << run.err;
+        auto after = Snapshot(folder.path());
+        std::vector<std::string> changed;
+        for (const auto &[name, entry] : after) {
+            const auto found = before.find(name);
+            if (found == before.end() || found->second != entry)
+                changed.push_back(name);
+        }
+        EXPECT_EQ(changed, row.changed);
+        EXPECT_EQ(after.size(), before.size() + (row.status == 0 ? row.changed.size() : 0));
+    }
 }
 
 } // namespace
