@@ -13,6 +13,8 @@
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -540,6 +542,20 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
          0,
          "standard output: used",
          {"img.fitted.COL", "img.fitted.FNT", "img.fitted.SCR"}},
+        {"the fitted set beside the set when NAME.dat goes to a device",
+         {"--fit", "--fitted-set", "-l", "20", "-o", "NULL", "SET"},
+         nullptr,
+         0,
+         "",
+         {"img.fitted.COL", "img.fitted.FNT", "img.fitted.SCR"}},
+    };
+    // A null device: root makes one in the folder, so that a fault writes nothing into /dev.
+    const auto nullDevice = [](const TempDir &folder) -> std::string {
+        if (::geteuid() != 0)
+            return "/dev/null";
+        const std::string path = folder / "null";
+        EXPECT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        return path;
     };
     const ExportSet set = DrawnLikeSet(9, 90);
     for (const Row &row : rows) {
@@ -549,6 +565,7 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
         WriteBytes(folder / "img.dat", Bytes(100, 0x42));
         if (row.arrange)
             row.arrange(folder);
+        const std::string null = nullDevice(folder);
         const auto expand = [&](std::string text) {
             for (std::size_t at; (at = text.find("DIR/")) != std::string::npos;)
                 text.replace(at, 3, folder.path());
@@ -556,7 +573,7 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
         };
         std::vector<std::string> args;
         for (const std::string &arg : row.args)
-            args.push_back(arg == "SET" ? folder / "img.SCR" : expand(arg));
+            args.push_back(arg == "SET" ? folder / "img.SCR" : arg == "NULL" ? null : expand(arg));
         const auto before = Snapshot(folder.path());
 
         const RunResult run = RunTrelk2dat(args);

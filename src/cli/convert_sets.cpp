@@ -165,7 +165,7 @@ bool warn(Run &run, const std::string &name, const SetConversion &conversion)
     bool warned = false;
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const int used = conversion.used[static_cast<std::size_t>(k)];
-        // Only a band whose glyphs reach the extra glyphs' slots can show one of them.
+        // A band within the limit whose glyphs stay below the extra glyphs shows its picture.
         if (used <= limit && used <= firstExtra)
             continue;
         const BandPositionLists lists = ListChangedPositions(conversion.changes, k);

@@ -154,7 +154,7 @@ std::string UsageText()
            "With -o - or --report -, that goes to standard output and the counts to standard\n"
            "error. --fit keeps at most that many glyphs in each charset, chosen so that the\n"
            "fewest pixels change, and shows every other glyph as the kept one nearest to it.\n"
-           "The fitted set goes beside NAME.dat (beside the set with -o -).\n"
+           "The fitted set goes beside NAME.dat (beside the set with -o - or a device).\n"
            "An output that is one of the set's own input files is refused. Long options\n"
            "may be shortened where that leaves no doubt: --lim for --limit.\n"
            "\n"

@@ -12,7 +12,7 @@ struct SetOutputs
     std::string datName; // NAME.dat as messages name it: its path, or "standard output"
     std::string preview; // empty without --preview
     /// The fitted export set beside NAME.dat (beside the set when NAME.dat goes to standard
-    /// output): NAME.fitted.FNT, .SCR and .COL; empty without --fitted-set.
+    /// output or a device): NAME.fitted.FNT, .SCR and .COL; empty without --fitted-set.
     std::array<std::string, 3> fittedSet;
 };
 
