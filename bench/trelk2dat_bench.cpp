@@ -1,7 +1,7 @@
 // trelk2dat converting 1,000 export sets in one run, against floor_copy on the same sets: the
 // same reads and writes with the same system calls for the files' safety, and no computing.
 // Both are started as processes, in turn within every iteration, so that a change of the
-// machine's pace between them shows in both.
+// machine's pace between them shows in both. Likewise trelk2dat --fit against trelk2dat.
 //
 // The sets are written below the system's temporary folder; TMPDIR chooses another one, such
 // as a tmpfs, to see the programs without the disk's file system.
@@ -140,6 +140,50 @@ void BM_ThousandSets(benchmark::State &state, SetKind kind, Outputs outputs)
     state.counters["x_floor"] = trelk2datTotal / floorTotal;
 }
 
+/// Every iteration runs trelk2dat and then trelk2dat --fit over the sets, each replacing the
+/// NAME.dat files of the run before; the benchmark's time is that of --fit, and x_plain the
+/// ratio of the two programs' total times.
+void BM_FitThousandSets(benchmark::State &state, SetKind kind)
+{
+    const ThousandSets &sets = Sets(kind);
+    const auto plain = [&sets] { return runOver(sets, {TRELK2DAT_PATH, "-q"}); };
+    const auto fit = [&sets] { return runOver(sets, {TRELK2DAT_PATH, "-q", "--fit"}); };
+    std::string error = sets.error;
+    if (error.empty())
+        error = plain();
+    if (error.empty())
+        error = fit();
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    const auto timed = [&](const auto &run, double &total) {
+        const auto start = std::chrono::steady_clock::now();
+        error = run();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += seconds;
+        return seconds;
+    };
+    double plainTotal = 0;
+    double fitTotal = 0;
+    for (auto _ : state) {
+        timed(plain, plainTotal);
+        const double seconds = error.empty() ? timed(fit, fitTotal) : 0;
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["per_set_us"] = fitTotal / runs / SetCount * 1e6;
+    state.counters["plain_per_set_us"] = plainTotal / runs / SetCount * 1e6;
+    state.counters["x_plain"] = fitTotal / plainTotal;
+}
+
 // The work happens in child processes and the file system: the times are the wall clock's.
 BENCHMARK_CAPTURE(BM_ThousandSets, mixed_fresh, SetKind::Mixed, Outputs::Fresh)
     ->Unit(benchmark::kMillisecond)
@@ -151,6 +195,9 @@ BENCHMARK_CAPTURE(BM_ThousandSets, worst_fresh, SetKind::Worst, Outputs::Fresh)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK_CAPTURE(BM_ThousandSets, worst_existing, SetKind::Worst, Outputs::Existing)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_FitThousandSets, mixed, SetKind::Mixed)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

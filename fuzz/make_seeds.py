@@ -49,6 +49,15 @@ SEEDS = {
         "all_extra_glyphs": b"\x80" + lcg_bytes(40, 7),
         "band_overflow_with_repeats": b"\x00" + glyphs_from_pool(300, 200, 3),
     },
+    "fit": {
+        # limit - 1, extra glyphs, pool size - 1, pool glyphs, picks
+        "fits_already": bytes([85, 10, 15]) + lcg_bytes(16 * 8 + 1024, 5),
+        "small_limit": bytes([11, 10, 199]) + lcg_bytes(200 * 8 + 1024, 9),
+        "extra_glyphs_bound": bytes([127, 60, 255]) + lcg_bytes(256 * 8 + 1024, 11),
+        "every_slot_extra": bytes([0, 100, 40]) + lcg_bytes(41 * 8 + 1024, 13),
+        "near_glyphs": bytes([19, 10, 63]) + bytes([0x55, 0x55, 0x54, 0x55, 0x15, 0x55, 0x55, 0x51]) * 4
+        + lcg_bytes(1024, 17),
+    },
 }
 
 for fuzzer, seeds in SEEDS.items():

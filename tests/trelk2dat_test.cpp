@@ -174,6 +174,26 @@ std::string Position(int row, int column)
     return " (" + std::to_string(row) + "," + std::to_string(column) + ")";
 }
 
+/// Whether dat shows, pixel for pixel, the picture that font draws on the visible screen.
+bool ShowsThePictureAsDrawn(const Bytes &dat, const Bytes &font)
+{
+    for (int y = 0; y < ScreenRows * 8; ++y) {
+        for (int x = 0; x < ScreenColumns * 4; ++x) {
+            if (DecodedPixel(dat, x, y) != InputPixel(font, x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
+/// The slot that dat gives screen position (row, column).
+int SlotIn(const Bytes &dat, int row, int column)
+{
+    return dat[static_cast<std::size_t>(OutputCharsetCount * CharsetBytes +
+                                        ScreenIndex(row, column))] &
+           0x7F;
+}
+
 class Trelk2datTest : public StoreTest
 {
 protected:
@@ -238,10 +258,15 @@ TEST_F(Trelk2datTest, OutputEqualsInProcessConversion)
         args.push_back(base + ".SCR");
         const RunResult run = RunTrelk2dat(args);
 
+        // 3 for a count over the limit, and for extra glyphs where the picture has its own.
         bool overLimit = false;
         for (const std::int32_t used : want.used)
             overLimit = overLimit || used > 86;
-        EXPECT_EQ(run.status, overLimit ? 3 : 0) << run.err;
+        const bool asDrawn = ShowsThePictureAsDrawn(want.dat, set.font);
+        EXPECT_EQ(run.status, overLimit || !asDrawn ? 3 : 0) << run.err;
+        if (!c.overflow) { // else the nearest glyphs change the picture too
+            EXPECT_EQ(Contains(run.err, "show an extra glyph"), !asDrawn) << run.err;
+        }
         ASSERT_TRUE(Exists(base + ".dat"));
         EXPECT_EQ(ReadBytes(base + ".dat"), want.dat);
     }
@@ -371,23 +396,71 @@ TEST_F(Trelk2datTest, BandOver128GlyphsListsThePositionsThatTookANearestGlyph)
         ASSERT_EQ(want.used[OverflowBand], used);
         const std::string base = writeSet(set, "set-" + std::to_string(newGlyphs));
 
-        // The warning comes also with -q and the highest limit.
+        // The warnings come also with -q and the highest limit.
         const RunResult run = RunTrelk2dat({"-q", "-l", "128", base});
 
         EXPECT_EQ(run.status, 3);
         EXPECT_EQ(run.out, "");
         const std::vector<std::string> lines = Lines(run.err);
-        ASSERT_EQ(lines.size(), 1u) << run.err;
-        const std::string &warning = lines[0];
-        EXPECT_TRUE(Contains(warning, OverLimitWarning(OverflowBand, used, 128) + "; "));
-        EXPECT_TRUE(Contains(warning, "(row,column)"));
+        ASSERT_EQ(lines.size(), 2u) << run.err;
+        const std::string &nearest = lines[0];
+        const std::string &overwritten = lines[1];
+        EXPECT_TRUE(Contains(nearest, OverLimitWarning(OverflowBand, used, 128) + "; "));
+        EXPECT_TRUE(Contains(nearest, "(row,column) show the nearest stored glyph:"));
+        // Glyphs 86-95 of the band, and new glyphs whose nearest slot is one of theirs, show
+        // the extra glyphs (eight zero bytes) that took those slots.
+        EXPECT_TRUE(Contains(overwritten, "charset 01 uses " + std::to_string(used) +
+                                              " glyphs, but slots 86-95 hold the extra glyphs, so "
+                                              "these positions (row,column) show an extra glyph:"));
+        int listedNearest = 0;
         for (int row = OverflowBand; row < PassRows; row += 4) {
             for (int c = 0; c < ScreenColumns; ++c) {
-                EXPECT_EQ(Contains(warning, Position(row, c)), TakesNearestGlyph(row, c, newGlyphs))
+                const bool extraSlot =
+                    SlotIn(want.dat, row, c) >= 86 && SlotIn(want.dat, row, c) < 96;
+                const bool takesNearest = TakesNearestGlyph(row, c, newGlyphs);
+                listedNearest += takesNearest && !extraSlot;
+                EXPECT_EQ(Contains(nearest, Position(row, c)), takesNearest && !extraSlot)
+                    << "row " << row << ", column " << c;
+                EXPECT_EQ(Contains(overwritten, Position(row, c)), extraSlot)
                     << "row " << row << ", column " << c;
             }
         }
+        EXPECT_GT(listedNearest, 0);
     }
+}
+
+TEST_F(Trelk2datTest, ExtraGlyphsOverPicturesGlyphsAreListedForVisibleRowsOnly)
+{
+    // With 20 extra glyphs, slots 76-95 are theirs: charset 03, 86 glyphs within the limit,
+    // loses its glyphs 76-85 (by first occurrence in rows 3, 7, ... 31) to them.
+    const ExportSet set = RichSet();
+    const Conversion want = expected(set, 20);
+    const std::string base = writeSet(set, "set");
+
+    const RunResult run = RunTrelk2dat({"-n", "20", base});
+
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(ReadBytes(base + ".dat"), want.dat);
+    std::vector<std::uint64_t> order; // the band's glyphs in order of first occurrence
+    std::string positions;
+    for (int row = 3; row < PassRows; row += 4) {
+        for (int c = 0; c < ScreenColumns; ++c) {
+            const std::uint64_t glyph = set.glyphAt(row, c);
+            auto found = std::find(order.begin(), order.end(), glyph);
+            if (found == order.end())
+                found = order.insert(order.end(), glyph);
+            const auto slot = found - order.begin();
+            if (row < ScreenRows && slot >= 76)
+                positions += Position(row, c);
+        }
+    }
+    ASSERT_EQ(order.size(), 86u);
+    EXPECT_EQ(Lines(run.err),
+              std::vector<std::string>{"trelk2dat: warning: " + base +
+                                       ".dat: charset 03 uses 86 glyphs, but slots 76-95 hold the "
+                                       "extra glyphs, so these positions (row,column) show an "
+                                       "extra glyph:" +
+                                       positions});
 }
 
 TEST_F(Trelk2datTest, BadSetIsReportedAndTheNextSetsAreStillConverted)
@@ -523,21 +596,30 @@ TEST_F(Trelk2datTest, BadUsageConvertsNothing)
     }
 }
 
-TEST_F(Trelk2datTest, PreviewIsTheOutputPictureInTheWindowsStartColours)
+TEST_F(Trelk2datTest, PreviewIsTheOutputFilesPictureInTheWindowsStartColours)
 {
+    // Band 1 has 160 glyphs: the extra glyphs take slots 86-95, which the picture uses.
     const std::string base = writeSet(OverflowSet(), "set");
-    const RunResult run = RunTrelk2dat({"-q", "--preview", dir / "out.png", base + ".COL"});
+    const std::string extraFont = dir / "extra.fnt";
+    WriteBytes(extraFont, ExtraFontBytes());
+    const RunResult run =
+        RunTrelk2dat({"-q", "-x", extraFont, "--preview", dir / "out.png", base + ".COL"});
     ASSERT_EQ(run.status, 3) << run.err;
 
     Store = WorkStore{};
+    LoadExtraFont(extraFont, {});
     LoadInputSet(base + ".COL", {}, {});
     BuildCharsets();
     Store.Palette = {clBlue, clBlack, clWhite, clRed};
+    TCanvas beforeExtraGlyphs(256, 240);
+    DrawOutputScreen(beforeExtraGlyphs);
+    FinishCharsets(10);
     TCanvas expected(256, 240);
     DrawOutputScreen(expected);
     const QImage written(QString::fromStdString(dir / "out.png"));
     ASSERT_EQ(written.size(), QSize(256, 240));
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), CanvasImage(expected));
+    EXPECT_NE(CanvasImage(expected), CanvasImage(beforeExtraGlyphs)); // the case shows the change
 
     const RunResult unwritable = RunTrelk2dat({"--preview", dir / "missing/out.png", base});
     EXPECT_EQ(unwritable.status, 1);

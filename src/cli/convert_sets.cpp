@@ -1,7 +1,11 @@
 #include "cli/convert_sets.h"
 
 #include "cli/png_writer.h"
-#include "core/glyph_dedup.h"
+#include "cli/position_lists.h"
+#include "cli/report_file.h"
+#include "cli/run_report.h"
+#include "cli/set_conversion.h"
+#include "cli/set_outputs.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
 #include "core/work_store.h"
@@ -11,6 +15,7 @@
 #include "platform/stop_signals.h"
 #include "preview/screen_previews.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -19,19 +24,50 @@
 
 namespace {
 
-void printError(const std::string &text)
-{
-    std::fprintf(stderr, "trelk2dat: %s\n", text.c_str());
-}
+constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
 
-/// Prints an error box of the loaders as "PATH: TEXT (REASON)".
-void printMessage(const MessageRequest &message)
+/// What the program says on standard error, gathered so that each set's lines go out in one
+/// write.
+class ErrorText
+{
+public:
+    /// Adds "trelk2dat: LINE".
+    void add(const std::string &line)
+    {
+        text_ += "trelk2dat: ";
+        text_ += line;
+        text_ += '\n';
+    }
+    /// Adds line as it is.
+    void addPlain(const std::string &line) { text_ += line; }
+    void flush()
+    {
+        const char *next = text_.data();
+        std::size_t left = text_.size();
+        while (left > 0) {
+            const ssize_t n = ::write(STDERR_FILENO, next, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break; // nowhere to report it
+            next += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        text_.clear();
+    }
+
+private:
+    std::string text_;
+};
+
+/// An error box of the loaders as "PATH: TEXT (REASON)".
+std::string messageLine(const MessageRequest &message)
 {
     std::string line = message.context.path.empty() ? "" : message.context.path + ": ";
     line += message.text;
     if (!message.context.reason.empty())
         line += " (" + message.context.reason + ")";
-    printError(line);
+    return line;
 }
 
 std::string charsetName(int k)
@@ -39,25 +75,13 @@ std::string charsetName(int k)
     return "charset 0" + std::to_string(k);
 }
 
-/// The positions of band k, as " (row,column)", that had to take a nearest glyph.
-std::string nearestPositions(int k)
-{
-    std::string list;
-    for (int row = k; row < PassRows; row += 4) {
-        for (int c = 0; c < ScreenColumns; ++c) {
-            if (TookNearestGlyph(row * ScreenColumns + c))
-                list += " (" + std::to_string(row) + "," + std::to_string(c) + ")";
-        }
-    }
-    return list;
-}
-
 std::string previewError(const std::string &path, const std::string &reason)
 {
     return "Cannot write the preview file \"" + path + "\": " + reason + ".";
 }
 
-/// The output picture as the window's output preview shows it in its start colours, as PNG.
+/// The output picture as the window's output preview shows it in its start colours, as PNG:
+/// the charsets and screen in the store, as NAME.dat has them.
 std::string encodePreview(std::vector<std::uint8_t> &png)
 {
     Store.Palette = {clBlue, clBlack, clWhite, clRed};
@@ -78,14 +102,9 @@ const char *signalName(int signal)
     }
 }
 
-/// Whether the counts must stay off standard output, because NAME.dat goes there: with -o -,
-/// or with -o naming the pipe or file that standard output is (/dev/stdout, say).
-bool countsToStandardError(const Options &options)
+/// Whether path names the pipe or file that standard output is (/dev/stdout, say).
+bool isStandardOutput(const std::string &path)
 {
-    if (options.outputToStandardOutput())
-        return true;
-    if (options.output.empty())
-        return false;
     struct stat out
     {
     };
@@ -93,116 +112,285 @@ bool countsToStandardError(const Options &options)
     {
     };
     return ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode) &&
-           ::stat(options.output.c_str(), &target) == 0 && IdOf(out) == IdOf(target);
+           ::stat(path.c_str(), &target) == 0 && IdOf(out) == IdOf(target);
 }
 
-/// Everything that one set writes, computed before any of it is written.
-struct SetFiles
+/// Whether the counts must stay off standard output, because NAME.dat or the report goes there.
+bool countsToStandardError(const Options &options)
 {
-    std::string outputPath; // as reported
-    std::vector<std::uint8_t> preview;
+    return options.outputToStandardOutput() || options.reportToStandardOutput() ||
+           (!options.output.empty() && isStandardOutput(options.output)) ||
+           (!options.report.empty() && isStandardOutput(options.report));
+}
+
+/// What the whole run shares between its sets.
+struct Run
+{
+    Run(const Options &o, const LoadResult &extra)
+        : options(o)
+        , extraFont(extra)
+    {}
+
+    const Options &options;
+    const LoadResult &extraFont;
+    bool countsToStandardError = false;
+    ErrorText errors;
+    std::string lastMessage;     // the last error box of the loaders
+    RunReport *report = nullptr; // with --report
+    std::vector<FileId> inputs;  // every file that the run read
 };
 
-/// Converts the set that file belongs to; nothing of it is written unless all of it can be.
-/// Returns its exit status.
-int convertSet(const std::string &file, const Options &options, const LoadResult &extraFont)
+/// The glyph counts line: "PATH: used a b c d (limit L)", and with fitting what it changed.
+std::string countsLine(const std::string &name, const SetConversion &conversion, int limit)
 {
-    const LoadResult set = LoadInputSet(file, {}, {});
-    if (!set.ok())
-        return ExitFailed;
+    std::string line = name + ": used";
+    for (const int used : conversion.used)
+        line += " " + std::to_string(used);
+    line += " (limit " + std::to_string(limit) + ")";
+    if (conversion.fit) {
+        line += ", fitted from";
+        for (const int distinct : conversion.distinct)
+            line += " " + std::to_string(distinct);
+        line += ": " + std::to_string(conversion.changes.changedPixels) + " pixels changed";
+    }
+    return line + "\n";
+}
 
-    // Compute every file of the set. The preview shows the pass before the extra glyphs.
-    BuildCharsets();
-    SetFiles files;
-    if (!options.preview.empty()) {
-        if (const std::string problem = encodePreview(files.preview); !problem.empty()) {
-            printError(previewError(options.preview, problem));
-            return ExitFailed;
+/// Warns about every charset over the limit (with the positions that show a nearest glyph) and
+/// every one whose visible positions show extra glyphs. Returns whether it warned.
+bool warn(Run &run, const std::string &name, const SetConversion &conversion)
+{
+    const int limit = run.options.limit;
+    const int firstExtra = std::max(0, ExtraSlotsEnd - run.options.extraGlyphs);
+    bool warned = false;
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        const int used = conversion.used[static_cast<std::size_t>(k)];
+        // A band within the limit whose glyphs stay below the extra glyphs shows its picture.
+        if (used <= limit && used <= firstExtra)
+            continue;
+        const BandPositionLists lists = ListChangedPositions(conversion.changes, k);
+        std::string head = "warning: ";
+        head += name;
+        head += ": ";
+        head += charsetName(k);
+        head += " uses ";
+        head += std::to_string(used);
+        head += " glyphs";
+        if (used > limit) {
+            std::string warning = head;
+            warning += ", more than the limit of ";
+            warning += std::to_string(limit);
+            if (!lists.nearest.empty()) {
+                warning += "; it has only 128 slots, so these positions (row,column) show the "
+                           "nearest stored glyph:";
+                warning += lists.nearest;
+            }
+            run.errors.add(warning);
+            warned = true;
+        }
+        if (!lists.overwritten.empty()) {
+            head += firstExtra == ExtraSlotsEnd - 1
+                        ? ", but slot 95 holds the extra glyph"
+                        : ", but slots " + std::to_string(firstExtra) + "-95 hold the extra glyphs";
+            head += ", so these positions (row,column) show an extra glyph:";
+            head += lists.overwritten;
+            run.errors.add(head);
+            warned = true;
         }
     }
-    std::string overflow[OutputCharsetCount];
-    for (int k = 0; k < OutputCharsetCount; ++k) {
-        if (Store.UsedCount[k] > CharsetGlyphs)
-            overflow[k] = nearestPositions(k);
-    }
-    FinishCharsets(options.extraGlyphs);
-    AssembleOutput();
-    files.outputPath = options.output.empty()             ? NameOutputFile(file)
-                       : options.outputToStandardOutput() ? std::string("standard output")
-                                                          : options.output;
+    return warned;
+}
 
-    // Write them: none of the set's own input files, nor the extra font, may be an output.
+/// Everything that one set writes besides NAME.dat, computed before any of it is written.
+struct SetFiles
+{
+    std::vector<std::uint8_t> preview;
+    std::vector<std::uint8_t> screen;  // of the fitted set
+    std::vector<std::uint8_t> colours; // of the fitted set
+};
+
+/// Writes the files of a converted set; nothing of them unless all of them. Returns the
+/// failure, or success.
+FileResult writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &outputs,
+                         const SetConversion &conversion, const SetFiles &files)
+{
+    // None of the set's own input files, nor the extra font, may be an output.
     OutputBatch batch;
     for (int i = 0; i < set.fileCount; ++i)
         batch.protect(set.files[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < extraFont.fileCount; ++i)
-        batch.protect(extraFont.files[static_cast<std::size_t>(i)]);
-    if (options.outputToStandardOutput())
-        batch.addDescriptor(STDOUT_FILENO, files.outputPath, OutputFileParts());
+    for (int i = 0; i < run.extraFont.fileCount; ++i)
+        batch.protect(run.extraFont.files[static_cast<std::size_t>(i)]);
+    const std::vector<WritePart> dat{{conversion.dat.data(), conversion.dat.size()}};
+    if (run.options.outputToStandardOutput())
+        batch.addDescriptor(STDOUT_FILENO, outputs.datName, dat);
     else
-        batch.add(files.outputPath, OutputFileParts());
-    if (!options.preview.empty())
-        batch.add(options.preview, {{files.preview.data(), files.preview.size()}});
+        batch.add(outputs.dat, dat);
+    if (!outputs.preview.empty())
+        batch.add(outputs.preview, {{files.preview.data(), files.preview.size()}});
+    if (run.options.fittedSet) {
+        batch.add(outputs.fittedSet[0], {{conversion.fit->font.data(), FontFileSize}});
+        batch.add(outputs.fittedSet[1], {{files.screen.data(), files.screen.size()}});
+        batch.add(outputs.fittedSet[2], {{files.colours.data(), files.colours.size()}});
+    }
     FileResult written = batch.prepare();
-    if (const int signal = StopSignal(); signal != 0)
-        return StopExitStatus(signal); // the batch removes what it prepared
+    if (StopSignal() != 0)
+        return written; // the batch removes what it prepared; the caller stops
     if (written.ok())
         written = batch.commit();
-    if (!written.ok()) {
-        const bool isPreview = written.path == options.preview && written.path != files.outputPath;
-        printError(isPreview ? previewError(written.path, written.reason)
-                             : OutputFileError(written));
-        if (const int signal = StopSignal(); signal != 0)
-            return StopExitStatus(signal);
-        return written.error == ErrorIsInputFile ? ExitUsage : ExitFailed;
+    return written;
+}
+
+/// The message for a file of the set that could not be written.
+std::string writeError(const SetOutputs &outputs, const FileResult &failure)
+{
+    if (failure.path != outputs.datName) {
+        if (failure.path == outputs.preview)
+            return previewError(failure.path, failure.reason);
+        for (const std::string &fitted : outputs.fittedSet) {
+            if (failure.path == fitted) {
+                return "Cannot write the fitted set file \"" + failure.path +
+                       "\": " + failure.reason + ".";
+            }
+        }
     }
+    return OutputFileError(failure);
+}
+
+/// The report's entry for a set; conversion is nullptr when the set could not be loaded.
+void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
+               const SetConversion *conversion, const std::string &error)
+{
+    SetReport entry;
+    entry.input = file;
+    entry.output = outputs.dat;
+    if (!error.empty())
+        entry.error = error;
+    entry.limit = run.options.limit;
+    entry.extra = run.options.extraGlyphs;
+    entry.target = FitTarget(run.options.limit, run.options.extraGlyphs);
+    entry.fitted = run.options.fit;
+    entry.conversion = conversion;
+    run.report->add(entry);
+}
+
+/// Converts the set that file belongs to; nothing of it is written unless all of it can be.
+/// Returns its exit status.
+int convertSet(Run &run, const std::string &file)
+{
+    const Options &options = run.options;
+    const SetOutputs outputs = OutputsOf(file, options);
+    const SetConversion *converted = nullptr;
+    const auto finish = [&](int status, const std::string &problem = {}) {
+        if (!problem.empty())
+            run.errors.add(problem);
+        if (run.report != nullptr)
+            reportSet(run, file, outputs, converted, problem);
+        run.errors.flush();
+        return status;
+    };
+
+    run.lastMessage.clear();
+    const LoadResult set = LoadInputSet(file, {}, {});
+    if (!set.ok()) {
+        run.errors.flush(); // the message is there already
+        if (run.report != nullptr)
+            reportSet(run, file, outputs, nullptr, run.lastMessage);
+        return ExitFailed;
+    }
+    if (run.report != nullptr)
+        run.inputs.insert(run.inputs.end(), set.files.begin(), set.files.begin() + set.fileCount);
+
+    // Compute every file of the set, then write them.
+    std::optional<int> fitTarget;
+    if (options.fit)
+        fitTarget = FitTarget(options.limit, options.extraGlyphs);
+    const SetConversion conversion = ConvertStoredSet(options.extraGlyphs, fitTarget);
+    converted = &conversion;
+    SetFiles files;
+    if (!outputs.preview.empty()) {
+        if (const std::string problem = encodePreview(files.preview); !problem.empty())
+            return finish(ExitFailed, previewError(outputs.preview, problem));
+    }
+    if (options.fittedSet) {
+        files.screen.assign(Store.InputScreen.begin(), Store.InputScreen.end());
+        files.colours.assign(Store.InputColourTables.begin(), Store.InputColourTables.end());
+    }
+    const FileResult written = writeSetFiles(run, set, outputs, conversion, files);
+    if (const int signal = StopSignal(); signal != 0) {
+        if (!written.ok())
+            run.errors.add(writeError(outputs, written));
+        run.errors.flush();
+        return StopExitStatus(signal);
+    }
+    if (!written.ok())
+        return finish(written.error == ErrorIsInputFile ? ExitUsage : ExitFailed,
+                      writeError(outputs, written));
 
     if (!options.quiet) {
-        std::FILE *counts = countsToStandardError(options) ? stderr : stdout;
-        std::fprintf(counts, "%s: used %d %d %d %d (limit %d)\n", files.outputPath.c_str(),
-                     Store.UsedCount[0], Store.UsedCount[1], Store.UsedCount[2], Store.UsedCount[3],
-                     options.limit);
+        const std::string counts = countsLine(outputs.datName, conversion, options.limit);
+        if (run.countsToStandardError)
+            run.errors.addPlain(counts);
+        else
+            std::fputs(counts.c_str(), stdout);
     }
-    int status = ExitConverted;
-    for (int k = 0; k < OutputCharsetCount; ++k) {
-        const int used = Store.UsedCount[k];
-        if (used <= options.limit)
-            continue;
-        status = ExitOverLimit;
-        std::string warning = "warning: " + files.outputPath + ": " + charsetName(k) + " uses " +
-                              std::to_string(used) + " glyphs, more than the limit of " +
-                              std::to_string(options.limit);
-        if (!overflow[k].empty()) {
-            warning += "; it has only 128 slots, so these positions (row,column) show the "
-                       "nearest stored glyph:" +
-                       overflow[k];
-        }
-        printError(warning);
-    }
-    return status;
+    return finish(warn(run, outputs.datName, conversion) ? ExitOverLimit : ExitConverted);
+}
+
+/// Every FILE in the report, not converted because the extra font could not be read.
+void reportUnconverted(Run &run)
+{
+    const std::string error = "not converted: the extra font could not be read: " + run.lastMessage;
+    for (const std::string &file : run.options.files)
+        reportSet(run, file, OutputsOf(file, run.options), nullptr, error);
 }
 
 } // namespace
 
 int ConvertSets(const Options &options)
 {
-    const MessageHandler previous = SetMessageHandler(printMessage);
+    ErrorText usage;
+    if (!options.report.empty()) {
+        if (const FileResult place = CheckReportPlace(options); !place.ok()) {
+            usage.add(ReportFileError(place));
+            usage.flush();
+            return ExitUsage;
+        }
+    }
+
     LoadResult extraFont;
-    if (!options.extraFont.empty())
+    Run run(options, extraFont);
+    run.countsToStandardError = countsToStandardError(options);
+    RunReport report;
+    if (!options.report.empty())
+        run.report = &report;
+    const MessageHandler previous = SetMessageHandler([&run](const MessageRequest &message) {
+        run.lastMessage = messageLine(message);
+        run.errors.add(run.lastMessage);
+    });
+
+    if (!options.extraFont.empty()) {
         extraFont = LoadExtraFont(options.extraFont, {});
+        run.errors.flush();
+        if (run.report != nullptr)
+            run.inputs.insert(run.inputs.end(), extraFont.files.begin(),
+                              extraFont.files.begin() + extraFont.fileCount);
+    }
     // Without its extra font every set would get the wrong extra glyphs.
     int status = extraFont.ok() ? ExitConverted : ExitFailed;
+    if (status != ExitConverted && run.report != nullptr)
+        reportUnconverted(run);
     bool failed = false;
     bool refused = false;
     bool overLimit = false;
     for (std::size_t i = 0; status == ExitConverted && i < options.files.size(); ++i) {
         const std::string &file = options.files[i];
-        int setStatus =
-            StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(file, options, extraFont);
+        int setStatus = StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(run, file);
         if (setStatus > 128) {
-            printError(std::string("stopped by ") + signalName(setStatus - 128) + "; " + file +
-                       (i + 1 < options.files.size() ? " and the files after it were" : " was") +
-                       " not converted");
+            run.errors.add(
+                std::string("stopped by ") + signalName(setStatus - 128) + "; " + file +
+                (i + 1 < options.files.size() ? " and the files after it were" : " was") +
+                " not converted");
+            run.errors.flush();
             status = setStatus;
             break;
         }
@@ -210,8 +398,20 @@ int ConvertSets(const Options &options)
         refused = refused || setStatus == ExitUsage;
         overLimit = overLimit || setStatus == ExitOverLimit;
     }
+    SetMessageHandler(previous);
+
+    // The report of a run that was stopped is not written: the run did not finish.
+    if (run.report != nullptr && status <= 1) {
+        const FileResult written = WriteReport(options, report.text(), run.inputs);
+        if (!written.ok()) {
+            run.errors.add(ReportFileError(written));
+            run.errors.flush();
+            if (const int signal = StopSignal(); signal != 0)
+                return StopExitStatus(signal);
+            failed = true;
+        }
+    }
     if (status == ExitConverted)
         status = refused ? ExitUsage : failed ? ExitFailed : overLimit ? ExitOverLimit : status;
-    SetMessageHandler(previous);
     return status;
 }

@@ -65,6 +65,20 @@ constexpr OptionEntry OptionTable[] = {
              return std::string("the preview cannot go to standard output");
          return takePath(v, o.preview, w);
      }},
+    {"fit", 0, false,
+     [](Options &o, const std::string &, const std::string &) {
+         o.fit = true;
+         return std::string();
+     }},
+    {"fitted-set", 0, false,
+     [](Options &o, const std::string &, const std::string &) {
+         o.fittedSet = true;
+         return std::string();
+     }},
+    {"report", 0, true,
+     [](Options &o, const std::string &v, const std::string &w) {
+         return takePath(v, o.report, w);
+     }},
     {"quiet", 'q', false,
      [](Options &o, const std::string &, const std::string &) {
          o.quiet = true;
@@ -130,18 +144,25 @@ std::string UsageText()
            "  -l, --limit L        warning limit of glyphs per charset, 1-128 (default 86)\n"
            "  -o, --output F       output file (one FILE only; default NAME.dat beside it)\n"
            "      --preview F.png  also write the output picture, 256x240, as PNG (one FILE only)\n"
+           "      --fit            fit each charset into max(1, min(L, 96-N)) glyphs first\n"
+           "      --fitted-set     with --fit, also write NAME.fitted.FNT, .SCR and .COL\n"
+           "      --report F       write a JSON report of the run to F (- for standard output)\n"
            "  -q, --quiet          print errors and warnings only\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"
-           "With -o -, NAME.dat goes to standard output and the counts to standard error.\n"
+           "With -o - or --report -, that goes to standard output and the counts to standard\n"
+           "error. --fit keeps at most that many glyphs in each charset, chosen so that the\n"
+           "fewest pixels change, and shows every other glyph as the kept one nearest to it.\n"
+           "The fitted set goes beside NAME.dat (beside the set with -o - or a device).\n"
            "An output that is one of the set's own input files is refused. Long options\n"
            "may be shortened where that leaves no doubt: --lim for --limit.\n"
            "\n"
-           "Exit status: 0 all sets converted within the limit; 3 a charset passed the limit;\n"
-           "1 a set could not be loaded or written; 2 bad usage (nothing is converted) or an\n"
-           "output that is an input of its set; 130 stopped by SIGINT; 143 stopped by SIGTERM;\n"
-           "129 stopped by SIGHUP.\n";
+           "Exit status: 0 all sets converted within the limit; 3 a charset passed the limit or\n"
+           "extra glyphs took the place of glyphs of the picture; 1 a set or the report could\n"
+           "not be loaded or written; 2 bad usage (nothing is converted) or an output that is\n"
+           "an input of its set; 130 stopped by SIGINT; 143 stopped by SIGTERM; 129 stopped by\n"
+           "SIGHUP.\n";
 }
 
 std::string ParseOptions(int argc, char **argv, Options &options)
@@ -215,5 +236,9 @@ std::string ParseOptions(int argc, char **argv, Options &options)
         return "--output takes one FILE only";
     if (!options.preview.empty() && options.files.size() > 1)
         return "--preview takes one FILE only";
+    if (options.fittedSet && !options.fit)
+        return "--fitted-set needs --fit";
+    if (options.outputToStandardOutput() && options.reportToStandardOutput())
+        return "standard output cannot take both NAME.dat and the report";
     return {};
 }

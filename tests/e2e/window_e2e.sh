@@ -9,7 +9,7 @@
 # must equal, byte for byte, the one trelk2dat writes for another copy of the same set.
 # Screenshots of the main window and of the viewer go to the artefact folder.
 #
-# usage: window_e2e.sh TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT FIT_FONT ARTEFACT_DIR
+# usage: window_e2e.sh TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT ARTEFACT_DIR
 #
 # Every wait is bounded; a missing tool, a window that does not come, a file that is not
 # written or a difference fails the test with a message saying which step it was.
@@ -46,13 +46,12 @@ elapsed()
     awk -v a="$start" -v b="$now" 'BEGIN { printf "%.2f", b - a }'
 }
 
-[[ $# -eq 6 ]] || { echo "usage: $0 TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT FIT_FONT ARTEFACT_DIR" >&2; exit 2; }
+[[ $# -eq 5 ]] || { echo "usage: $0 TRELK_CONVERTER TRELK2DAT EXAMPLES_DIR PRINT_LAYOUT ARTEFACT_DIR" >&2; exit 2; }
 converter=$1
 cli=$2
 examples=$3
 print_layout=$4
-fit_font=$5
-artefacts=$6
+artefacts=$5
 start=$(date +%s.%N)
 
 # The tools are required: without them the test fails instead of passing unseen.
@@ -60,7 +59,7 @@ for tool in Xvfb xdotool xclip xprop import identify compare cmp timeout awk; do
     command -v "$tool" >/dev/null ||
         fail "the tool '$tool' is missing (Debian packages: xvfb xdotool xclip x11-utils imagemagick)"
 done
-for file in "$converter" "$cli" "$print_layout" "$fit_font"; do
+for file in "$converter" "$cli" "$print_layout"; do
     [[ -x $file ]] || fail "no program at $file"
 done
 for ext in FNT SCR COL; do
@@ -396,11 +395,11 @@ click_control CheckBox2 left
 cp "$work/gui/scene.dat" "$work/before.dat"
 keys_to_main ctrl+s
 wait_for "a new scene.dat, fitted" file_changed "$work/gui/scene.dat" "$work/before.dat" >/dev/null
-cp "$work/gui/scene.SCR" "$work/gui/scene.COL" "$work/fit/"
-"$fit_font" "$work/gui/scene.FNT" 46 "$work/fit/scene.FNT" || fail "fit_font failed"
-cli_convert "$work/fit/scene.SCR" >/dev/null
+cp "$work/gui/scene.FNT" "$work/gui/scene.SCR" "$work/gui/scene.COL" "$work/fit/"
+fit_output=$("$cli" --fit -l 46 "$work/fit/scene.SCR" 2>&1) ||
+    fail "trelk2dat --fit -l 46 failed on $work/fit/scene.SCR: $fit_output"
 cmp "$work/gui/scene.dat" "$work/fit/scene.dat" ||
-    fail "scene.dat of the window with fitting differs from trelk2dat's conversion of the fitted set"
+    fail "scene.dat of the window with fitting differs from the one of trelk2dat --fit -l 46"
 status=$(wait_for "the status line" status_line)
 [[ $status == "Saved $work/gui/scene.dat · used "*" · fitted to 46 glyphs a charset · "*" pixels differ from the picture: "*"positions merged"* ]] ||
     fail "the status line after a fitted conversion reads '$status'"

@@ -1,0 +1,164 @@
+// Fits an arbitrary font into the budget of a limit and a number of extra glyphs, converts the
+// fitted font and compares the result with the drawing. Checks that every band keeps at most
+// the target of its own glyphs, that a band within the target is left as it is, that the merges
+// account for every changed pixel, and that NAME.dat shows the fitted picture.
+//
+// Input: the limit (byte 0, 1-128), the number of extra glyphs (byte 1, 0-128), the size of a
+// pool of glyphs (byte 2, 1-256); then the pool's glyphs, 8 bytes each, and one byte per screen
+// position that picks its glyph from the pool, both going round the rest of the input.
+
+#include "core/glyph_dedup.h"
+#include "core/glyph_fit.h"
+#include "core/output_changes.h"
+#include "core/output_file.h"
+#include "core/work_store.h"
+#include "fuzz_support.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int Positions = PassRows * ScreenColumns;
+
+FUZZ_UNCOVERED std::uint64_t GlyphAt(const FontBytes &font, int p)
+{
+    std::uint64_t glyph;
+    std::memcpy(&glyph, &font[static_cast<std::size_t>(8 * p)], sizeof glyph);
+    return glyph;
+}
+
+FUZZ_UNCOVERED int DifferingPixels(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t bits = a ^ b;
+    return std::popcount((bits | bits >> 1) & 0x5555555555555555u);
+}
+
+FUZZ_UNCOVERED std::set<std::uint64_t> BandGlyphs(const FontBytes &font, int k)
+{
+    std::set<std::uint64_t> glyphs;
+    for (int p = 0; p < Positions; ++p) {
+        if (BandOf(p / ScreenColumns) == k)
+            glyphs.insert(GlyphAt(font, p));
+    }
+    return glyphs;
+}
+
+/// Checks band k of a fit to target against the drawing.
+FUZZ_UNCOVERED void CheckBand(const FontBytes &drawn, const FitResult &fit, int k, int target)
+{
+    const BandFit &band = fit.bands[static_cast<std::size_t>(k)];
+    const std::set<std::uint64_t> own = BandGlyphs(drawn, k);
+    const std::set<std::uint64_t> kept = BandGlyphs(fit.font, k);
+    FUZZ_CHECK(band.distinct == static_cast<int>(own.size()));
+    FUZZ_CHECK(band.kept == static_cast<int>(kept.size()));
+    FUZZ_CHECK(kept.size() <= static_cast<std::size_t>(target));
+    FUZZ_CHECK(std::includes(own.begin(), own.end(), kept.begin(), kept.end()));
+
+    int changed = 0;
+    for (int p = 0; p < Positions; ++p) {
+        if (BandOf(p / ScreenColumns) != k)
+            continue;
+        if (own.size() <= static_cast<std::size_t>(target))
+            FUZZ_CHECK(GlyphAt(fit.font, p) == GlyphAt(drawn, p));
+        if (p < ScreenFileSize)
+            changed += DifferingPixels(GlyphAt(fit.font, p), GlyphAt(drawn, p));
+    }
+    FUZZ_CHECK(band.changedPixels == changed);
+    FUZZ_CHECK(band.lowerBound <= changed);
+
+    // Every position of a merged glyph shows the glyph it went into (a glyph of other bands too
+    // is a glyph of its own there).
+    int merged = 0;
+    for (const GlyphMerge &merge : band.merges) {
+        const std::uint64_t glyph =
+            GlyphAt(drawn, ScreenIndex(merge.glyph.row, merge.glyph.column));
+        const std::uint64_t into = GlyphAt(drawn, ScreenIndex(merge.into.row, merge.into.column));
+        FUZZ_CHECK(kept.count(into) == 1 && kept.count(glyph) == 0);
+        int positions = 0;
+        for (int p = 0; p < Positions; ++p) {
+            if (BandOf(p / ScreenColumns) != k || GlyphAt(drawn, p) != glyph)
+                continue;
+            FUZZ_CHECK(GlyphAt(fit.font, p) == into);
+            positions += p < ScreenFileSize;
+        }
+        FUZZ_CHECK(merge.positions == positions);
+        FUZZ_CHECK(merge.pixels == positions * DifferingPixels(glyph, into));
+        merged += merge.pixels;
+    }
+    FUZZ_CHECK(static_cast<int>(band.merges.size()) == band.distinct - band.kept);
+    FUZZ_CHECK(merged == changed);
+}
+
+/// Converts the fitted font as trelk2dat does and checks what NAME.dat shows.
+FUZZ_UNCOVERED void CheckConversion(const FontBytes &drawn, const FitResult &fit, int extra)
+{
+    Store = WorkStore{};
+    Store.InputCharsets = fit.font;
+    Store.FontLoaded = Store.ScreenLoaded = Store.ColoursLoaded = true;
+    const UsedCounts used = BuildCharsets();
+    FinishCharsets(extra);
+    AssembleOutput();
+    std::array<std::uint8_t, OutputFileSize> dat;
+    auto out = std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(), dat.begin());
+    out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
+    std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
+    const OutputChanges changes = CompareWithOutput(drawn, fit.font, dat, extra);
+
+    const bool extraGlyphsClear = 96 - extra >= 1; // then the target keeps below their slots
+    for (int k = 0; k < BandCount; ++k) {
+        FUZZ_CHECK(used[static_cast<std::size_t>(k)] ==
+                   fit.bands[static_cast<std::size_t>(k)].kept);
+        if (extraGlyphsClear) {
+            FUZZ_CHECK(changes.bandChangedPixels[static_cast<std::size_t>(k)] ==
+                       fit.bands[static_cast<std::size_t>(k)].changedPixels);
+        }
+    }
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        const CellChange cell = changes.cells[static_cast<std::size_t>(p)];
+        FUZZ_CHECK(cell != CellChange::Nearest);
+        if (extraGlyphsClear) {
+            FUZZ_CHECK((cell == CellChange::Merged) == (GlyphAt(fit.font, p) != GlyphAt(drawn, p)));
+        }
+    }
+    if (extraGlyphsClear)
+        FUZZ_CHECK(changes.changedPixels == fit.changedPixels);
+}
+
+} // namespace
+
+extern "C" FUZZ_UNCOVERED int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    InputReader input(data, size);
+    const int limit = input.byte() % CharsetGlyphs + 1;
+    const int extra = input.byte() % (CharsetGlyphs + 1);
+    const int poolSize = input.byte() + 1;
+    const ByteSpan content = input.rest();
+
+    std::vector<std::uint8_t> pool(static_cast<std::size_t>(poolSize) * GlyphBytes);
+    CycleInto(content, 0, pool);
+    std::vector<std::uint8_t> picks(Positions);
+    CycleInto(content, pool.size(), picks);
+    FontBytes drawn;
+    for (int p = 0; p < Positions; ++p) {
+        const int pick = picks[static_cast<std::size_t>(p)] % poolSize;
+        std::memcpy(&drawn[static_cast<std::size_t>(8 * p)],
+                    &pool[static_cast<std::size_t>(pick * GlyphBytes)], GlyphBytes);
+    }
+
+    const int target = FitTarget(limit, extra);
+    FUZZ_CHECK(target == std::max(1, std::min(limit, 96 - extra)));
+    const FitResult fit = FitFont(drawn, target);
+    int changed = 0;
+    for (int k = 0; k < BandCount; ++k) {
+        CheckBand(drawn, fit, k, target);
+        changed += fit.bands[static_cast<std::size_t>(k)].changedPixels;
+    }
+    FUZZ_CHECK(fit.changedPixels == changed);
+    CheckConversion(drawn, fit, extra);
+    return 0;
+}
