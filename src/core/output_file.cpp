@@ -36,8 +36,10 @@ void FinishCharsets(int e)
 void AssembleOutput()
 {
     for (int i = 0; i < ScreenFileSize; ++i) {
-        if (Store.InputScreen[i] > 0x7F)
-            Store.OutputScreen[i] = static_cast<Byte>(Store.OutputScreen[i] + 0x80);
+        // Adds 0x80 where the input byte is above 0x7F, without a branch that random
+        // screens would mispredict half the time.
+        Store.OutputScreen[i] =
+            static_cast<Byte>(Store.OutputScreen[i] + (Store.InputScreen[i] & 0x80));
     }
     for (int t = 0; t < ColourTables; ++t) {
         for (int r = 0; r < ScreenRows; ++r)
