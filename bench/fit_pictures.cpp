@@ -1,5 +1,7 @@
 #include "fit_pictures.h"
 
+#include "mixer.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,27 +14,6 @@ constexpr int Height = 256; // pixels: 32 glyphs of 8
 
 /// Pixel values 0-3, row by row.
 using Pixels = std::array<std::uint8_t, Width * Height>;
-
-/// A small generator of well-mixed 64-bit numbers (SplitMix64).
-class Mixer
-{
-public:
-    explicit Mixer(std::uint64_t seed)
-        : state_(seed)
-    {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    /// A number in [0, 1).
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-
-private:
-    std::uint64_t state_;
-};
 
 FontBytes toFont(const Pixels &pixels)
 {

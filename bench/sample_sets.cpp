@@ -1,6 +1,7 @@
 #include "sample_sets.h"
 
 #include "core/input_files.h"
+#include "mixer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,26 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-/// A small, fast generator of well-mixed 64-bit numbers (SplitMix64).
-class Mixer
-{
-public:
-    explicit Mixer(std::uint64_t seed)
-        : state_(seed)
-    {}
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 /// A glyph whose two low bytes hold id, so that different ids never give the same glyph;
 /// the other six bytes are noise.
