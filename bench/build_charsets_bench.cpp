@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,37 @@ void BM_BuildCharsets(benchmark::State &state, Picture picture)
 
 BENCHMARK_CAPTURE(BM_BuildCharsets, scene, Picture::Scene)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_BuildCharsets, worst_case, Picture::WorstCase)->Unit(benchmark::kMicrosecond);
+
+/// BuildCharsets on 64 different sets in turn, as a run of trelk2dat meets them: one picture
+/// again and again lets the processor learn its branches, which a run of new sets never does.
+/// Each iteration also copies the set's font into the store (8 KiB).
+void BM_BuildCharsetsInTurn(benchmark::State &state, SetKind kind)
+{
+    SampleSet scene;
+    if (kind == SetKind::Mixed) {
+        if (const std::string error = MakePicture(Picture::Scene, scene); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    constexpr int SetCount = 64;
+    std::vector<SampleSet> sets;
+    for (int n = 0; n < SetCount; ++n)
+        sets.push_back(kind == SetKind::Mixed ? MixedSet(n, scene)
+                                              : WorstSet(static_cast<std::uint64_t>(n)));
+    Store = WorkStore{};
+    std::size_t n = 0;
+    for (auto _ : state) {
+        Store.InputCharsets = sets[n].font;
+        n = (n + 1) % sets.size();
+        BuildCharsets();
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK_CAPTURE(BM_BuildCharsetsInTurn, mixed, SetKind::Mixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildCharsetsInTurn, worst_case, SetKind::Worst)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
