@@ -3,6 +3,8 @@
 
 #include "core/glyph_dedup.h"
 #include "core/nearest_slots.h"
+#include "core/output_changes.h"
+#include "core/output_file.h"
 #include "core/work_store.h"
 #include "sample_sets.h"
 
@@ -105,5 +107,54 @@ BENCHMARK_CAPTURE(BM_NearestSlotKeys, avx2, NearestSlotKeysAvx2, ProcessorHasAvx
 BENCHMARK_CAPTURE(BM_NearestSlotKeys, avx512, NearestSlotKeysAvx512, ProcessorHasAvx512Popcount)
     ->Unit(benchmark::kMicrosecond);
 #endif
+
+} // namespace
+
+namespace {
+
+/// CompareWithOutput on 64 different conversions in turn (made with 10 extra glyphs), as
+/// trelk2dat runs it on every set whose picture may have changed.
+void BM_CompareWithOutputInTurn(benchmark::State &state, SetKind kind)
+{
+    SampleSet scene;
+    if (kind == SetKind::Mixed) {
+        if (const std::string error = MakePicture(Picture::Scene, scene); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    struct Conversion
+    {
+        FontBytes drawn;
+        std::array<std::uint8_t, OutputFileSize> dat;
+    };
+    std::vector<Conversion> conversions(64);
+    for (std::size_t n = 0; n < conversions.size(); ++n) {
+        const SampleSet set = kind == SetKind::Mixed ? MixedSet(static_cast<int>(n), scene)
+                                                     : WorstSet(static_cast<std::uint64_t>(n));
+        Store = WorkStore{};
+        Store.InputCharsets = set.font;
+        Store.InputScreen = set.screen;
+        BuildCharsets();
+        FinishCharsets(10);
+        AssembleOutput();
+        conversions[n].drawn = set.font;
+        auto out = std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(),
+                             conversions[n].dat.begin());
+        out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
+        std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
+    }
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const Conversion &c = conversions[n];
+        n = (n + 1) % conversions.size();
+        const OutputChanges changes = CompareWithOutput(c.drawn, c.drawn, c.dat, 10);
+        benchmark::DoNotOptimize(changes);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_CompareWithOutputInTurn, mixed, SetKind::Mixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompareWithOutputInTurn, worst_case, SetKind::Worst)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -53,16 +53,23 @@ BandResult BuildBand(int k)
     const SlotKeys nearest = NearestSlotKeys(slots, withoutSlot, band.distinct - CharsetGlyphs);
     // The slot that each number shows: its own below 128, else its nearest.
     std::array<Byte, GlyphTable::MaxGlyphs> slotOf;
-    for (int n = 0; n < GlyphTable::MaxGlyphs; ++n) {
-        slotOf[static_cast<std::size_t>(n)] = static_cast<Byte>(
-            n < CharsetGlyphs
-                ? n
-                : nearest[static_cast<std::size_t>(n - CharsetGlyphs)] % CharsetGlyphs);
+    for (int n = 0; n < CharsetGlyphs; ++n) {
+        slotOf[static_cast<std::size_t>(n)] = static_cast<Byte>(n);
+        slotOf[static_cast<std::size_t>(CharsetGlyphs + n)] =
+            static_cast<Byte>(nearest[static_cast<std::size_t>(n)] % CharsetGlyphs);
     }
+    // Eight codes a step, read and written as one word each.
     for (int f = 0; f < InputCharsetCount; ++f) {
         Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(4 * f + k, 0))];
-        for (int c = 0; c < ScreenColumns; ++c)
-            codes[c] = slotOf[codes[c]];
+        for (int c = 0; c < ScreenColumns; c += 8) {
+            std::uint64_t numbers;
+            std::memcpy(&numbers, codes + c, 8);
+            std::uint64_t slots = 0;
+#pragma GCC unroll 8
+            for (int b = 0; b < 8; ++b)
+                slots |= std::uint64_t{slotOf[numbers >> (8 * b) & 0xFF]} << (8 * b);
+            std::memcpy(codes + c, &slots, 8);
+        }
     }
     return band;
 }
