@@ -3,12 +3,15 @@
 
 #include "core/glyph_dedup.h"
 #include "core/nearest_slots.h"
+#include "core/output_changes.h"
+#include "core/output_file.h"
 #include "core/work_store.h"
 #include "sample_sets.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,37 @@ void BM_BuildCharsets(benchmark::State &state, Picture picture)
 
 BENCHMARK_CAPTURE(BM_BuildCharsets, scene, Picture::Scene)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_BuildCharsets, worst_case, Picture::WorstCase)->Unit(benchmark::kMicrosecond);
+
+/// BuildCharsets on 64 different sets in turn, as a run of trelk2dat meets them: one picture
+/// again and again lets the processor learn its branches, which a run of new sets never does.
+/// Each iteration also copies the set's font into the store (8 KiB).
+void BM_BuildCharsetsInTurn(benchmark::State &state, SetKind kind)
+{
+    SampleSet scene;
+    if (kind == SetKind::Mixed) {
+        if (const std::string error = MakePicture(Picture::Scene, scene); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    constexpr int SetCount = 64;
+    std::vector<SampleSet> sets;
+    for (int n = 0; n < SetCount; ++n)
+        sets.push_back(kind == SetKind::Mixed ? MixedSet(n, scene)
+                                              : WorstSet(static_cast<std::uint64_t>(n)));
+    Store = WorkStore{};
+    std::size_t n = 0;
+    for (auto _ : state) {
+        Store.InputCharsets = sets[n].font;
+        n = (n + 1) % sets.size();
+        BuildCharsets();
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK_CAPTURE(BM_BuildCharsetsInTurn, mixed, SetKind::Mixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildCharsetsInTurn, worst_case, SetKind::Worst)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -73,5 +107,54 @@ BENCHMARK_CAPTURE(BM_NearestSlotKeys, avx2, NearestSlotKeysAvx2, ProcessorHasAvx
 BENCHMARK_CAPTURE(BM_NearestSlotKeys, avx512, NearestSlotKeysAvx512, ProcessorHasAvx512Popcount)
     ->Unit(benchmark::kMicrosecond);
 #endif
+
+} // namespace
+
+namespace {
+
+/// CompareWithOutput on 64 different conversions in turn (made with 10 extra glyphs), as
+/// trelk2dat runs it on every set whose picture may have changed.
+void BM_CompareWithOutputInTurn(benchmark::State &state, SetKind kind)
+{
+    SampleSet scene;
+    if (kind == SetKind::Mixed) {
+        if (const std::string error = MakePicture(Picture::Scene, scene); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    struct Conversion
+    {
+        FontBytes drawn;
+        std::array<std::uint8_t, OutputFileSize> dat;
+    };
+    std::vector<Conversion> conversions(64);
+    for (std::size_t n = 0; n < conversions.size(); ++n) {
+        const SampleSet set = kind == SetKind::Mixed ? MixedSet(static_cast<int>(n), scene)
+                                                     : WorstSet(static_cast<std::uint64_t>(n));
+        Store = WorkStore{};
+        Store.InputCharsets = set.font;
+        Store.InputScreen = set.screen;
+        BuildCharsets();
+        FinishCharsets(10);
+        AssembleOutput();
+        conversions[n].drawn = set.font;
+        auto out = std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(),
+                             conversions[n].dat.begin());
+        out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
+        std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
+    }
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const Conversion &c = conversions[n];
+        n = (n + 1) % conversions.size();
+        const OutputChanges changes = CompareWithOutput(c.drawn, c.drawn, c.dat, 10);
+        benchmark::DoNotOptimize(changes);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_CompareWithOutputInTurn, mixed, SetKind::Mixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompareWithOutputInTurn, worst_case, SetKind::Worst)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -236,6 +236,56 @@ TEST_F(BuildCharsetsTest, RepeatedGlyphsBeyondTheSlotsAreCountedOnce)
     EXPECT_EQ(code(28, 31), code(16, 1)); // positions 255 and 129 of the band
 }
 
+TEST_F(BuildCharsetsTest, BandsOfMoreThan128GlyphsShowTheNearestOfTheFirst128)
+{
+    std::mt19937_64 random(41);
+    for (int round = 0; round < 20; ++round) {
+        // Every band draws from a pool of 129 to 256 glyphs, in random order (which may leave
+        // out enough of them to fit the slots) or each pool glyph once in turn; some glyphs
+        // are a pixel or two from others, so ties happen.
+        std::vector<std::vector<std::uint64_t>> bands(4);
+        for (int k = 0; k < 4; ++k) {
+            std::vector<std::uint64_t> pool(129 + random() % 128);
+            for (std::size_t g = 0; g < pool.size(); ++g)
+                pool[g] = g > 0 && g % 3 == 0 ? pool[g / 2] ^ (random() & 0x0101u) : random();
+            for (int i = 0; i < 256; ++i) {
+                bands[k].push_back(round % 4 == 0 ? pool[static_cast<std::size_t>(i) % pool.size()]
+                                                  : pool[random() % pool.size()]);
+                set.setGlyph(4 * (i / 32) + k, i % 32, bands[k].back());
+            }
+        }
+        build();
+
+        for (int k = 0; k < 4; ++k) {
+            // The band's glyphs in order of first occurrence; the first 128 have slots.
+            std::vector<std::uint64_t> order;
+            for (const std::uint64_t glyph : bands[k])
+                if (std::find(order.begin(), order.end(), glyph) == order.end())
+                    order.push_back(glyph);
+            ASSERT_EQ(Store.UsedCount[k], static_cast<int>(order.size()));
+            const int slots = std::min(128, static_cast<int>(order.size()));
+            for (int s = 0; s < slots; ++s)
+                ASSERT_EQ(SlotGlyph(k, s), order[static_cast<std::size_t>(s)]) << k << " " << s;
+            for (int i = 0; i < 256; ++i) {
+                const std::uint64_t glyph = bands[k][static_cast<std::size_t>(i)];
+                int nearest = 0;
+                int fewest = 33;
+                for (int s = 0; s < slots; ++s) {
+                    int differing = 0;
+                    for (int px = 0; px < 32; ++px)
+                        differing +=
+                            ((glyph ^ order[static_cast<std::size_t>(s)]) >> 2 * px & 3) != 0;
+                    if (differing < fewest) {
+                        fewest = differing;
+                        nearest = s;
+                    }
+                }
+                ASSERT_EQ(code(4 * (i / 32) + k, i % 32), nearest) << round << " " << k << " " << i;
+            }
+        }
+    }
+}
+
 TEST(SlotSearch, EveryVariantFindsTheFirstEqualSlotAmongTheFilledOnes)
 {
     std::array<std::uint8_t, 1024> slots{};

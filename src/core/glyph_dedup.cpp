@@ -24,13 +24,8 @@ struct BandResult
 /// numbered 128 or more hold its number until the nearest slot of each such glyph is known.
 BandResult BuildBand(int k)
 {
-    Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, 0))];
     GlyphTable table;
-    Glyphs withoutSlot; // glyphs 128 and on
     BandResult band;
-    // Pictures repeat a glyph along a row: the glyph of the position before is tried first.
-    std::uint64_t before = 0;
-    int beforeNumber = -1;
     for (int f = 0; f < InputCharsetCount; ++f) {
         const int row = 4 * f + k;
         const Byte *input =
@@ -38,34 +33,42 @@ BandResult BuildBand(int k)
                  .InputCharsets[static_cast<std::size_t>(PositionGlyphOffset(ScreenIndex(row, 0)))];
         Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(row, 0))];
         for (int c = 0; c < ScreenColumns; ++c) {
-            const std::uint64_t glyph = GlyphWord(input + c * GlyphBytes);
-            const int number = glyph == before && beforeNumber >= 0
-                                   ? beforeNumber
-                                   : table.findOrAdd(glyph, band.distinct);
-            before = glyph;
-            beforeNumber = number;
+            const int number = table.findOrAdd(GlyphWord(input + c * GlyphBytes), band.distinct);
             codes[c] = static_cast<Byte>(number);
-            if (number != band.distinct) {
-                if (number < CharsetGlyphs)
-                    band.lastFound = number;
-                continue;
-            }
-            if (number < CharsetGlyphs)
-                std::memcpy(slots + number * GlyphBytes, &glyph, GlyphBytes);
-            else
-                withoutSlot[static_cast<std::size_t>(number - CharsetGlyphs)] = glyph;
-            ++band.distinct;
+            // Without branches: whether a glyph is new follows no pattern in many pictures.
+            const bool met = number != band.distinct;
+            band.lastFound = met && number < CharsetGlyphs ? number : band.lastFound;
+            band.distinct += static_cast<int>(!met);
         }
     }
+    Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, 0))];
+    std::memcpy(slots, table.glyphs().data(),
+                static_cast<std::size_t>(std::min(band.distinct, CharsetGlyphs) * GlyphBytes));
     if (band.distinct <= CharsetGlyphs)
         return band;
 
+    Glyphs withoutSlot; // glyphs 128 and on
+    std::memcpy(withoutSlot.data(), table.glyphs().data() + CharsetGlyphs,
+                static_cast<std::size_t>(band.distinct - CharsetGlyphs) * GlyphBytes);
     const SlotKeys nearest = NearestSlotKeys(slots, withoutSlot, band.distinct - CharsetGlyphs);
+    // The slot that each number shows: its own below 128, else its nearest.
+    std::array<Byte, GlyphTable::MaxGlyphs> slotOf;
+    for (int n = 0; n < CharsetGlyphs; ++n) {
+        slotOf[static_cast<std::size_t>(n)] = static_cast<Byte>(n);
+        slotOf[static_cast<std::size_t>(CharsetGlyphs + n)] =
+            static_cast<Byte>(nearest[static_cast<std::size_t>(n)] % CharsetGlyphs);
+    }
+    // Eight codes a step, read and written as one word each.
     for (int f = 0; f < InputCharsetCount; ++f) {
         Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(4 * f + k, 0))];
-        for (int c = 0; c < ScreenColumns; ++c) {
-            if (codes[c] >= CharsetGlyphs)
-                codes[c] = static_cast<Byte>(nearest[codes[c] - CharsetGlyphs] % CharsetGlyphs);
+        for (int c = 0; c < ScreenColumns; c += 8) {
+            std::uint64_t numbers;
+            std::memcpy(&numbers, codes + c, 8);
+            std::uint64_t slots = 0;
+#pragma GCC unroll 8
+            for (int b = 0; b < 8; ++b)
+                slots |= std::uint64_t{slotOf[numbers >> (8 * b) & 0xFF]} << (8 * b);
+            std::memcpy(codes + c, &slots, 8);
         }
     }
     return band;

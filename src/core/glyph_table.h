@@ -3,40 +3,50 @@
 #include <array>
 #include <cstdint>
 
-/// The distinct glyphs of one band, each with a number, in an open-addressing table that
-/// lives on the stack: finding a glyph costs one multiplication and, with the table at most
-/// half full, a probe or two, where a scan of the stored glyphs costs one comparison each.
-/// Holds at most Capacity / 2 glyphs; a band has 256 positions.
+/// The distinct glyphs of one band, numbered in the order in which they are added, in an
+/// open-addressing table that lives on the stack. The table has eight places for every glyph
+/// that a band can hold, so that a new glyph nearly always finds its first place free and a
+/// known one nearly always finds itself there: the branch on what the first place holds goes
+/// the way that the processor expects, where a table half full mispredicts about once a glyph.
+/// A place holds a glyph's number (plus one; 0 for a free place) in two bytes, so that the
+/// table is quick to clear; the glyphs are kept by number. Holds at most 256 glyphs, numbered
+/// 0-255; a band has 256 positions.
 class GlyphTable
 {
 public:
-    static constexpr int Capacity = 512;
+    static constexpr int MaxGlyphs = 256;
+    static constexpr int Places = 2048;
 
     GlyphTable() { numbers_.fill(0); }
 
     /// The number of glyph; a glyph not yet in the table is added with the number `next`,
-    /// which is then returned.
+    /// which must be the count of glyphs added so far, and which is then returned.
     int findOrAdd(std::uint64_t glyph, int next)
     {
-        for (unsigned i = place(glyph);; i = (i + 1) & (Capacity - 1)) {
-            if (numbers_[i] == 0) {
-                glyphs_[i] = glyph;
+        for (unsigned i = FirstPlace(glyph);; i = (i + 1) % Places) {
+            const unsigned n = numbers_[i];
+            if (n == 0) {
                 numbers_[i] = static_cast<std::uint16_t>(next + 1);
+                glyphs_[static_cast<unsigned>(next)] = glyph;
                 return next;
             }
-            if (glyphs_[i] == glyph)
-                return numbers_[i] - 1;
+            if (glyphs_[n - 1] == glyph)
+                return static_cast<int>(n - 1);
         }
     }
 
-private:
-    /// The top bits of a multiplication by an odd constant depend on every bit of the glyph.
-    static unsigned place(std::uint64_t glyph)
-    {
-        return static_cast<unsigned>((glyph * 0x9E3779B97F4A7C15u) >> 55);
-    }
-    static_assert(Capacity == 1 << (64 - 55));
+    /// The glyphs by number; as many as were added are set.
+    const std::array<std::uint64_t, MaxGlyphs> &glyphs() const { return glyphs_; }
 
-    std::array<std::uint64_t, Capacity> glyphs_;  // read only where numbers_ is set
-    std::array<std::uint16_t, Capacity> numbers_; // number + 1, or 0 for a free place
+    /// The place where the search for glyph begins: the top bits of a multiplication by an odd
+    /// constant, which depend on every bit of the glyph.
+    static unsigned FirstPlace(std::uint64_t glyph)
+    {
+        return static_cast<unsigned>((glyph * 0x9E3779B97F4A7C15u) >> 53);
+    }
+    static_assert(Places == 1 << (64 - 53));
+
+private:
+    std::array<std::uint64_t, MaxGlyphs> glyphs_; // by number
+    std::array<std::uint16_t, Places> numbers_;   // number + 1, or 0 for a free place
 };

@@ -14,7 +14,7 @@
 // a mask of the slots that hold the same value there; the 32 masks are added up as binary
 // counters, bit j of every slot's count in one mask of its own ("bit planes"), and the slot
 // with the highest count is picked from the top bit plane down. The AVX-512 search needs no
-// masks: it counts the differing pixels of eight slots at a time.
+// masks: it counts the differing pixels of sixteen slots at a time.
 
 namespace {
 
@@ -259,16 +259,6 @@ NearestSlotKeyAvx2(const SlotPlanes &planes, std::uint64_t glyph)
 }
 #endif
 
-#ifdef TRELK_AVX2_SEARCH
-/// 0 to 127, eight to a vector of the AVX-512 search.
-alignas(64) constexpr std::array<std::uint64_t, 128> SlotNumbers = [] {
-    std::array<std::uint64_t, 128> numbers{};
-    for (std::size_t s = 0; s < numbers.size(); ++s)
-        numbers[s] = s;
-    return numbers;
-}();
-#endif
-
 } // namespace
 
 SlotKeys NearestSlotKeysPortable(const std::uint8_t *slots, const Glyphs &glyphs, int count)
@@ -295,39 +285,108 @@ __attribute__((target("avx2"))) SlotKeys NearestSlotKeysAvx2(const std::uint8_t 
     return keys;
 }
 
-// All 128 slots stay in sixteen registers. For eight slots at a time: the differing pixels,
-// (x | x >> 1) & 0x55... of x = slot ^ glyph, are counted, and the count times 128 plus the
-// slot number kept where it is the smallest so far; two minimums in turn shorten the chain.
+namespace {
+
+/// Bits 0, 2, 4 ... 62 of every 64-bit lane gathered into its bits 0-31 (the rest cleared).
+__attribute__((target("avx512f"), always_inline)) inline __m512i EvenBits(__m512i x)
+{
+    constexpr __mmask8 all = 0xFF;
+    // ((a | b) & c) of a vector, the vector shifted right, and a mask.
+    constexpr int orAnd = 0xA8;
+    x = _mm512_and_si512(x, _mm512_set1_epi64(0x5555555555555555));
+    x = _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 1),
+                                  _mm512_set1_epi64(0x3333333333333333), orAnd);
+    x = _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 2),
+                                  _mm512_set1_epi64(0x0F0F0F0F0F0F0F0F), orAnd);
+    x = _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 4),
+                                  _mm512_set1_epi64(0x00FF00FF00FF00FF), orAnd);
+    x = _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 8),
+                                  _mm512_set1_epi64(0x0000FFFF0000FFFF), orAnd);
+    return _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 16),
+                                     _mm512_set1_epi64(0x00000000FFFFFFFF), orAnd);
+}
+
+/// 128 glyph words split into the low and the high bits of their 32 pixels: bit q of low[i]
+/// is bit 2q of word i, bit q of high[i] bit 2q + 1.
+struct PixelBits
+{
+    alignas(64) std::array<std::uint32_t, 128> low;
+    alignas(64) std::array<std::uint32_t, 128> high;
+};
+
+__attribute__((target("avx512f"))) PixelBits SplitPixelBits(const void *words)
+{
+    constexpr __mmask8 all = 0xFF;
+    PixelBits bits;
+    for (std::size_t i = 0; i < 128; i += 8) {
+        const __m512i x = _mm512_loadu_si512(static_cast<const std::uint64_t *>(words) + i);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(&bits.low[i]),
+                           _mm512_maskz_cvtepi64_epi32(all, EvenBits(x)));
+        _mm256_store_si256(
+            reinterpret_cast<__m256i *>(&bits.high[i]),
+            _mm512_maskz_cvtepi64_epi32(all, EvenBits(_mm512_maskz_srli_epi64(all, x, 1))));
+    }
+    return bits;
+}
+
+/// The smallest of the sixteen 32-bit lanes of x.
+__attribute__((target("avx512f"), always_inline)) inline std::uint32_t SmallestLane(__m512i x)
+{
+    const __m256i half = _mm256_min_epu32(_mm512_maskz_extracti64x4_epi64(0xF, x, 0),
+                                          _mm512_maskz_extracti64x4_epi64(0xF, x, 1));
+    __m128i quarter =
+        _mm_min_epu32(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    quarter = _mm_min_epu32(quarter, _mm_shuffle_epi32(quarter, 0x4E));
+    quarter = _mm_min_epu32(quarter, _mm_shuffle_epi32(quarter, 0xB1));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(quarter));
+}
+
+/// 0 to 127, sixteen to a vector of the AVX-512 search.
+alignas(64) constexpr std::array<std::uint32_t, 128> SlotNumbers = [] {
+    std::array<std::uint32_t, 128> numbers{};
+    for (std::size_t s = 0; s < numbers.size(); ++s)
+        numbers[s] = static_cast<std::uint32_t>(s);
+    return numbers;
+}();
+
+} // namespace
+
+// The slots and the glyphs are first split into the low and the high bits of their pixels, so
+// that a pixel differs where (low ^ glyph low) | (high ^ glyph high) has its bit: sixteen slots
+// to a vector, all 128 in sixteen registers. For each vector the differing pixels are counted,
+// and the count times 128 plus the slot number kept where it is the smallest so far; two
+// minimums in turn shorten the chain.
 __attribute__((target("avx512f,avx512vpopcntdq"))) SlotKeys
 NearestSlotKeysAvx512(const std::uint8_t *slots, const Glyphs &glyphs, int count)
 {
-    __m512i stored[16];
-#pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i)
-        stored[i] = _mm512_loadu_si512(slots + 64 * i);
-    const __m512i evenBits = _mm512_set1_epi64(0x5555555555555555);
+    const PixelBits stored = SplitPixelBits(slots);
+    const PixelBits wanted = SplitPixelBits(glyphs.data());
+    __m512i low[8], high[8];
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < 8; ++i) {
+        low[i] = _mm512_load_si512(&stored.low[16 * i]);
+        high[i] = _mm512_load_si512(&stored.high[16 * i]);
+    }
+    // a | (b ^ c), with a the operand that the result may overwrite
+    constexpr int orXor = 0xF6;
     // The unmasked forms of some instructions make GCC 12 see a read of an undefined value.
-    constexpr __mmask8 all = 0xFF;
+    constexpr __mmask16 all = 0xFFFF;
     SlotKeys keys{};
     for (int n = 0; n < count; ++n) {
-        const __m512i glyph =
-            _mm512_set1_epi64(static_cast<long long>(glyphs[static_cast<std::size_t>(n)]));
-        __m512i best[2] = {_mm512_set1_epi64(-1), _mm512_set1_epi64(-1)};
-#pragma GCC unroll 16
-        for (int i = 0; i < 16; ++i) {
-            const __m512i bits = _mm512_xor_si512(stored[i], glyph);
-            // (a | b) & c
-            const __m512i pixels = _mm512_ternarylogic_epi64(
-                bits, _mm512_maskz_srli_epi64(all, bits, 1), evenBits, 0xA8);
+        const __m512i glyphLow = _mm512_set1_epi32(static_cast<int>(wanted.low[n]));
+        const __m512i glyphHigh = _mm512_set1_epi32(static_cast<int>(wanted.high[n]));
+        __m512i best[2] = {_mm512_set1_epi32(-1), _mm512_set1_epi32(-1)};
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < 8; ++i) {
+            const __m512i pixels = _mm512_ternarylogic_epi32(_mm512_xor_si512(high[i], glyphHigh),
+                                                             low[i], glyphLow, orXor);
             const __m512i key =
-                _mm512_or_si512(_mm512_maskz_slli_epi64(all, _mm512_popcnt_epi64(pixels), 7),
-                                _mm512_load_si512(&SlotNumbers[static_cast<std::size_t>(8 * i)]));
-            best[i % 2] = _mm512_maskz_min_epu64(all, best[i % 2], key);
+                _mm512_or_si512(_mm512_maskz_slli_epi32(all, _mm512_popcnt_epi32(pixels), 7),
+                                _mm512_load_si512(&SlotNumbers[16 * i]));
+            best[i % 2] = _mm512_maskz_min_epu32(all, best[i % 2], key);
         }
-        alignas(64) std::array<std::uint64_t, 8> lanes;
-        _mm512_store_si512(lanes.data(), _mm512_maskz_min_epu64(all, best[0], best[1]));
         keys[static_cast<std::size_t>(n)] =
-            static_cast<std::uint16_t>(*std::min_element(lanes.begin(), lanes.end()));
+            static_cast<std::uint16_t>(SmallestLane(_mm512_maskz_min_epu32(all, best[0], best[1])));
     }
     return keys;
 }

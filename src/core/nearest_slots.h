@@ -19,8 +19,9 @@ SlotKeys NearestSlotKeys(const std::uint8_t *slots, const Glyphs &glyphs, int co
 
 /// The variants, for tests and benchmarks. The portable and the AVX2 variant count the equal
 /// pixels of all 128 slots at once, from masks of the slots that hold each value at each
-/// pixel; the AVX-512 variant counts the differing pixels of eight slots at a time with the
-/// processor's population count.
+/// pixel; the AVX-512 variant splits every glyph into the low and the high bits of its pixels
+/// and counts the differing pixels of sixteen slots at a time with the processor's population
+/// count.
 SlotKeys NearestSlotKeysPortable(const std::uint8_t *slots, const Glyphs &glyphs, int count);
 #ifdef TRELK_AVX2_SEARCH
 SlotKeys NearestSlotKeysAvx2(const std::uint8_t *slots, const Glyphs &glyphs, int count);
