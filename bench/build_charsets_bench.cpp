@@ -37,23 +37,32 @@ void BM_BuildCharsets(benchmark::State &state, Picture picture)
 BENCHMARK_CAPTURE(BM_BuildCharsets, scene, Picture::Scene)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_BuildCharsets, worst_case, Picture::WorstCase)->Unit(benchmark::kMicrosecond);
 
-/// BuildCharsets on 64 different sets in turn, as a run of trelk2dat meets them: one picture
-/// again and again lets the processor learn its branches, which a run of new sets never does.
-/// Each iteration also copies the set's font into the store (8 KiB).
-void BM_BuildCharsetsInTurn(benchmark::State &state, SetKind kind)
+/// count different sets of one kind, as a run of trelk2dat meets them; none when the example
+/// scene that mixed sets start from cannot be made (the error is then reported to state).
+std::vector<SampleSet> SetsInTurn(benchmark::State &state, SetKind kind, int count)
 {
     SampleSet scene;
     if (kind == SetKind::Mixed) {
         if (const std::string error = MakePicture(Picture::Scene, scene); !error.empty()) {
             state.SkipWithError(error.c_str());
-            return;
+            return {};
         }
     }
-    constexpr int SetCount = 64;
     std::vector<SampleSet> sets;
-    for (int n = 0; n < SetCount; ++n)
+    for (int n = 0; n < count; ++n)
         sets.push_back(kind == SetKind::Mixed ? MixedSet(n, scene)
                                               : WorstSet(static_cast<std::uint64_t>(n)));
+    return sets;
+}
+
+/// BuildCharsets on 64 different sets in turn, as a run of trelk2dat meets them: one picture
+/// again and again lets the processor learn its branches, which a run of new sets never does.
+/// Each iteration also copies the set's font into the store (8 KiB).
+void BM_BuildCharsetsInTurn(benchmark::State &state, SetKind kind)
+{
+    const std::vector<SampleSet> sets = SetsInTurn(state, kind, 64);
+    if (sets.empty())
+        return;
     Store = WorkStore{};
     std::size_t n = 0;
     for (auto _ : state) {
@@ -116,22 +125,17 @@ namespace {
 /// trelk2dat runs it on every set whose picture may have changed.
 void BM_CompareWithOutputInTurn(benchmark::State &state, SetKind kind)
 {
-    SampleSet scene;
-    if (kind == SetKind::Mixed) {
-        if (const std::string error = MakePicture(Picture::Scene, scene); !error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-    }
+    const std::vector<SampleSet> sets = SetsInTurn(state, kind, 64);
+    if (sets.empty())
+        return;
     struct Conversion
     {
         FontBytes drawn;
         std::array<std::uint8_t, OutputFileSize> dat;
     };
-    std::vector<Conversion> conversions(64);
+    std::vector<Conversion> conversions(sets.size());
     for (std::size_t n = 0; n < conversions.size(); ++n) {
-        const SampleSet set = kind == SetKind::Mixed ? MixedSet(static_cast<int>(n), scene)
-                                                     : WorstSet(static_cast<std::uint64_t>(n));
+        const SampleSet &set = sets[n];
         Store = WorkStore{};
         Store.InputCharsets = set.font;
         Store.InputScreen = set.screen;
