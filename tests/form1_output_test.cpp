@@ -16,18 +16,10 @@
 
 namespace {
 
-/// Band k draws its glyphs from a pool of distinct[k] glyphs; similar glyphs in each pool
-/// (numbers that differ in one low bit) give fitting something to merge.
-ExportSet PooledSet(std::array<int, 4> distinct)
+/// PooledSet with colour bytes that differ from one another.
+ExportSet ColouredPooledSet(std::array<int, 4> distinct)
 {
-    ExportSet set;
-    for (int k = 0; k < 4; ++k) {
-        int n = 0;
-        for (int row = k; row < 32; row += 4)
-            for (int c = 0; c < 32; ++c, ++n)
-                set.setGlyph(row, c,
-                             NumberedGlyph(static_cast<std::uint32_t>(k * 1000 + n % distinct[k])));
-    }
+    ExportSet set = PooledSet(distinct);
     for (std::size_t i = 0; i < set.colours.size(); ++i)
         set.colours[i] = static_cast<std::uint8_t>(i);
     return set;
@@ -95,7 +87,7 @@ protected:
 
 TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
 {
-    const ExportSet drawn = PooledSet({86, 120, 20, 128});
+    const ExportSet drawn = ColouredPooledSet({86, 120, 20, 128});
     drawn.write(dir / "pic");
     loadSet(dir / "pic");
     const QImage inputBefore = form.control<TImage>("Image1")->Picture();
@@ -136,7 +128,7 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
 
 TEST_F(Form1OutputTest, ExtraGlyphsOverAPictureAreSaidAndOutlined)
 {
-    PooledSet({40, 1, 1, 1}).write(dir / "pic");
+    ColouredPooledSet({40, 1, 1, 1}).write(dir / "pic");
     loadSet(dir / "pic");
     auto *extra = form.control<TUpDown>("UpDown2");
     for (int i = 0; i < 118; ++i)
@@ -160,7 +152,7 @@ TEST_F(Form1OutputTest, ExtraGlyphsOverAPictureAreSaidAndOutlined)
 
 TEST_F(Form1OutputTest, ShowChangedCellsOutlinesWhereNameDatDiffersFromTheDrawing)
 {
-    PooledSet({40, 140, 20, 1}).write(dir / "pic"); // band 1 has more glyphs than slots
+    ColouredPooledSet({40, 140, 20, 1}).write(dir / "pic"); // band 1 has more glyphs than slots
     loadSet(dir / "pic");
     button("BitBtn3")->click();
     EXPECT_TRUE(status().contains(QStringLiteral("show the nearest stored glyph")))

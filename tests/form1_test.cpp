@@ -23,16 +23,7 @@ const QColor Red(255, 0, 0);
 /// A set whose bands use 86, 87, 20 and 128 distinct glyphs.
 ExportSet CountedSet()
 {
-    ExportSet set;
-    const int distinct[4] = {86, 87, 20, 128};
-    for (int k = 0; k < 4; ++k) {
-        int n = 0;
-        for (int row = k; row < 32; row += 4)
-            for (int c = 0; c < 32; ++c, ++n)
-                set.setGlyph(row, c,
-                             NumberedGlyph(static_cast<std::uint32_t>(k * 1000 + n % distinct[k])));
-    }
-    return set;
+    return PooledSet({86, 87, 20, 128});
 }
 
 class Form1Test : public StoreTest

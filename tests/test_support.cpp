@@ -313,3 +313,16 @@ void StoreTest::TearDown()
 {
     SetMessageHandler(previous_);
 }
+
+ExportSet PooledSet(std::array<int, 4> distinct)
+{
+    ExportSet set;
+    for (int k = 0; k < 4; ++k) {
+        int n = 0;
+        for (int row = k; row < 32; row += 4)
+            for (int c = 0; c < 32; ++c, ++n)
+                set.setGlyph(row, c,
+                             NumberedGlyph(static_cast<std::uint32_t>(k * 1000 + n % distinct[k])));
+    }
+    return set;
+}

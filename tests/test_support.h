@@ -3,6 +3,7 @@
 #include "core/work_store.h"
 #include "platform/message_dlg.h"
 
+#include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <map>
@@ -63,6 +64,11 @@ Bytes ExampleDat();
 
 /// A glyph made from a number: eight different bytes for every n below 2^32.
 std::uint64_t NumberedGlyph(std::uint32_t n);
+
+/// A set whose band k takes its glyphs in turn from a pool of distinct[k] numbered glyphs, so
+/// that it uses exactly distinct[k] of them (at most 256); similar glyphs in each pool
+/// (numbers that differ in one low bit) give fitting something to merge.
+ExportSet PooledSet(std::array<int, 4> distinct);
 
 /// The glyph stored in slot s of output charset k.
 std::uint64_t SlotGlyph(int k, int s);
