@@ -131,7 +131,7 @@ void BM_CompareWithOutputInTurn(benchmark::State &state, SetKind kind)
     struct Conversion
     {
         FontBytes drawn;
-        std::array<std::uint8_t, OutputFileSize> dat;
+        OutputFileBytes dat;
     };
     std::vector<Conversion> conversions(sets.size());
     for (std::size_t n = 0; n < conversions.size(); ++n) {
@@ -143,10 +143,7 @@ void BM_CompareWithOutputInTurn(benchmark::State &state, SetKind kind)
         FinishCharsets(10);
         AssembleOutput();
         conversions[n].drawn = set.font;
-        auto out = std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(),
-                             conversions[n].dat.begin());
-        out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
-        std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
+        conversions[n].dat = OutputFileContent();
     }
     std::size_t n = 0;
     for (auto _ : state) {

@@ -103,13 +103,10 @@ FUZZ_UNCOVERED void CheckConversion(const FontBytes &drawn, const FitResult &fit
     const UsedCounts used = BuildCharsets();
     FinishCharsets(extra);
     AssembleOutput();
-    std::array<std::uint8_t, OutputFileSize> dat;
-    auto out = std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(), dat.begin());
-    out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
-    std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
+    const OutputFileBytes dat = OutputFileContent();
     const OutputChanges changes = CompareWithOutput(drawn, fit.font, dat, extra);
 
-    const bool extraGlyphsClear = 96 - extra >= 1; // then the target keeps below their slots
+    const bool extraGlyphsClear = FirstExtraSlot(extra) >= 1; // then the target keeps below them
     for (int k = 0; k < BandCount; ++k) {
         FUZZ_CHECK(used[static_cast<std::size_t>(k)] ==
                    fit.bands[static_cast<std::size_t>(k)].kept);
@@ -151,7 +148,11 @@ extern "C" FUZZ_UNCOVERED int LLVMFuzzerTestOneInput(const std::uint8_t *data, s
     }
 
     const int target = FitTarget(limit, extra);
-    FUZZ_CHECK(target == std::max(1, std::min(limit, 96 - extra)));
+    // The most glyphs that stay within the limit and below the extra glyphs, and never none.
+    FUZZ_CHECK(target >= 1 && target <= limit);
+    FUZZ_CHECK(target == 1 || target <= FirstExtraSlot(extra));
+    FUZZ_CHECK(target == 1 || target == limit || target == FirstExtraSlot(extra));
+    FUZZ_CHECK(target > 1 || limit == 1 || FirstExtraSlot(extra) <= 1);
     const FitResult fit = FitFont(drawn, target);
     int changed = 0;
     for (int k = 0; k < BandCount; ++k) {

@@ -31,11 +31,8 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs
     std::copy(Store.UsedCount.begin(), Store.UsedCount.end(), result.used.begin());
     Store.InputCharsets = result.drawn;
 
-    // The file's bytes, in its order, as the writer assembled them in the store.
-    auto out =
-        std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(), result.dat.begin());
-    out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
-    std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
+    // The file's bytes as the writer assembled them in the store.
+    result.dat = OutputFileContent();
 
     result.changes = CompareWithOutput(result.drawn, result.fit ? result.fit->font : result.drawn,
                                        result.dat, extraGlyphs);

@@ -39,7 +39,7 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs
 /// The screen code (slot and bit 7) that NAME.dat holds for screen index p (0-959).
 inline std::uint8_t ScreenCodeOf(const ConversionResult &result, int p)
 {
-    return result.dat[static_cast<std::size_t>(OutputCharsetCount * CharsetBytes + p)];
+    return result.dat[static_cast<std::size_t>(OutputScreenOffset + p)];
 }
 
 /// How many visible positions NAME.dat shows in each way.

@@ -67,7 +67,7 @@ TForm2 *OpenCharsetViewer(int k, int extraGlyphs, QWidget *parent)
     ImageMarks extraSlots{MarkColour({clYellow, clWhite, Store.Palette[0], Store.Palette[1],
                                       Store.Palette[2], Store.Palette[3]}),
                           {}};
-    for (int slot = std::max(0, 96 - extraGlyphs); slot < 96; ++slot)
+    for (int slot = FirstExtraSlot(extraGlyphs); slot < ExtraSlotsEnd; ++slot)
         extraSlots.cells.emplace_back(9 * (slot % 16), 9 * (slot / 16), 8, 8);
     Form2->Image1->SetMarks(0, std::move(extraSlots));
     return Form2;

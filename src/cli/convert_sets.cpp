@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
-
 /// What the program says on standard error, gathered so that each set's lines go out in one
 /// write.
 class ErrorText
@@ -161,7 +159,7 @@ std::string countsLine(const std::string &name, const SetConversion &conversion,
 bool warn(Run &run, const std::string &name, const SetConversion &conversion)
 {
     const int limit = run.options.limit;
-    const int firstExtra = std::max(0, ExtraSlotsEnd - run.options.extraGlyphs);
+    const int firstExtra = FirstExtraSlot(run.options.extraGlyphs);
     bool warned = false;
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const int used = conversion.used[static_cast<std::size_t>(k)];

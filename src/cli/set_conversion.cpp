@@ -5,16 +5,10 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
-
-} // namespace
-
 bool MayChangePicture(const UsedCounts &used, int extraGlyphs)
 {
     // Below both bounds every position has a slot of its own glyph that nothing overwrites.
-    const int untouched = std::min(CharsetGlyphs, std::max(0, ExtraSlotsEnd - extraGlyphs));
+    const int untouched = FirstExtraSlot(extraGlyphs);
     return std::any_of(used.begin(), used.end(), [&](int n) { return n > untouched; });
 }
 
@@ -36,11 +30,7 @@ SetConversion ConvertStoredSet(int extraGlyphs, std::optional<int> fitTarget)
         result.distinct = result.used;
     FinishCharsets(extraGlyphs);
     AssembleOutput();
-
-    auto out =
-        std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(), result.dat.begin());
-    out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
-    std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
+    result.dat = OutputFileContent();
 
     if (fitTarget || MayChangePicture(result.used, extraGlyphs)) {
         const FontBytes &drawn = Store.InputCharsets;

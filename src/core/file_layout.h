@@ -23,6 +23,17 @@ constexpr int ColourFileSize = ColourTables * ColourTableBytes; // 1280
 constexpr int ExtraFontFileSize = CharsetBytes;                 // 1024
 constexpr int ColourRowBytes = ColourTables * ScreenRows;       // 150
 constexpr int OutputFileSize = OutputCharsetCount * CharsetBytes + ScreenFileSize + ColourRowBytes;
+constexpr int OutputScreenOffset = OutputCharsetCount * CharsetBytes; // 4096, then the colour rows
+
+/// The extra glyphs end just below this slot of every output charset: e of them fill slots
+/// 96 - e to 95.
+constexpr int ExtraSlotsEnd = 96;
+
+/// The first slot that e extra glyphs take (ExtraSlotsEnd when there are none, 0 at most).
+constexpr int FirstExtraSlot(int e)
+{
+    return ExtraSlotsEnd - (e < 0 ? 0 : e > ExtraSlotsEnd ? ExtraSlotsEnd : e);
+}
 
 /// The index of screen position (row, column).
 constexpr int ScreenIndex(int row, int column)

@@ -47,7 +47,7 @@ BandResult BuildBand(int k)
     if (band.distinct <= CharsetGlyphs)
         return band;
 
-    Glyphs withoutSlot; // glyphs 128 and on
+    Glyphs withoutSlot{}; // glyphs 128 and on; the search reads all 128 places
     std::memcpy(withoutSlot.data(), table.glyphs().data() + CharsetGlyphs,
                 static_cast<std::size_t>(band.distinct - CharsetGlyphs) * GlyphBytes);
     const SlotKeys nearest = NearestSlotKeys(slots, withoutSlot, band.distinct - CharsetGlyphs);
@@ -64,11 +64,11 @@ BandResult BuildBand(int k)
         for (int c = 0; c < ScreenColumns; c += 8) {
             std::uint64_t numbers;
             std::memcpy(&numbers, codes + c, 8);
-            std::uint64_t slots = 0;
+            std::uint64_t mapped = 0;
 #pragma GCC unroll 8
             for (int b = 0; b < 8; ++b)
-                slots |= std::uint64_t{slotOf[numbers >> (8 * b) & 0xFF]} << (8 * b);
-            std::memcpy(codes + c, &slots, 8);
+                mapped |= std::uint64_t{slotOf[numbers >> (8 * b) & 0xFF]} << (8 * b);
+            std::memcpy(codes + c, &mapped, 8);
         }
     }
     return band;

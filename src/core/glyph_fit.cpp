@@ -1,5 +1,6 @@
 #include "core/glyph_fit.h"
 
+#include "core/glyph_table.h"
 #include "core/pmedian.h"
 
 #include <algorithm>
@@ -7,8 +8,8 @@
 
 namespace {
 
-constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
 constexpr int BandPositions = InputCharsetCount * ScreenColumns; // 256
+static_assert(BandPositions <= GlyphTable::MaxGlyphs);
 
 std::uint64_t glyphAt(const FontBytes &font, int p)
 {
@@ -66,35 +67,24 @@ ScreenPosition positionOf(int p)
 struct BandGlyphs
 {
     int count = 0;
-    std::array<std::uint64_t, BandPositions> glyph{};
+    GlyphTable table;                         // the glyphs by number
     std::array<int, BandPositions> first{};   // screen index of the first occurrence
     std::array<int, BandPositions> visible{}; // positions in rows 0-29
     std::array<int, BandPositions> indexAt{}; // per scan position: its distinct glyph
 
     BandGlyphs(const FontBytes &font, int k)
     {
-        // Open addressing over twice as many places as a band has positions.
-        constexpr int Places = 2 * BandPositions;
-        std::array<std::int16_t, Places> place;
-        place.fill(-1);
         for (int i = 0; i < BandPositions; ++i) {
             const int p = screenIndex(k, i);
-            const std::uint64_t word = glyphAt(font, p);
-            auto h = static_cast<int>((word * 0x9E3779B97F4A7C15u) >> 55); // 9 bits
-            while (place[h] >= 0 && glyph[place[h]] != word)
-                h = (h + 1) % Places;
-            if (place[h] < 0) {
-                place[h] = static_cast<std::int16_t>(count);
-                glyph[count] = word;
-                first[count] = p;
-                visible[count] = 0;
-                ++count;
-            }
-            indexAt[i] = place[h];
-            if (p < ScreenFileSize)
-                ++visible[place[h]];
+            const int n = table.findOrAdd(glyphAt(font, p), count);
+            if (n == count)
+                first[count++] = p;
+            indexAt[i] = n;
+            visible[n] += static_cast<int>(p < ScreenFileSize);
         }
     }
+
+    const std::uint64_t *glyph() const { return table.glyphs().data(); }
 
     /// Screen index of scan position i (0-255) of band k.
     static int screenIndex(int k, int i)
@@ -118,7 +108,7 @@ BandFit fitBand(const FontBytes &font, int k, int target, FontBytes &fitted)
     problem.medians = target;
     problem.weight.assign(band.visible.begin(), band.visible.begin() + n);
     problem.distance.resize(static_cast<std::size_t>(n) * n);
-    fillDistances(band.glyph.data(), n, problem.distance.data());
+    fillDistances(band.glyph(), n, problem.distance.data());
     const PMedianSolution solution = SolvePMedian(problem);
 
     fit.kept = static_cast<int>(solution.medians.size());
@@ -138,7 +128,7 @@ BandFit fitBand(const FontBytes &font, int k, int target, FontBytes &fitted)
         if (into != band.indexAt[i]) {
             std::memcpy(&fitted[static_cast<std::size_t>(
                             PositionGlyphOffset(BandGlyphs::screenIndex(k, i)))],
-                        &band.glyph[into], GlyphBytes);
+                        &band.glyph()[into], GlyphBytes);
         }
     }
     return fit;

@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
-constexpr int ScreenBlock = OutputCharsetCount * CharsetBytes;
-
 std::uint64_t wordAt(const std::uint8_t *bytes)
 {
     std::uint64_t word;
@@ -21,10 +18,10 @@ OutputChanges CompareWithOutput(const FontBytes &drawn, const FontBytes &fitted,
                                 std::span<const std::uint8_t, OutputFileSize> dat, int extraGlyphs)
 {
     OutputChanges changes;
-    const int firstExtra = std::max(0, ExtraSlotsEnd - std::clamp(extraGlyphs, 0, CharsetGlyphs));
+    const int firstExtra = FirstExtraSlot(extraGlyphs);
     for (int p = 0; p < ScreenFileSize; ++p) {
         const int k = BandOf(p / ScreenColumns);
-        const int slot = dat[static_cast<std::size_t>(ScreenBlock + p)] & 0x7F;
+        const int slot = dat[static_cast<std::size_t>(OutputScreenOffset + p)] & 0x7F;
         const std::uint64_t shown = wordAt(&dat[static_cast<std::size_t>(SlotOffset(k, slot))]);
         const std::uint64_t wanted =
             wordAt(&drawn[static_cast<std::size_t>(PositionGlyphOffset(p))]);

@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr int FillBytes = 257;    // from the end of the last used glyph
-constexpr int ExtraSlotsEnd = 96; // the extra glyphs end just below this slot
+constexpr int FillBytes = 257; // from the end of the last used glyph
 
 } // namespace
 
@@ -25,7 +24,7 @@ void FinishCharsets(int e)
     }
     const int extra = std::clamp(e, 0, CharsetGlyphs);
     for (int k = 0; k < OutputCharsetCount; ++k) {
-        for (int s = std::max(ExtraSlotsEnd - extra, 0); s < ExtraSlotsEnd; ++s) {
+        for (int s = FirstExtraSlot(extra); s < ExtraSlotsEnd; ++s) {
             const int n = s - ExtraSlotsEnd + extra;
             std::copy_n(&Store.ExtraFont[ExtraGlyphOffset(n)], GlyphBytes,
                         &Store.OutputCharsets[SlotOffset(k, s)]);
@@ -53,6 +52,15 @@ std::vector<WritePart> OutputFileParts()
     return {{Store.OutputCharsets.data(), OutputCharsetCount * CharsetBytes},
             {Store.OutputScreen.data(), ScreenFileSize},
             {Store.ColourRows.data(), ColourRowBytes}};
+}
+
+OutputFileBytes OutputFileContent()
+{
+    OutputFileBytes bytes;
+    auto out = std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(), bytes.begin());
+    out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
+    std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
+    return bytes;
 }
 
 std::string NameOutputFile(const std::string &pickedName)

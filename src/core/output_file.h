@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/file_layout.h"
 #include "platform/file_system.h"
 #include "platform/safe_write.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,11 @@ void AssembleOutput();
 /// The output file as it stands in the store: the four charsets, screen codes 0-959 and the
 /// colour rows, 5206 bytes.
 std::vector<WritePart> OutputFileParts();
+
+using OutputFileBytes = std::array<std::uint8_t, OutputFileSize>;
+
+/// The same 5206 bytes, copied.
+OutputFileBytes OutputFileContent();
 
 /// Sets OutputBaseName from pickedName (without its extension) and returns the output file's
 /// path, OutputBaseName + ".dat".

@@ -31,7 +31,6 @@ public:
     void search(StepBudget &steps);
 
     const std::vector<char> &best() const { return best_; }
-    std::int64_t bestCost() const { return bestCost_; }
     /// No solution costs less: the bound at the root, or the best cost once proven.
     std::int64_t lowerBound() const;
     bool proven() const { return proven_; }

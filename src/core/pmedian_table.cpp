@@ -120,17 +120,4 @@ std::int64_t Table::servingCost(int j) const
     return cost;
 }
 
-std::int64_t Table::costOf(const std::vector<char> &isMedian) const
-{
-    std::int64_t cost = 0;
-    for (const int c : clients) {
-        const std::uint16_t *order = nearestOf(c);
-        int i = 0;
-        while (isMedian[order[i]] == 0)
-            ++i;
-        cost += weight[static_cast<std::size_t>(c)] * distance(c, order[i]);
-    }
-    return cost;
-}
-
 } // namespace pmedian

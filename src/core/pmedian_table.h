@@ -43,8 +43,6 @@ struct Table
     }
     /// The cost of serving every client by point j alone.
     std::int64_t servingCost(int j) const;
-    /// The cost of serving every client by its nearest point of isMedian.
-    std::int64_t costOf(const std::vector<char> &isMedian) const;
 
 private:
     const std::uint8_t *distance_;
