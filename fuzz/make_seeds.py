@@ -15,6 +15,17 @@ def lcg_bytes(count, state):
     return bytes(out)
 
 
+def near_glyphs(count):
+    """count different glyphs, each one pixel away from a plain glyph of colour 1."""
+    glyphs = bytearray()
+    for n in range(count):
+        glyph = bytearray([0x55] * 8)
+        pixel = n % 32
+        glyph[pixel // 4] ^= (1 + n // 32) << (2 * (pixel % 4))
+        glyphs += glyph
+    return bytes(glyphs)
+
+
 def glyphs_from_pool(count, pool, state):
     """count glyphs, each one of pool different glyphs picked at random."""
     glyphs = [lcg_bytes(8, n + 1) for n in range(pool)]
@@ -55,8 +66,7 @@ SEEDS = {
         "small_limit": bytes([11, 10, 199]) + lcg_bytes(200 * 8 + 1024, 9),
         "extra_glyphs_bound": bytes([127, 60, 255]) + lcg_bytes(256 * 8 + 1024, 11),
         "every_slot_extra": bytes([0, 100, 40]) + lcg_bytes(41 * 8 + 1024, 13),
-        "near_glyphs": bytes([19, 10, 63]) + bytes([0x55, 0x55, 0x54, 0x55, 0x15, 0x55, 0x55, 0x51]) * 4
-        + lcg_bytes(1024, 17),
+        "near_glyphs": bytes([19, 10, 63]) + near_glyphs(64) + lcg_bytes(1024, 17),
     },
 }
 
