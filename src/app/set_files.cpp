@@ -1,11 +1,12 @@
 #include "app/set_files.h"
 
 #include "platform/file_names.h"
-#include "platform/files.h"
+#include "platform/read_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <vector>
 
 std::array<std::string, 3> SetFilePaths(const std::string &picked)
 {
@@ -16,23 +17,21 @@ std::array<std::string, 3> SetFilePaths(const std::string &picked)
     return paths;
 }
 
-DiskState CompareWithDisk(const std::string &path, std::span<const std::uint8_t> expected)
+DiskState CompareWithDisk(const std::string &path, std::span<const std::uint8_t> expected,
+                          FileSystem &fs)
 {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
-    const QFileInfo info(name);
-    // Only regular files are read, so that a FIFO or a device can never hang the window.
-    if (!info.isFile())
+    // One open that never blocks and accepts regular files only: a FIFO or a device put in
+    // the file's place can never hang the window.
+    InputFile file(path, fs);
+    if (!file.isOpen())
         return DiskState::Missing;
-    if (info.size() != static_cast<qint64>(expected.size()))
+    if (file.size() != static_cast<std::int64_t>(expected.size()))
         return DiskState::Changed;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return DiskState::Missing;
-    const QByteArray bytes = file.read(static_cast<qint64>(expected.size()) + 1);
-    const bool same = bytes.size() == static_cast<qsizetype>(expected.size()) &&
-                      std::equal(expected.begin(), expected.end(),
-                                 reinterpret_cast<const std::uint8_t *>(bytes.constData()));
-    return same ? DiskState::Same : DiskState::Changed;
+    std::vector<std::uint8_t> bytes(expected.size());
+    if (!file.readAll(bytes.data(), bytes.size()).ok())
+        return DiskState::Changed; // shrank while being read
+    return std::equal(expected.begin(), expected.end(), bytes.begin()) ? DiskState::Same
+                                                                       : DiskState::Changed;
 }
 
 FileWatch::FileWatch(QObject *parent)

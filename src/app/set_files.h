@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QStringList>
@@ -20,8 +22,10 @@ enum class DiskState {
     Missing, // no regular file there (gone, or a folder or device in its place)
 };
 
-/// Compares the file at path with the bytes that were read from it.
-DiskState CompareWithDisk(const std::string &path, std::span<const std::uint8_t> expected);
+/// Compares the file at path with the bytes that were read from it: one open that never
+/// blocks, then its size, then its bytes.
+DiskState CompareWithDisk(const std::string &path, std::span<const std::uint8_t> expected,
+                          FileSystem &fs = RealFileSystem());
 
 /// Watches files for changes, including their replacement by a rename (as editors save) and
 /// their removal, by watching their folders too. Changed comes once the files have been quiet
