@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/stat.h>
 #include <vector>
 
 std::array<std::string, 3> SetFilePaths(const std::string &picked)
@@ -40,8 +41,8 @@ FileWatch::FileWatch(QObject *parent)
     settle_.setSingleShot(true);
     settle_.setInterval(SettleMilliseconds);
     connect(&settle_, &QTimer::timeout, this, &FileWatch::Changed);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileWatch::seen);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::seen);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileWatch::fileSeen);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::folderSeen);
 }
 
 void FileWatch::Watch(const QStringList &files)
@@ -52,29 +53,62 @@ void FileWatch::Watch(const QStringList &files)
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
     files_ = files;
+    files_.removeDuplicates();
+    watchedIds_.assign(static_cast<std::size_t>(files_.size()), std::nullopt);
     QStringList folders;
-    for (const QString &file : files) {
+    for (const QString &file : std::as_const(files_)) {
         const QString folder = QFileInfo(file).absolutePath();
         if (!folders.contains(folder))
             folders.append(folder);
     }
     if (!folders.isEmpty())
         watcher_.addPaths(folders);
-    seen();
-    settle_.stop();
+    rewatch();
 }
 
-void FileWatch::seen()
+void FileWatch::fileSeen()
 {
-    // A file replaced by a rename, or removed, drops out of the watch: it is watched again
-    // under its name as soon as there is a file of that name.
+    rewatch();
+    settle_.start();
+}
+
+void FileWatch::folderSeen()
+{
+    // Every file written in the folder changes it, the window's own NAME.dat for one: only a
+    // watched file that is missing, back or replaced counts, so that other files neither
+    // cause a check nor keep putting one off.
+    if (rewatch())
+        settle_.start();
+}
+
+bool FileWatch::rewatch()
+{
+    // A file replaced by a rename (as editors save), or removed, drops out of the watch or
+    // leaves it watching the old file: the file of that name is watched again as soon as
+    // there is one.
+    bool moved = false;
     QStringList again;
     const QStringList watched = watcher_.files();
-    for (const QString &file : files_) {
-        if (!watched.contains(file) && QFileInfo::exists(file))
-            again.append(file);
+    for (qsizetype i = 0; i < files_.size(); ++i) {
+        const QString &file = files_[i];
+        std::optional<FileId> &watchedId = watchedIds_[static_cast<std::size_t>(i)];
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+            watchedId.reset();
+            moved = true;
+            continue;
+        }
+        if (watchedId == IdOf(st) && watched.contains(file))
+            continue;
+        if (watched.contains(file))
+            watcher_.removePath(file);
+        again.append(file);
+        watchedId = IdOf(st);
+        moved = true;
     }
     if (!again.isEmpty())
         watcher_.addPaths(again);
-    settle_.start();
+    return moved;
 }

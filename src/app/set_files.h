@@ -8,8 +8,10 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 /// The font, screen and colour file of the export set that picked belongs to, as the loader
 /// finds them: the picked path with ".FNT", ".SCR" and ".COL", or where such a file is
@@ -28,9 +30,9 @@ DiskState CompareWithDisk(const std::string &path, std::span<const std::uint8_t>
                           FileSystem &fs = RealFileSystem());
 
 /// Watches files for changes, including their replacement by a rename (as editors save) and
-/// their removal, by watching their folders too. Changed comes once the files have been quiet
-/// for SettleMilliseconds after the last change, so that a set written file by file is seen
-/// whole.
+/// their removal, by watching their folders too; other files in the folders are no concern.
+/// Changed comes once the files have been quiet for SettleMilliseconds after the last change,
+/// so that a set written file by file is seen whole.
 class FileWatch : public QObject
 {
     Q_OBJECT
@@ -49,9 +51,15 @@ signals:
     void Changed();
 
 private:
-    void seen();
+    void fileSeen();
+    void folderSeen();
+    /// Watches again each file that is back or was replaced since it was watched; whether
+    /// any was, or is missing.
+    bool rewatch();
 
     QFileSystemWatcher watcher_;
     QTimer settle_;
     QStringList files_;
+    /// The file that each of files_ was when it was watched; none while it is missing.
+    std::vector<std::optional<FileId>> watchedIds_;
 };
