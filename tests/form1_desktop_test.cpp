@@ -182,6 +182,45 @@ TEST_F(Form1DesktopTest, DialogsStartInTheFolderLastUsedAndOfferTheirFileKinds)
     EXPECT_EQ(extra.offeredFolder.toStdString(), fonts.path());
 }
 
+TEST_F(Form1DesktopTest, OnlyAPickedFileMovesTheFoldersTheDialogsStartIn)
+{
+    TempDir elsewhere;
+    ExportSet set = SmallSet();
+    set.write(dir / "pic");
+    WriteBytes(dir / "extra.fnt", Bytes(1024, 0x11));
+    loadSet(dir / "pic");
+    {
+        DialogAnswer answer(dir / "extra.fnt");
+        button("Button5")->click();
+    }
+    // Another window picks files elsewhere, dropped and typed (the same picture: the windows
+    // share the working store).
+    SmallSet().write(elsewhere / "other");
+    WriteBytes(elsewhere / "other.fnt", Bytes(1024));
+    TestForm1 other;
+    other.LoadDroppedExtraFont(QString::fromStdString(elsewhere / "other.fnt"));
+    auto *field = other.control<QLineEdit>("LabeledEdit1");
+    field->setText(QString::fromStdString(elsewhere / "other.SCR"));
+    emit field->returnPressed();
+    ASSERT_TRUE(Store.ColoursLoaded);
+
+    // This window reads its files again when they change: that picks nothing.
+    set.screen[0] ^= 1;
+    WriteBytes(dir / "pic.SCR", set.screen);
+    WriteBytes(dir / "extra.fnt", Bytes(1024, 0x22));
+    ASSERT_TRUE(WaitFor([] { return Store.ExtraFont[0] == 0x22; }))
+        << status()->text().toStdString();
+    ASSERT_TRUE(status()->text().contains(QStringLiteral("read again")));
+
+    TestForm1 later;
+    DialogAnswer setDialog("");
+    later.control<QPushButton>("BitBtn1")->click();
+    EXPECT_EQ(setDialog.offeredFolder.toStdString(), elsewhere.path());
+    DialogAnswer extraDialog("");
+    later.control<QPushButton>("Button5")->click();
+    EXPECT_EQ(extraDialog.offeredFolder.toStdString(), elsewhere.path());
+}
+
 TEST_F(Form1DesktopTest, TheStatusLineSaysWhatWasSavedAndWhatALoadLeft)
 {
     SmallSet().write(dir / "pic");

@@ -1,10 +1,13 @@
 // The main window and the files of the loaded set on disk: read again when they change, an
 // incomplete set while one is gone, never a conversion of what the files no longer hold.
 
+#include "app/set_files.h"
 #include "core/work_store.h"
 #include "form_support.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -151,4 +154,36 @@ TEST_F(Form1DiskTest, TheExtraFontIsWatchedToo)
     EXPECT_EQ(messages[0].text, "Load a complete set of *.FNT, *.SCR and *.COL files first.");
     EXPECT_TRUE(status().startsWith(QStringLiteral("extra.fnt is gone")));
     EXPECT_FALSE(Exists(dir / "pic.dat"));
+}
+
+TEST_F(Form1DiskTest, OtherFilesInTheFolderNeitherCauseNorHoldOffACheck)
+{
+    const ExportSet first = NumberedSet(0);
+    ExportSet second = first;
+    second.screen[5] ^= 0x80;
+    first.write(dir / "pic");
+    loadSet(dir / "pic");
+    auto *watch = form.findChild<FileWatch *>();
+    ASSERT_NE(watch, nullptr);
+    QSignalSpy checks(watch, &FileWatch::Changed);
+
+    button("BitBtn3")->click(); // writes pic.dat beside the set
+    ASSERT_TRUE(Exists(dir / "pic.dat"));
+    const QString saved = status();
+    WriteBytes(dir / "notes.txt", Bytes(10));
+    ReplaceFile(dir / "notes.txt", Bytes(20));
+    QTest::qWait(3 * FileWatch::SettleMilliseconds);
+    EXPECT_EQ(checks.count(), 0) << "the files of the set were not looked at again";
+    EXPECT_EQ(status(), saved);
+
+    // A change of the set is read while other files come and go faster than it settles.
+    WriteBytes(dir / "pic.SCR", second.screen);
+    int written = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        ReplaceFile(dir / "busy.txt", Bytes(static_cast<std::size_t>(++written % 7)));
+        return storeHolds(second);
+    })) << written
+        << " files written; " << status().toStdString();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("pic.SCR changed on disk and was read again.")))
+        << status().toStdString();
 }

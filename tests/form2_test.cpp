@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,4 +143,31 @@ TEST_F(Form2Test, PointingAtAGlyphOutlinesItsUsesOnTheOutputPreview)
         moveMouse(viewer, 36 + 5, 5);
     });
     EXPECT_TRUE(uses().empty()) << "the outlines go with the viewer";
+}
+
+TEST_F(Form2Test, TheHoveredCodeIsGivenOncePerCell)
+{
+    openViewer(0, [](TForm2 &viewer) {
+        QSignalSpy hovered(&viewer, &TForm2::CodeHovered);
+        const auto given = [&hovered] {
+            std::vector<int> codes;
+            for (const QList<QVariant> &arguments : hovered)
+                codes.push_back(arguments.at(0).toInt());
+            return codes;
+        };
+        moveMouse(viewer, 36 + 5, 5);
+        moveMouse(viewer, 36 + 30, 30); // the same cell
+        EXPECT_EQ(given(), std::vector<int>{1});
+        moveMouse(viewer, 5, 40);
+        moveMouse(viewer, 5, 300); // below the cells
+        moveMouse(viewer, 200, 300);
+        EXPECT_EQ(given(), (std::vector<int>{1, 16, -1}));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(Control<TImage>(viewer, "Image1"), &leave);
+        EXPECT_EQ(given().size(), 3u) << "left from no cell";
+        moveMouse(viewer, 36 + 5, 5);
+        QCoreApplication::sendEvent(Control<TImage>(viewer, "Image1"), &leave);
+        moveMouse(viewer, 36 + 6, 6); // back over the cell it left
+        EXPECT_EQ(given(), (std::vector<int>{1, 16, -1, 1, -1, 1}));
+    });
 }

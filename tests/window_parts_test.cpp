@@ -7,6 +7,7 @@
 #include "app/mark_colours.h"
 #include "app/screen_place.h"
 #include "app/set_files.h"
+#include "faulty_file_system.h"
 #include "platform/message_dlg.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/timage.h"
@@ -242,6 +243,19 @@ TEST(SetFiles, TheFilesAsTheLoaderFindsThemAndHowTheyStandOnDisk)
     EXPECT_EQ(CompareWithDisk(dir / "fifo", ones), DiskState::Missing) << "never opened";
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
     EXPECT_EQ(CompareWithDisk(dir / "folder", ones), DiskState::Missing);
+
+    // The path is looked at once, by the open, so that nothing can take the file's place
+    // between a look and the open; the file is closed again whatever is found.
+    FaultyFileSystem fs;
+    EXPECT_EQ(CompareWithDisk(paths[0], ones, fs), DiskState::Same);
+    EXPECT_EQ(fs.calls(FaultyFileSystem::Call::Open), 1);
+    EXPECT_EQ(fs.calls(FaultyFileSystem::Call::Fstatat), 0);
+    EXPECT_EQ(fs.calls(FaultyFileSystem::Call::Read), 1) << "read once its size matched";
+    EXPECT_EQ(CompareWithDisk(paths[1], ones, fs), DiskState::Changed);
+    EXPECT_EQ(fs.calls(FaultyFileSystem::Call::Read), 1) << "another size: not read";
+    fs.readBytesLeft = 100;
+    EXPECT_EQ(CompareWithDisk(paths[0], ones, fs), DiskState::Changed) << "shrank while read";
+    EXPECT_EQ(fs.openDescriptors(), 0);
 }
 
 TEST(ProgramIcon, EverySizeIsDrawn)

@@ -1,11 +1,13 @@
 #include "app/set_files.h"
 
 #include "platform/file_names.h"
-#include "platform/files.h"
+#include "platform/read_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/stat.h>
+#include <vector>
 
 std::array<std::string, 3> SetFilePaths(const std::string &picked)
 {
@@ -16,23 +18,21 @@ std::array<std::string, 3> SetFilePaths(const std::string &picked)
     return paths;
 }
 
-DiskState CompareWithDisk(const std::string &path, std::span<const std::uint8_t> expected)
+DiskState CompareWithDisk(const std::string &path, std::span<const std::uint8_t> expected,
+                          FileSystem &fs)
 {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
-    const QFileInfo info(name);
-    // Only regular files are read, so that a FIFO or a device can never hang the window.
-    if (!info.isFile())
+    // One open that never blocks and accepts regular files only: a FIFO or a device put in
+    // the file's place can never hang the window.
+    InputFile file(path, fs);
+    if (!file.isOpen())
         return DiskState::Missing;
-    if (info.size() != static_cast<qint64>(expected.size()))
+    if (file.size() != static_cast<std::int64_t>(expected.size()))
         return DiskState::Changed;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return DiskState::Missing;
-    const QByteArray bytes = file.read(static_cast<qint64>(expected.size()) + 1);
-    const bool same = bytes.size() == static_cast<qsizetype>(expected.size()) &&
-                      std::equal(expected.begin(), expected.end(),
-                                 reinterpret_cast<const std::uint8_t *>(bytes.constData()));
-    return same ? DiskState::Same : DiskState::Changed;
+    std::vector<std::uint8_t> bytes(expected.size());
+    if (!file.readAll(bytes.data(), bytes.size()).ok())
+        return DiskState::Changed; // shrank while being read
+    return std::equal(expected.begin(), expected.end(), bytes.begin()) ? DiskState::Same
+                                                                       : DiskState::Changed;
 }
 
 FileWatch::FileWatch(QObject *parent)
@@ -41,8 +41,8 @@ FileWatch::FileWatch(QObject *parent)
     settle_.setSingleShot(true);
     settle_.setInterval(SettleMilliseconds);
     connect(&settle_, &QTimer::timeout, this, &FileWatch::Changed);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileWatch::seen);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::seen);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileWatch::fileSeen);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::folderSeen);
 }
 
 void FileWatch::Watch(const QStringList &files)
@@ -53,29 +53,62 @@ void FileWatch::Watch(const QStringList &files)
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
     files_ = files;
+    files_.removeDuplicates();
+    watchedIds_.assign(static_cast<std::size_t>(files_.size()), std::nullopt);
     QStringList folders;
-    for (const QString &file : files) {
+    for (const QString &file : std::as_const(files_)) {
         const QString folder = QFileInfo(file).absolutePath();
         if (!folders.contains(folder))
             folders.append(folder);
     }
     if (!folders.isEmpty())
         watcher_.addPaths(folders);
-    seen();
-    settle_.stop();
+    rewatch();
 }
 
-void FileWatch::seen()
+void FileWatch::fileSeen()
 {
-    // A file replaced by a rename, or removed, drops out of the watch: it is watched again
-    // under its name as soon as there is a file of that name.
+    rewatch();
+    settle_.start();
+}
+
+void FileWatch::folderSeen()
+{
+    // Every file written in the folder changes it, the window's own NAME.dat for one: only a
+    // watched file that is missing, back or replaced counts, so that other files neither
+    // cause a check nor keep putting one off.
+    if (rewatch())
+        settle_.start();
+}
+
+bool FileWatch::rewatch()
+{
+    // A file replaced by a rename (as editors save), or removed, drops out of the watch or
+    // leaves it watching the old file: the file of that name is watched again as soon as
+    // there is one.
+    bool moved = false;
     QStringList again;
     const QStringList watched = watcher_.files();
-    for (const QString &file : files_) {
-        if (!watched.contains(file) && QFileInfo::exists(file))
-            again.append(file);
+    for (qsizetype i = 0; i < files_.size(); ++i) {
+        const QString &file = files_[i];
+        std::optional<FileId> &watchedId = watchedIds_[static_cast<std::size_t>(i)];
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+            watchedId.reset();
+            moved = true;
+            continue;
+        }
+        if (watchedId == IdOf(st) && watched.contains(file))
+            continue;
+        if (watched.contains(file))
+            watcher_.removePath(file);
+        again.append(file);
+        watchedId = IdOf(st);
+        moved = true;
     }
     if (!again.isEmpty())
         watcher_.addPaths(again);
-    settle_.start();
+    return moved;
 }

@@ -54,6 +54,8 @@ QSettings settings()
     return QSettings(QStringLiteral("trelk-converter"), QStringLiteral("trelk-converter"));
 }
 
+/// Notes the folder of a file that the user picked (in a dialog, by a drop or on the command
+/// line); reading a file again after a change on disk is no pick.
 void rememberFolder(const QString &key, const QString &file)
 {
     settings().setValue(key, QFileInfo(file).absolutePath());
@@ -331,7 +333,6 @@ void TForm1::showStatus(const QString &text)
 bool TForm1::loadPickedSet()
 {
     const QString picked = OpenDialog1.FileName;
-    rememberFolder(SetFolderKey, picked);
     reloadNote_.clear(); // a note on the set loaded before
     const LoadScope scope(loading_);
     QString fontPath;
@@ -367,7 +368,6 @@ bool TForm1::loadPickedSet()
 bool TForm1::loadPickedExtraFont()
 {
     const QString picked = OpenDialog4.FileName;
-    rememberFolder(ExtraFontFolderKey, picked);
     const LoadScope scope(loading_);
     const LoadResult loaded = LoadExtraFont(LocalPath(picked), [this](const std::string &path) {
         LabeledEdit4->setText(DisplayPath(path));
@@ -485,6 +485,7 @@ void TForm1::BitBtn1Click()
     takePalette();
     if (!OpenDialog1.Execute(this))
         return;
+    rememberFolder(SetFolderKey, OpenDialog1.FileName);
     loadPickedSet();
 }
 
@@ -492,12 +493,14 @@ void TForm1::Button5Click()
 {
     if (!OpenDialog4.Execute(this))
         return;
+    rememberFolder(ExtraFontFolderKey, OpenDialog4.FileName);
     loadPickedExtraFont();
 }
 
 void TForm1::LoadDroppedSet(const QString &path)
 {
     OpenDialog1.FileName = path;
+    rememberFolder(SetFolderKey, path);
     takePalette();
     loadPickedSet();
 }
@@ -505,6 +508,7 @@ void TForm1::LoadDroppedSet(const QString &path)
 void TForm1::LoadDroppedExtraFont(const QString &path)
 {
     OpenDialog4.FileName = path;
+    rememberFolder(ExtraFontFolderKey, path);
     loadPickedExtraFont();
 }
 

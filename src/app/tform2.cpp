@@ -37,7 +37,7 @@ TForm2::TForm2(QWidget *parent)
     StaticText2 = MakeCaption(this, "StaticText2", QStringLiteral("255"), QRect(293, 291, 34, 24),
                               16, true, clYellow);
     connect(Image1, &TImage::MouseMove, this, &TForm2::Image1MouseMove);
-    connect(Image1, &TImage::MouseLeave, this, [this] { emit CodeHovered(-1); });
+    connect(Image1, &TImage::MouseLeave, this, [this] { hover(-1); });
 
     // Outer size 581 x 342 at (448, 256) with a classic frame of 4 pixels and a title bar of
     // 19, which leaves this client area; the window manager adds its own frame around it.
@@ -50,7 +50,17 @@ void TForm2::Image1MouseMove(int x, int y)
     const int code = x / CellPitch + 16 * (y / CellPitch);
     SetNumber(StaticText2, code);
     const bool overACell = x >= 0 && y >= 0 && x < 16 * CellPitch && y < 8 * CellPitch;
-    emit CodeHovered(overACell ? code : -1);
+    hover(overACell ? code : -1);
+}
+
+void TForm2::hover(int code)
+{
+    // Each change outlines the glyph's uses on the main window anew: not for every pixel
+    // that the pointer moves within a cell.
+    if (code == hovered_)
+        return;
+    hovered_ = code;
+    emit CodeHovered(code);
 }
 
 TForm2 *OpenCharsetViewer(int k, int extraGlyphs, QWidget *parent)

@@ -19,14 +19,18 @@ public:
     void Image1MouseMove(int x, int y);
 
 signals:
-    /// The pointer is over the cell of glyph code (0-127) of the sheet; -1 when it is over
-    /// no cell or has left the sheet.
+    /// The pointer has come over the cell of glyph code (0-127) of the sheet; -1 when it is
+    /// over no cell or has left the sheet. Given once for each cell, not for each move.
     void CodeHovered(int code);
 
 private:
+    void hover(int code);
+
     TImage *Image1;
     QLabel *StaticText1;
     QLabel *StaticText2;
+    /// The code of the cell under the pointer, as CodeHovered last gave it.
+    int hovered_ = -1;
 
     friend TForm2 *OpenCharsetViewer(int k, int extraGlyphs, QWidget *parent);
 };

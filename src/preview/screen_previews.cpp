@@ -13,10 +13,8 @@ void DrawInputScreen(TCanvas &canvas)
             for (int row = 0; row < GlyphBytes; ++row) {
                 const std::uint8_t b =
                     Store.InputCharsets[static_cast<std::size_t>(InputGlyphOffset(f, g) + row)];
-                const int x = GlyphLeft(p);
-                const int y = GlyphTop(p) + row;
-                Store.PenOrigin = {x, y};
-                PaintGlyphRow(canvas, x, y, b);
+                Store.PenOrigin = {GlyphLeft(p), GlyphTop(p) + row};
+                PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, b);
             }
         }
     }
@@ -28,10 +26,8 @@ int DrawOutputGlyph(TCanvas &canvas, int k, int p, std::uint8_t code)
     for (int row = 0; row < GlyphBytes; ++row) {
         const std::uint8_t b =
             Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, slot) + row)];
-        const int x = GlyphLeft(p);
-        const int y = GlyphTop(p) + row;
-        Store.PenOrigin = {x, y};
-        PaintGlyphRow(canvas, x, y, b);
+        Store.PenOrigin = {GlyphLeft(p), GlyphTop(p) + row};
+        PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, b);
     }
     return slot;
 }

@@ -6,7 +6,8 @@ class TCanvas;
 
 // The two previews of the main window, 256 x 240 pictures. Screen position (row r,
 // column c) has the top-left corner of its glyph at (8c, 8r); rows 30 and 31 fall below.
-// Each glyph row is drawn at PenOrigin, which the previews set before painting it.
+// Each glyph row is drawn at PenOrigin: the previews set it to the row's start and the
+// glyph painter paints there.
 
 /// Draws the eight input charsets by position: glyph (r mod 4) * 32 + c of input charset
 /// r div 4 at (row r, column c).
