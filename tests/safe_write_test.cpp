@@ -7,6 +7,7 @@
 #include "platform/safe_write.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -341,21 +342,39 @@ TEST(SafeWrite, TemporaryFilesOfKilledWritersGoThoseOfLiveWritersStay)
     TempDir dir;
     const std::string output = dir / "scene.dat";
     const std::string first = FirstTemporaryName(output);
-    EXPECT_EQ(first, dir / ".scene.dat.000000");
+    EXPECT_EQ(first, dir / ".scene.dat.trelk-000000");
+    const auto makeOld = [](const std::string &path) {
+        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
     WriteBytes(output, Content(14));
     // Left behind by writers that were killed: the first name and another one.
     WriteBytes(first, Content(15, 300));
-    WriteBytes(dir / ".scene.dat.Q7x2Lp", Content(16, 200));
-    // Not temporary files of scene.dat.
-    WriteBytes(dir / ".scene.dat.1234567", Content(17, 10));
-    WriteBytes(dir / ".other.dat.000000", Content(18, 10));
-    WriteBytes(dir / "scene.dat.000000", Content(19, 10));
+    WriteBytes(dir / ".scene.dat.trelk-Q7x2Lp", Content(16, 200));
+    // Not temporary files of scene.dat, however old and closed: the user's own files among
+    // them, whose names are as long as a temporary file's once was.
+    const std::vector<std::string> others{
+        ".other.dat.trelk-000000", ".scene.dat.backup",        ".scene.dat.orig01",
+        ".scene.dat.trelk-00000.", ".scene.dat.trelk-1234567", ".scene.dat.trelk_000000",
+        "scene.dat.trelk-000000",
+    };
+    for (const std::string &name : others) {
+        WriteBytes(dir / name, Content(17, 10));
+        makeOld(dir / name);
+    }
+    const auto othersStay = [&] {
+        for (const std::string &name : others)
+            EXPECT_EQ(ReadBytes(dir / name), Content(17, 10)) << name;
+    };
 
     const Bytes fresh = Content(20);
     ASSERT_TRUE(WriteFileSafely(output, Parts(fresh)).ok());
     EXPECT_EQ(ReadBytes(output), fresh);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{".other.dat.000000", ".scene.dat.1234567",
-                                                       "scene.dat", "scene.dat.000000"}));
+    std::vector<std::string> expected = others;
+    expected.push_back("scene.dat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.entries(), expected);
+    othersStay();
 
     // A writer that runs now holds its temporary file open: it is left alone, and this write
     // takes another name.
@@ -366,7 +385,7 @@ TEST(SafeWrite, TemporaryFilesOfKilledWritersGoThoseOfLiveWritersStay)
     ASSERT_TRUE(WriteFileSafely(output, Parts(again)).ok());
     EXPECT_EQ(ReadBytes(output), again);
     EXPECT_EQ(ReadBytes(first), Content(21, 300));
-    EXPECT_EQ(HiddenEntries(dir).size(), 3u) << "no temporary file of this write is left";
+    EXPECT_EQ(HiddenEntries(dir).size(), 7u) << "no temporary file of this write is left";
     ::close(live);
 
     // Where the system cannot say whether a file is open (leases not allowed), an old one is
@@ -374,14 +393,13 @@ TEST(SafeWrite, TemporaryFilesOfKilledWritersGoThoseOfLiveWritersStay)
     for (const bool old : {false, true}) {
         SCOPED_TRACE(old ? "an hour old" : "a second old");
         WriteBytes(first, Content(23, 300));
-        if (old) {
-            const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-            ASSERT_EQ(::utimensat(AT_FDCWD, first.c_str(), times, 0), 0);
-        }
+        if (old)
+            makeOld(first);
         FaultyFileSystem fs;
         fs.fail(FaultyFileSystem::Call::Fcntl, EACCES);
         ASSERT_TRUE(WriteFileSafely(output, Parts(fresh), {}, fs).ok());
         EXPECT_EQ(Exists(first), !old);
+        othersStay();
     }
 }
 

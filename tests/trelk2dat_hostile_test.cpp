@@ -250,6 +250,15 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
              const Bytes png = ReadBytes(dir / "pic.png");
              EXPECT_TRUE(png.size() > 8 && png[1] == 'P' && png[2] == 'N' && png[3] == 'G');
          }},
+        {"--preview another spelling of a new NAME.dat",
+         [](const TempDir &dir, RunOptions &) {
+             fs::create_directory(dir / "assets");
+             return std::vector<std::string>{"-o", dir / "new.dat", "--preview",
+                                             dir / "assets/../new.dat", "SET"};
+         },
+         1,
+         "assets/../new.dat\": It is named for two outputs.",
+         {}},
         {"--preview to a full device",
          [](const TempDir &dir, RunOptions &) {
              return std::vector<std::string>{"--preview", Device(dir, "full", 7), "SET"};

@@ -1,18 +1,23 @@
 // The built trelk2dat stopped at random moments while it replaces the NAME.dat of many sets:
 // by SIGINT, SIGTERM and SIGHUP, which it turns into a clean stop between files, and by SIGKILL,
 // which nothing can catch. TRELK_SIGNAL_RUNS sets the runs per signal (a few by default; a few
-// hundred for a thorough check); each signal's figures are printed.
+// hundred for a thorough check); each signal's figures are printed. Also one stop at a chosen
+// moment: while a set's files are taking their names.
 
 #include "test_support.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -133,4 +138,73 @@ TEST(Trelk2datSignals, AStopNeverLeavesAHalfFileAndATemporaryFileOnlyUntilTheNex
             }
         }
     }
+}
+
+TEST(Trelk2datSignals, AStopThatComesWhileASetsFilesAreWrittenEndsTheRunAfterThatSet)
+{
+    // The first set's NAME.dat is a FIFO whose pipe holds less than NAME.dat: the program
+    // writes what fits and waits for the reader, after the fitted set's temporary files are
+    // written and before any of them has its name. The stop comes then; the reader then takes
+    // the rest, so that every file of the set is written.
+    const std::string examples = EXAMPLES_DIR;
+    const std::vector<std::string> fitted{".fitted.FNT", ".fitted.SCR", ".fitted.COL"};
+    TempDir dir;
+    const auto copyExample = [&](const std::string &base) {
+        for (const char *ext : {".FNT", ".SCR", ".COL"})
+            WriteBytes(base + ext, ReadBytes(examples + "/scene" + ext));
+        return base + ".SCR";
+    };
+    // What the set's files are, and what is printed for it, when nothing stops the run.
+    ASSERT_EQ(::mkdir((dir / "whole").c_str(), 0755), 0);
+    const RunResult whole =
+        RunTrelk2dat({"--fit", "--fitted-set", copyExample(dir / "whole/scene")});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const Bytes dat = ReadBytes(dir / "whole/scene.dat");
+
+    const std::vector<std::string> sets{copyExample(dir / "first"), copyExample(dir / "second")};
+    const std::string fifo = dir / "first.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    ASSERT_LT(static_cast<std::size_t>(capacity), dat.size());
+
+    ChildProcess child(TRELK2DAT_PATH, {"--fit", "--fitted-set", sets[0], sets[1]});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int queued = 0;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (::ioctl(reader, FIONREAD, &queued) != 0 || queued < capacity))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (queued != capacity) {
+        ::kill(child.pid(), SIGKILL);
+        ::close(reader);
+        FAIL() << "the program did not fill the pipe and wait: " << child.wait().err;
+    }
+    ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+    Bytes received;
+    for (;;) {
+        std::uint8_t buffer[4096];
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n > 0)
+            received.insert(received.end(), buffer, buffer + n);
+        else if (n == 0 || errno != EAGAIN || std::chrono::steady_clock::now() > deadline)
+            break; // the writer is gone
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(reader);
+    const RunResult result = child.wait();
+
+    // The first set is written whole and reported as any other; the run stops before the next.
+    EXPECT_EQ(result.status, 128 + SIGINT) << result.err;
+    EXPECT_EQ(received, dat);
+    for (const std::string &ext : fitted)
+        EXPECT_EQ(ReadBytes(dir / ("first" + ext)), ReadBytes(dir / ("whole/scene" + ext))) << ext;
+    EXPECT_EQ(result.out, fifo + whole.out.substr(whole.out.find(": used")));
+    EXPECT_EQ(result.err, "trelk2dat: stopped by SIGINT; " + sets[1] + " was not converted\n");
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"first.COL", "first.FNT", "first.SCR", "first.dat",
+                                        "first.fitted.COL", "first.fitted.FNT", "first.fitted.SCR",
+                                        "second.COL", "second.FNT", "second.SCR", "whole"}));
 }

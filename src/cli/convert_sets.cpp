@@ -207,10 +207,17 @@ struct SetFiles
     std::vector<std::uint8_t> colours; // of the fitted set
 };
 
-/// Writes the files of a converted set; nothing of them unless all of them. Returns the
-/// failure, or success.
-FileResult writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &outputs,
-                         const SetConversion &conversion, const SetFiles &files)
+/// What became of a set's files: written, all of them, or none of them.
+struct SetWrite
+{
+    FileResult result;
+    bool committed = false; // every file of the set has its new content
+};
+
+/// Writes the files of a converted set; nothing of them unless all of them. A stop asked for
+/// before the files take their names leaves them all as they were.
+SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &outputs,
+                       const SetConversion &conversion, const SetFiles &files)
 {
     // None of the set's own input files, nor the extra font, may be an output.
     OutputBatch batch;
@@ -230,11 +237,13 @@ FileResult writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs
         batch.add(outputs.fittedSet[1], {{files.screen.data(), files.screen.size()}});
         batch.add(outputs.fittedSet[2], {{files.colours.data(), files.colours.size()}});
     }
-    FileResult written = batch.prepare();
+    SetWrite written{batch.prepare()};
     if (StopSignal() != 0)
         return written; // the batch removes what it prepared; the caller stops
-    if (written.ok())
-        written = batch.commit();
+    if (written.result.ok()) {
+        written.result = batch.commit();
+        written.committed = written.result.ok();
+    }
     return written;
 }
 
@@ -313,8 +322,11 @@ int convertSet(Run &run, const std::string &file)
         files.screen.assign(Store.InputScreen.begin(), Store.InputScreen.end());
         files.colours.assign(Store.InputColourTables.begin(), Store.InputColourTables.end());
     }
-    const FileResult written = writeSetFiles(run, set, outputs, conversion, files);
-    if (const int signal = StopSignal(); signal != 0) {
+    const SetWrite write = writeSetFiles(run, set, outputs, conversion, files);
+    const FileResult &written = write.result;
+    // A stop that comes once the files have their new content is too late for this set: it
+    // is finished as any other, and the run stops before the next one.
+    if (const int signal = StopSignal(); signal != 0 && !write.committed) {
         if (!written.ok())
             run.errors.add(writeError(outputs, written));
         run.errors.flush();

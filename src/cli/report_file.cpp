@@ -4,7 +4,6 @@
 #include "platform/file_names.h"
 #include "platform/safe_write.h"
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,12 +30,7 @@ bool samePlace(const std::string &a, const std::string &b)
     const bool hasB = idOf(b, idB);
     if (hasA && hasB)
         return idA == idB;
-    if (hasA != hasB)
-        return false;
-    std::error_code error;
-    const auto absoluteA = std::filesystem::absolute(a, error).lexically_normal();
-    const auto absoluteB = std::filesystem::absolute(b, error).lexically_normal();
-    return absoluteA == absoluteB;
+    return hasA == hasB && SamePlaceByName(a, b);
 }
 
 /// The files that the run reads, as they are now.

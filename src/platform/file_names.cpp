@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,18 @@ std::string NameOf(const std::string &path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SamePlaceByName(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return true;
+    std::error_code error;
+    const std::filesystem::path absoluteA = std::filesystem::absolute(a, error);
+    if (error)
+        return false;
+    const std::filesystem::path absoluteB = std::filesystem::absolute(b, error);
+    return !error && absoluteA.lexically_normal() == absoluteB.lexically_normal();
 }
 
 std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)

@@ -11,11 +11,17 @@
 #include <ctime>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
 
 constexpr int MaxLinks = 40; // as the system follows them
+/// A temporary file is ".NAME.trelk-XXXXXX": the marker keeps the writer's hands off a user's
+/// own ".NAME.backup" or ".NAME.orig01" when it clears away what killed writers left.
+constexpr std::string_view Marker = "trelk-";
+constexpr std::string_view SuffixLetters =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr std::size_t SuffixLength = 6;
 constexpr const char *FirstSuffix = "000000";
 /// Where the system cannot tell whether a temporary file is still open (no leases on that file
@@ -43,26 +49,33 @@ mode_t processUmask()
     return mask;
 }
 
-/// ".NAME.SUFFIX" for the file at path, NAME cut so that the whole fits in a file name.
+/// ".NAME.trelk-SUFFIX" for the file at path, NAME cut so that the whole fits in a file name.
 std::string temporaryName(const std::string &path, const std::string &suffix)
 {
     std::string name = NameOf(path);
-    const std::size_t room = NAME_MAX - 2 - SuffixLength;
+    const std::size_t room = NAME_MAX - 2 - Marker.size() - SuffixLength;
     if (name.size() > room)
         name.resize(room);
-    return "." + name + "." + suffix;
+    return "." + name + "." + std::string(Marker) + suffix;
 }
 
 std::string randomSuffix()
 {
     thread_local std::mt19937_64 engine{std::random_device{}()};
-    static constexpr char letters[] =
-        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::uniform_int_distribution<std::size_t> pick(0, SuffixLetters.size() - 1);
     std::string suffix;
     for (std::size_t i = 0; i < SuffixLength; ++i)
-        suffix += letters[pick(engine)];
+        suffix += SuffixLetters[pick(engine)];
     return suffix;
+}
+
+/// Whether name is a temporary file of the file at path, under its first or any other name.
+bool isTemporaryOf(const std::string &name, const std::string &path)
+{
+    const std::string first = temporaryName(path, FirstSuffix);
+    const std::size_t prefix = first.size() - SuffixLength;
+    return name.size() == first.size() && name.compare(0, prefix, first, 0, prefix) == 0 &&
+           name.find_first_not_of(SuffixLetters, prefix) == std::string::npos;
 }
 
 } // namespace
@@ -282,10 +295,8 @@ void OutputBatch::removeAbandonedTemporaries(const Output &output)
     std::vector<std::string> names;
     if (fs_.listFolder(folderPath.c_str(), names) != 0)
         return;
-    const std::string first = temporaryName(output.target, FirstSuffix);
-    const std::string prefix = first.substr(0, first.size() - SuffixLength);
     for (const std::string &name : names) {
-        if (name.size() == first.size() && name.starts_with(prefix))
+        if (isTemporaryOf(name, output.target))
             removeIfAbandoned(output.folder,
                               output.folder == AT_FDCWD ? folderPath + "/" + name : name);
     }
@@ -349,11 +360,13 @@ FileResult OutputBatch::prepare()
         if (const FileResult result = resolve(output); !result.ok())
             return result;
     }
-    // Two outputs that are one file would overwrite each other.
+    // Two outputs that are one file would overwrite each other; one that does not exist yet
+    // is known only by its name, which may be spelt in more than one way.
     for (auto a = outputs_.begin(); a != outputs_.end(); ++a) {
         for (auto b = outputs_.begin(); b != a; ++b) {
             const bool sameTarget = a->kind == Output::Kind::File &&
-                                    b->kind == Output::Kind::File && a->target == b->target;
+                                    b->kind == Output::Kind::File &&
+                                    SamePlaceByName(a->target, b->target);
             const bool sameFile = a->exists && b->exists && IdOf(a->existing) == IdOf(b->existing);
             if (sameTarget || sameFile)
                 return Failure(a->path, ErrorWrittenTwice);

@@ -19,11 +19,12 @@ struct WritePart
 /// refused, and so is any file named to protect() (an input of the conversion), whichever link
 /// or name leads to it. A symbolic link is followed and its target is written; the link stays.
 /// A regular file (or a missing one) gets a temporary file beside it, named after it
-/// (".scene.dat.000000" for scene.dat, six other characters where a live writer has that
-/// name), which takes the file's name in one step once complete and keeps the permission bits,
-/// owner and group of the file it replaces where the system allows (the file creation mask is
-/// read once per process). A character device or a FIFO is written to directly and never
-/// replaced; a FIFO without a reader is refused at once rather than waited for.
+/// (".scene.dat.trelk-000000" for scene.dat, six other letters or digits where a live writer
+/// has that name), which takes the file's name in one step once complete and keeps the
+/// permission bits, owner and group of the file it replaces where the system allows (the file
+/// creation mask is read once per process). A character device or a FIFO is written to
+/// directly and never replaced; a FIFO without a reader is refused at once rather than waited
+/// for.
 ///
 /// prepare() checks every output and writes every temporary file; commit() writes the devices
 /// and then gives each temporary file its name. When anything fails before the names are
@@ -31,10 +32,11 @@ struct WritePart
 ///
 /// A temporary file stays open until it has its name, which tells other writers that it is in
 /// use; one that nobody has open was left by a process that was killed, and the next write of
-/// the same file removes it. Where the file system cannot say whether a file is open (no
-/// leases), one older than ten minutes is taken as left behind. On file systems that report
-/// lost writes only when a file is closed (network file systems), the file is closed, and its
-/// errors seen, before it takes its name.
+/// the same file removes it (a user's own file whose name merely begins the same way, such as
+/// ".scene.dat.backup", is never touched). Where the file system cannot say whether a file is
+/// open (no leases), one older than ten minutes is taken as left behind. On file systems that
+/// report lost writes only when a file is closed (network file systems), the file is closed,
+/// and its errors seen, before it takes its name.
 class OutputBatch
 {
 public:
@@ -81,6 +83,6 @@ FileResult WriteFileSafely(const std::string &path, std::vector<WritePart> parts
                            const std::vector<FileId> &inputs = {},
                            FileSystem &fs = RealFileSystem());
 
-/// The first name that a temporary file for path takes: ".NAME.000000" beside it, NAME cut
-/// where the whole would be longer than a file name may be.
+/// The first name that a temporary file for path takes: ".NAME.trelk-000000" beside it, NAME
+/// cut where the whole would be longer than a file name may be.
 std::string FirstTemporaryName(const std::string &path);
