@@ -30,10 +30,6 @@ if [[ -x $usr/bin/trelk2dat ]]; then
     [[ $printed == "trelk2dat $version" ]] ||
         fail "installed trelk2dat --version printed '$printed', not 'trelk2dat $version'"
 fi
-# The PNG writer of --preview, which the installed trelk2dat loads from the library folder.
-compgen -G "$usr/lib/*/trelk-screen-converter/trelk2dat-png.so" >/dev/null ||
-    compgen -G "$usr/lib/trelk-screen-converter/trelk2dat-png.so" >/dev/null ||
-    fail "the PNG module trelk2dat-png.so is not installed"
 if [[ -x $usr/bin/trelk-converter ]]; then
     # The window runs until the timeout ends it (124); anything else means it did not start.
     status=0

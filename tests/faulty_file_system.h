@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/file_system.h"
+#include "platform/posix_file_system.h"
 
 #include <array>
 #include <cstddef>

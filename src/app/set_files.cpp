@@ -1,12 +1,12 @@
 #include "app/set_files.h"
 
+#include "platform/file_info.h"
 #include "platform/file_names.h"
 #include "platform/read_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <sys/stat.h>
 #include <vector>
 
 std::array<std::string, 3> SetFilePaths(const std::string &picked)
@@ -92,20 +92,18 @@ bool FileWatch::rewatch()
     for (qsizetype i = 0; i < files_.size(); ++i) {
         const QString &file = files_[i];
         std::optional<FileId> &watchedId = watchedIds_[static_cast<std::size_t>(i)];
-        struct stat st
-        {
-        };
-        if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+        const std::optional<FileInfo> info = InfoOf(QFile::encodeName(file).toStdString());
+        if (!info) {
             watchedId.reset();
             moved = true;
             continue;
         }
-        if (watchedId == IdOf(st) && watched.contains(file))
+        if (watchedId == info->id && watched.contains(file))
             continue;
         if (watched.contains(file))
             watcher_.removePath(file);
         again.append(file);
-        watchedId = IdOf(st);
+        watchedId = info->id;
         moved = true;
     }
     if (!again.isEmpty())

@@ -10,17 +10,15 @@
 #include "core/output_file.h"
 #include "core/work_store.h"
 #include "platform/canvas.h"
+#include "platform/file_info.h"
 #include "platform/message_dlg.h"
 #include "platform/safe_write.h"
+#include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 #include "preview/screen_previews.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,17 +38,7 @@ public:
     void addPlain(const std::string &line) { text_ += line; }
     void flush()
     {
-        const char *next = text_.data();
-        std::size_t left = text_.size();
-        while (left > 0) {
-            const ssize_t n = ::write(STDERR_FILENO, next, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break; // nowhere to report it
-            next += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        WriteStandardError(text_);
         text_.clear();
     }
 
@@ -88,29 +76,14 @@ std::string encodePreview(std::vector<std::uint8_t> &png)
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
 }
 
-const char *signalName(int signal)
-{
-    switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    default:
-        return "SIGHUP";
-    }
-}
-
 /// Whether path names the pipe or file that standard output is (/dev/stdout, say).
 bool isStandardOutput(const std::string &path)
 {
-    struct stat out
-    {
-    };
-    struct stat target
-    {
-    };
-    return ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode) &&
-           ::stat(path.c_str(), &target) == 0 && IdOf(out) == IdOf(target);
+    const std::optional<FileInfo> out = StandardOutputInfo();
+    if (!out || out->kind == FileKind::Device)
+        return false;
+    const std::optional<FileInfo> target = InfoOf(path);
+    return target && target->id == out->id;
 }
 
 /// Whether the counts must stay off standard output, because NAME.dat or the report goes there.
@@ -227,7 +200,7 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
         batch.protect(run.extraFont.files[static_cast<std::size_t>(i)]);
     const std::vector<WritePart> dat{{conversion.dat.data(), conversion.dat.size()}};
     if (run.options.outputToStandardOutput())
-        batch.addDescriptor(STDOUT_FILENO, outputs.datName, dat);
+        batch.addDescriptor(StandardOutputDescriptor, outputs.datName, dat);
     else
         batch.add(outputs.dat, dat);
     if (!outputs.preview.empty())
@@ -397,7 +370,7 @@ int ConvertSets(const Options &options)
         int setStatus = StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(run, file);
         if (setStatus > 128) {
             run.errors.add(
-                std::string("stopped by ") + signalName(setStatus - 128) + "; " + file +
+                std::string("stopped by ") + StopName(setStatus - 128) + "; " + file +
                 (i + 1 < options.files.size() ? " and the files after it were" : " was") +
                 " not converted");
             run.errors.flush();

@@ -1,9 +1,10 @@
 #include "cli/convert_sets.h"
 #include "cli/options.h"
+#include "platform/program_main.h"
+#include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -45,14 +46,13 @@ int run(int argc, char **argv)
     return ConvertSets(options);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int start(int argc, char **argv)
 {
-    // A write past the file size limit, or into a pipe that nobody reads any more, then fails
-    // with an error that is reported, instead of ending the program part way.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareStandardStreams();
     CatchStopSignals();
     return finishStandardOutput(run(argc, argv));
 }
+
+} // namespace
+
+TRELK_MAIN(start)

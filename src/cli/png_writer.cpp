@@ -1,54 +1,29 @@
 #include "cli/png_writer.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-namespace {
-
-/// Receives the encoded bytes, piece by piece.
-using Append = void (*)(void *context, const char *bytes, std::size_t size);
-using EncodeFunction = bool (*)(const std::uint32_t *, int, int, Append, void *);
-
-/// The folder of the running program.
-std::string programFolder()
-{
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0)
-        return ".";
-    path.resize(static_cast<std::size_t>(length));
-    return path.substr(0, path.rfind('/'));
-}
-
-/// Loads the module beside the program (a build tree) or where it is installed.
-EncodeFunction loadEncoder(std::string &problem)
-{
-    for (const std::string &candidate :
-         {programFolder() + "/" + TRELK_PNG_MODULE, std::string(TRELK_PNG_MODULE_INSTALLED)}) {
-        if (void *module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            if (void *function = ::dlsym(module, "TrelkEncodePng"))
-                return reinterpret_cast<EncodeFunction>(function);
-        }
-        problem = ::dlerror();
-    }
-    return nullptr;
-}
-
-} // namespace
+#include <cstddef>
+#include <stb_image_write.h>
 
 std::string EncodePng(const std::uint32_t *pixels, int width, int height,
                       std::vector<std::uint8_t> &png)
 {
-    std::string problem;
-    static const EncodeFunction encode = loadEncoder(problem);
-    if (encode == nullptr)
-        return "cannot load the PNG writer: " + problem;
+    // Eight-bit RGB, rows from the top, as the picture is drawn.
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+         ++i) {
+        const std::uint32_t pixel = pixels[i];
+        rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
+        rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
+        rgb.push_back(static_cast<std::uint8_t>(pixel));
+    }
     png.clear();
-    const Append append = [](void *context, const char *bytes, std::size_t size) {
+    const auto append = [](void *context, void *bytes, int size) {
         auto *out = static_cast<std::vector<std::uint8_t> *>(context);
-        out->insert(out->end(), bytes, bytes + size);
+        const auto *begin = static_cast<const std::uint8_t *>(bytes);
+        out->insert(out->end(), begin, begin + size);
     };
-    if (!encode(pixels, width, height, append, &png))
+    if (width <= 0 || height <= 0 ||
+        stbi_write_png_to_func(append, &png, width, height, 3, rgb.data(), width * 3) == 0)
         return "the picture cannot be encoded as PNG";
     return {};
 }

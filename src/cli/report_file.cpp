@@ -1,23 +1,20 @@
 #include "cli/report_file.h"
 
 #include "cli/set_outputs.h"
+#include "platform/file_info.h"
 #include "platform/file_names.h"
 #include "platform/safe_write.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/standard_streams.h"
 
 namespace {
 
 /// The file that path leads to, if there is one.
 bool idOf(const std::string &path, FileId &id)
 {
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
+    const std::optional<FileInfo> info = InfoOf(path);
+    if (!info)
         return false;
-    id = IdOf(st);
+    id = info->id;
     return true;
 }
 
@@ -63,12 +60,10 @@ FileResult CheckReportPlace(const Options &options)
                 return Failure(options.report, ErrorWrittenTwice);
         }
     }
-    struct stat st
-    {
-    };
-    const bool exists = ::stat(options.report.c_str(), &st) == 0;
+    const std::optional<FileInfo> info = InfoOf(options.report);
+    const bool exists = info.has_value();
     // Written to directly, and a FIFO's reader is wanted for the report, not for a trial.
-    if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
+    if (exists && (info->kind == FileKind::Device || info->kind == FileKind::Pipe))
         return {};
     OutputBatch trial;
     if (exists) {
@@ -87,7 +82,7 @@ FileResult WriteReport(const Options &options, const std::string &text,
         batch.protect(input);
     const std::vector<WritePart> parts{{text.data(), text.size()}};
     if (options.reportToStandardOutput())
-        batch.addDescriptor(STDOUT_FILENO, "standard output", parts);
+        batch.addDescriptor(StandardOutputDescriptor, "standard output", parts);
     else
         batch.add(options.report, parts);
     return batch.commit();

@@ -1,18 +1,15 @@
 #include "cli/set_outputs.h"
 
+#include "platform/file_info.h"
 #include "platform/file_names.h"
-
-#include <sys/stat.h>
 
 namespace {
 
 /// Whether path is a character device or a FIFO, which has no folder to stand beside in.
 bool isDevice(const std::string &path)
 {
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+    const std::optional<FileInfo> info = InfoOf(path);
+    return info && (info->kind == FileKind::Device || info->kind == FileKind::Pipe);
 }
 
 } // namespace

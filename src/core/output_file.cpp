@@ -1,11 +1,11 @@
 #include "core/output_file.h"
 
 #include "core/work_store.h"
+#include "platform/file_info.h"
 #include "platform/file_names.h"
 #include "platform/safe_write.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 
@@ -88,11 +88,9 @@ std::string WriteOutputFile(const std::string &pickedName, const std::string &ex
     // The files that a load of pickedName reads, as they are now.
     std::vector<FileId> inputs;
     const auto addInput = [&](const std::string &input) {
-        struct stat st
-        {
-        };
-        if (::stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            inputs.push_back(IdOf(st));
+        if (const std::optional<FileInfo> info = InfoOf(input);
+            info && info->kind == FileKind::Regular)
+            inputs.push_back(info->id);
     };
     for (const char *extension : {".FNT", ".SCR", ".COL"})
         addInput(FindFileIgnoringCase(ChangeFileExt(pickedName, extension)));

@@ -1,21 +1,25 @@
 #include "platform/file_names.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
-#include <vector>
 
 namespace {
 
-bool equalIgnoringCase(std::string_view a, std::string_view b)
+#ifdef _WIN32
+constexpr std::string_view Separators = "/\\:"; // "C:name" is name in drive C's folder
+#else
+constexpr std::string_view Separators = "/";
+#endif
+
+std::size_t lastSeparator(const std::string &path)
 {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
+    return path.find_last_of(Separators.data(), std::string::npos, Separators.size());
+}
+
+/// The path as the system's file names take it: the program's names are UTF-8 everywhere.
+std::filesystem::path systemPath(const std::string &path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
 } // namespace
@@ -23,7 +27,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 std::string ChangeFileExt(const std::string &path, const std::string &extension)
 {
     const auto dot = path.rfind('.');
-    const auto slash = path.rfind('/');
+    const auto slash = lastSeparator(path);
     const bool hasExtension =
         dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? path.substr(0, dot) : path) + extension;
@@ -31,15 +35,19 @@ std::string ChangeFileExt(const std::string &path, const std::string &extension)
 
 std::string FolderOf(const std::string &path)
 {
-    const auto slash = path.rfind('/');
+    const auto slash = lastSeparator(path);
     if (slash == std::string::npos)
         return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    if (path[slash] == ':') // "C:name"
+        return path.substr(0, slash + 1);
+    // The root keeps its separator: "/" or "C:\\".
+    const bool root = slash == 0 || (slash == 2 && path[1] == ':' && Separators.size() > 1);
+    return root ? path.substr(0, slash + 1) : path.substr(0, slash);
 }
 
 std::string NameOf(const std::string &path)
 {
-    const auto slash = path.rfind('/');
+    const auto slash = lastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -48,30 +56,9 @@ bool SamePlaceByName(const std::string &a, const std::string &b)
     if (a == b)
         return true;
     std::error_code error;
-    const std::filesystem::path absoluteA = std::filesystem::absolute(a, error);
+    const std::filesystem::path absoluteA = std::filesystem::absolute(systemPath(a), error);
     if (error)
         return false;
-    const std::filesystem::path absoluteB = std::filesystem::absolute(b, error);
+    const std::filesystem::path absoluteB = std::filesystem::absolute(systemPath(b), error);
     return !error && absoluteA.lexically_normal() == absoluteB.lexically_normal();
-}
-
-std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
-{
-    struct stat st
-    {
-    };
-    if (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
-        return path;
-    const std::string wanted = NameOf(path);
-    std::vector<std::string> names;
-    if (fs.listFolder(FolderOf(path).c_str(), names) != 0)
-        return path;
-    std::string best;
-    for (const std::string &name : names) {
-        if (equalIgnoringCase(name, wanted) && (best.empty() || name < best))
-            best = name;
-    }
-    if (best.empty())
-        return path;
-    return path.substr(0, path.size() - wanted.size()) + best;
 }

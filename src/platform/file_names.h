@@ -4,20 +4,22 @@
 
 #include <string>
 
+// A separator of folders is '/' (on Windows also '\\' and the ':' after a drive letter).
+
 /// The path with its extension replaced by extension. The extension is the part from the
-/// last full stop onward, provided that full stop comes after the last '/'; a name without
+/// last full stop onward, provided that full stop comes after the last separator; a name without
 /// one gets extension appended. An empty extension removes the old one.
 std::string ChangeFileExt(const std::string &path, const std::string &extension);
 
 /// Where path names no existing file, the name of a file in the same folder that matches
 /// it when upper and lower case are not told apart (the first such name in byte order);
-/// otherwise path itself.
+/// otherwise path itself. On Windows, whose file names ignore case already, path itself.
 std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs = RealFileSystem());
 
-/// The folder part of path: "." for a bare name, "/" for a name in the root.
+/// The folder part of path: "." for a bare name, "/" (or "C:\\") for a name in the root.
 std::string FolderOf(const std::string &path);
 
-/// The part of path after its last '/'.
+/// The part of path after its last separator.
 std::string NameOf(const std::string &path);
 
 /// Whether two paths name one place by their names alone: compared as absolute paths, with

@@ -63,14 +63,8 @@ public:
 
 private:
     struct Output;
-
-    FileResult resolve(Output &output);
-    FileResult followLinks(Output &output);
-    FileResult makeTemporary(Output &output);
-    FileResult writeParts(int fd, const Output &output);
-    FileResult keepOwnerAndMode(int fd, const Output &output);
-    void removeAbandonedTemporaries(const Output &output);
-    bool removeIfAbandoned(int folder, const std::string &name);
+    /// The system's own steps (checks, temporary files, names), in the file for that system.
+    struct Steps;
 
     FileSystem &fs_;
     std::vector<FileId> protected_;

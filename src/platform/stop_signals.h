@@ -1,12 +1,17 @@
 #pragma once
 
-/// Turns SIGINT, SIGTERM and SIGHUP into a request to stop: the handler only notes the signal,
-/// and the program stops where it is safe to (between files). A blocking write to a FIFO or a
-/// device is interrupted by the signal and then fails, so that a stop never waits for a reader.
+/// Turns a request to stop into a note that the program reads between files: SIGINT, SIGTERM
+/// and SIGHUP on Linux; Ctrl+C, Ctrl+Break and closing the console (or logging off, shutting
+/// down) on Windows. The handler only notes the request. On Linux a blocking write to a FIFO or
+/// a device is interrupted by the signal and then fails, so that a stop never waits for a reader.
 void CatchStopSignals();
 
-/// The signal that asked the program to stop, or 0.
+/// The signal that asked the program to stop, or 0. On Windows: SIGINT for Ctrl+C, SIGBREAK for
+/// Ctrl+Break and SIGTERM for a console that is closed.
 int StopSignal();
 
 /// The exit status of a program stopped by signal: 128 + its number.
 int StopExitStatus(int signal);
+
+/// The request by its name, as messages give it: "SIGINT", or "Ctrl+C" on Windows.
+const char *StopName(int signal);

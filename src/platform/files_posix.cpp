@@ -1,6 +1,6 @@
 #include "platform/files.h"
 
-#include "platform/file_system.h"
+#include "platform/posix_file_system.h"
 #include "platform/read_file.h"
 
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "platform/safe_write.h"
 
 #include "platform/file_names.h"
+#include "platform/posix_file_system.h"
 #include "platform/stop_signals.h"
 
 #include <algorithm>
@@ -100,6 +101,20 @@ struct OutputBatch::Output
     std::string temporary;     // the temporary file, relative to folder; empty when none
 };
 
+struct OutputBatch::Steps
+{
+    FileSystem &fs_;
+    const std::vector<FileId> &protected_;
+
+    FileResult resolve(Output &output);
+    FileResult followLinks(Output &output);
+    FileResult makeTemporary(Output &output);
+    FileResult writeParts(int fd, const Output &output);
+    FileResult keepOwnerAndMode(int fd, const Output &output);
+    void removeAbandonedTemporaries(const Output &output);
+    bool removeIfAbandoned(int folder, const std::string &name);
+};
+
 OutputBatch::OutputBatch(FileSystem &fs)
     : fs_(fs)
 {}
@@ -132,7 +147,7 @@ void OutputBatch::addDescriptor(int fd, const std::string &name, std::vector<Wri
     outputs_.push_back(std::move(output));
 }
 
-FileResult OutputBatch::resolve(Output &output)
+FileResult OutputBatch::Steps::resolve(Output &output)
 {
     struct stat st
     {
@@ -184,7 +199,7 @@ FileResult OutputBatch::resolve(Output &output)
     return {};
 }
 
-FileResult OutputBatch::followLinks(Output &output)
+FileResult OutputBatch::Steps::followLinks(Output &output)
 {
     std::string current = output.path;
     for (int links = 0; links < MaxLinks; ++links) {
@@ -205,7 +220,7 @@ FileResult OutputBatch::followLinks(Output &output)
     return Failure(output.path, ELOOP);
 }
 
-FileResult OutputBatch::writeParts(int fd, const Output &output)
+FileResult OutputBatch::Steps::writeParts(int fd, const Output &output)
 {
     std::vector<iovec> left;
     for (const WritePart &part : output.parts) {
@@ -236,7 +251,7 @@ FileResult OutputBatch::writeParts(int fd, const Output &output)
     return {};
 }
 
-FileResult OutputBatch::keepOwnerAndMode(int fd, const Output &output)
+FileResult OutputBatch::Steps::keepOwnerAndMode(int fd, const Output &output)
 {
     static const uid_t user = ::geteuid();
     static const gid_t group = ::getegid();
@@ -255,7 +270,7 @@ FileResult OutputBatch::keepOwnerAndMode(int fd, const Output &output)
     return {};
 }
 
-bool OutputBatch::removeIfAbandoned(int folder, const std::string &name)
+bool OutputBatch::Steps::removeIfAbandoned(int folder, const std::string &name)
 {
     const int fd = fs_.openat(folder, name.c_str(),
                               O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
@@ -289,7 +304,7 @@ bool OutputBatch::removeIfAbandoned(int folder, const std::string &name)
     return abandoned;
 }
 
-void OutputBatch::removeAbandonedTemporaries(const Output &output)
+void OutputBatch::Steps::removeAbandonedTemporaries(const Output &output)
 {
     const std::string folderPath = FolderOf(output.target);
     std::vector<std::string> names;
@@ -302,7 +317,7 @@ void OutputBatch::removeAbandonedTemporaries(const Output &output)
     }
 }
 
-FileResult OutputBatch::makeTemporary(Output &output)
+FileResult OutputBatch::Steps::makeTemporary(Output &output)
 {
     const std::string folderPath = FolderOf(output.target);
     std::string name = temporaryName(output.target, FirstSuffix);
@@ -356,8 +371,9 @@ FileResult OutputBatch::prepare()
 {
     if (prepared_)
         return {};
+    Steps steps{fs_, protected_};
     for (Output &output : outputs_) {
-        if (const FileResult result = resolve(output); !result.ok())
+        if (const FileResult result = steps.resolve(output); !result.ok())
             return result;
     }
     // Two outputs that are one file would overwrite each other; one that does not exist yet
@@ -384,7 +400,7 @@ FileResult OutputBatch::prepare()
             else if (fs_.fcntl(output.fd, F_SETFL, 0) != 0)
                 result = Failure(output.path, errno);
         } else if (output.kind == Output::Kind::File) {
-            result = makeTemporary(output);
+            result = steps.makeTemporary(output);
         }
         if (!result.ok()) {
             discard();
@@ -404,8 +420,8 @@ FileResult OutputBatch::commit()
     for (Output &output : outputs_) {
         if (output.kind == Output::Kind::File)
             continue;
-        FileResult result =
-            writeParts(output.kind == Output::Kind::Direct ? output.fd : output.given, output);
+        FileResult result = Steps{fs_, protected_}.writeParts(
+            output.kind == Output::Kind::Direct ? output.fd : output.given, output);
         if (output.fd >= 0) {
             if (fs_.close(output.fd) != 0 && result.ok())
                 result = Failure(output.path, errno);

@@ -36,3 +36,15 @@ int StopExitStatus(int signal)
 {
     return 128 + signal;
 }
+
+const char *StopName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "SIGHUP";
+    }
+}

@@ -1,0 +1,42 @@
+#include "platform/file_info.h"
+#include "platform/posix_file_system.h"
+
+#include <unistd.h>
+
+namespace {
+
+FileInfo infoOf(const struct stat &st)
+{
+    FileInfo info{IdOf(st), FileKind::Other};
+    if (S_ISREG(st.st_mode))
+        info.kind = FileKind::Regular;
+    else if (S_ISDIR(st.st_mode))
+        info.kind = FileKind::Folder;
+    else if (S_ISCHR(st.st_mode))
+        info.kind = FileKind::Device;
+    else if (S_ISFIFO(st.st_mode))
+        info.kind = FileKind::Pipe;
+    return info;
+}
+
+} // namespace
+
+std::optional<FileInfo> InfoOf(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return infoOf(st);
+}
+
+std::optional<FileInfo> StandardOutputInfo()
+{
+    struct stat st
+    {
+    };
+    if (::fstat(STDOUT_FILENO, &st) != 0)
+        return std::nullopt;
+    return infoOf(st);
+}

@@ -1,0 +1,42 @@
+#include "platform/file_names.h"
+#include "platform/posix_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+} // namespace
+
+std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
+{
+    struct stat st
+    {
+    };
+    if (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return path;
+    const std::string wanted = NameOf(path);
+    std::vector<std::string> names;
+    if (fs.listFolder(FolderOf(path).c_str(), names) != 0)
+        return path;
+    std::string best;
+    for (const std::string &name : names) {
+        if (equalIgnoringCase(name, wanted) && (best.empty() || name < best))
+            best = name;
+    }
+    if (best.empty())
+        return path;
+    return path.substr(0, path.size() - wanted.size()) + best;
+}

@@ -1,0 +1,26 @@
+#include "platform/standard_streams.h"
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+void PrepareStandardStreams()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void WriteStandardError(std::string_view text)
+{
+    const char *next = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, next, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // nowhere to report it
+        next += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
