@@ -1,8 +1,8 @@
-#include "platform/safe_write.h"
-
 #include "platform/file_names.h"
 #include "platform/posix_file_system.h"
+#include "platform/safe_write.h"
 #include "platform/stop_signals.h"
+#include "platform/temporary_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,20 +11,12 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <random>
 #include <string_view>
 #include <unistd.h>
 
 namespace {
 
 constexpr int MaxLinks = 40; // as the system follows them
-/// A temporary file is ".NAME.trelk-XXXXXX": the marker keeps the writer's hands off a user's
-/// own ".NAME.backup" or ".NAME.orig01" when it clears away what killed writers left.
-constexpr std::string_view Marker = "trelk-";
-constexpr std::string_view SuffixLetters =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-constexpr std::size_t SuffixLength = 6;
-constexpr const char *FirstSuffix = "000000";
 /// Where the system cannot tell whether a temporary file is still open (no leases on that file
 /// system, or a file of another user), a temporary file this old is taken to be abandoned.
 constexpr std::time_t AbandonedAfterSeconds = 600;
@@ -48,35 +40,6 @@ mode_t processUmask()
         return old;
     }();
     return mask;
-}
-
-/// ".NAME.trelk-SUFFIX" for the file at path, NAME cut so that the whole fits in a file name.
-std::string temporaryName(const std::string &path, const std::string &suffix)
-{
-    std::string name = NameOf(path);
-    const std::size_t room = NAME_MAX - 2 - Marker.size() - SuffixLength;
-    if (name.size() > room)
-        name.resize(room);
-    return "." + name + "." + std::string(Marker) + suffix;
-}
-
-std::string randomSuffix()
-{
-    thread_local std::mt19937_64 engine{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, SuffixLetters.size() - 1);
-    std::string suffix;
-    for (std::size_t i = 0; i < SuffixLength; ++i)
-        suffix += SuffixLetters[pick(engine)];
-    return suffix;
-}
-
-/// Whether name is a temporary file of the file at path, under its first or any other name.
-bool isTemporaryOf(const std::string &name, const std::string &path)
-{
-    const std::string first = temporaryName(path, FirstSuffix);
-    const std::size_t prefix = first.size() - SuffixLength;
-    return name.size() == first.size() && name.compare(0, prefix, first, 0, prefix) == 0 &&
-           name.find_first_not_of(SuffixLetters, prefix) == std::string::npos;
 }
 
 } // namespace
@@ -311,7 +274,7 @@ void OutputBatch::Steps::removeAbandonedTemporaries(const Output &output)
     if (fs_.listFolder(folderPath.c_str(), names) != 0)
         return;
     for (const std::string &name : names) {
-        if (isTemporaryOf(name, output.target))
+        if (IsTemporaryOf(name, output.target))
             removeIfAbandoned(output.folder,
                               output.folder == AT_FDCWD ? folderPath + "/" + name : name);
     }
@@ -320,7 +283,7 @@ void OutputBatch::Steps::removeAbandonedTemporaries(const Output &output)
 FileResult OutputBatch::Steps::makeTemporary(Output &output)
 {
     const std::string folderPath = FolderOf(output.target);
-    std::string name = temporaryName(output.target, FirstSuffix);
+    std::string name = TemporaryName(output.target, FirstTemporarySuffix);
     if (folderPath.size() + 1 + name.size() >= PATH_MAX) {
         // The target's path fits, the temporary file's beside it does not: reach it through
         // its folder.
@@ -347,7 +310,7 @@ FileResult OutputBatch::Steps::makeTemporary(Output &output)
         fd = create(name);
     }
     for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; ++tries) {
-        name = temporaryName(output.target, randomSuffix());
+        name = TemporaryName(output.target, RandomTemporarySuffix());
         fd = create(name);
     }
     if (fd < 0)
@@ -483,5 +446,5 @@ FileResult WriteFileSafely(const std::string &path, std::vector<WritePart> parts
 
 std::string FirstTemporaryName(const std::string &path)
 {
-    return FolderOf(path) + "/" + temporaryName(path, FirstSuffix);
+    return FolderOf(path) + "/" + TemporaryName(path, FirstTemporarySuffix);
 }

@@ -1,0 +1,32 @@
+#include "platform/standard_streams.h"
+#include "platform/win32_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+void PrepareStandardStreams()
+{
+    // Bytes as they are: NAME.dat or a report on standard output must not get CR/LF, and the
+    // messages end their lines as on Linux.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // Names are UTF-8 inside the program and in its messages.
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+void WriteStandardError(std::string_view text)
+{
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    const char *next = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        DWORD n = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 20));
+        if (!WriteFile(handle, next, chunk, &n, nullptr) || n == 0)
+            break; // nowhere to report it
+        next += n;
+        left -= n;
+    }
+}

@@ -1,0 +1,55 @@
+#include "platform/stop_signals.h"
+#include "platform/win32_files.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+std::atomic<int> requested{0};
+
+/// Runs on a thread of its own that the system starts. Ctrl+C and Ctrl+Break are only noted;
+/// when the console closes (or the user logs off, or the system shuts down) the process ends
+/// as soon as this returns, so it waits while the program finishes its file and cleans up.
+BOOL WINAPI noteStop(DWORD event)
+{
+    int signal = SIGTERM;
+    if (event == CTRL_C_EVENT)
+        signal = SIGINT;
+    else if (event == CTRL_BREAK_EVENT)
+        signal = SIGBREAK;
+    int none = 0;
+    requested.compare_exchange_strong(none, signal);
+    if (signal == SIGTERM)
+        Sleep(4000); // the system allows about five seconds
+    return TRUE;
+}
+
+} // namespace
+
+void CatchStopSignals()
+{
+    SetConsoleCtrlHandler(noteStop, TRUE);
+}
+
+int StopSignal()
+{
+    return requested.load();
+}
+
+int StopExitStatus(int signal)
+{
+    return 128 + signal;
+}
+
+const char *StopName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "Ctrl+C";
+    case SIGBREAK:
+        return "Ctrl+Break";
+    default:
+        return "closing the console";
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the Windows files of the platform layer share: UTF-8 names made into the system's
+// UTF-16 ones, and the system's errors made into FileResult.
+
+#include "platform/file_system.h"
+
+#include <string>
+#include <windows.h>
+
+/// UTF-8 to UTF-16; bytes that are not UTF-8 become U+FFFD.
+std::wstring WideOf(const std::string &text);
+/// UTF-16 to UTF-8.
+std::string Utf8Of(const std::wstring &text);
+
+/// The full path of a file name, in the "\\?\" form where it is too long for the plain one,
+/// so that any length works. Devices ("NUL", "CON") stay as the system names them ("\\.\NUL").
+std::wstring SystemPath(const std::string &path);
+
+/// The errno value closest to a Windows error (ENOENT for ERROR_FILE_NOT_FOUND ...), or
+/// ErrorOther.
+int ErrnoOf(DWORD error);
+
+/// The system's text for a Windows error, without the full stop and line end.
+std::string ReasonOf(DWORD error);
+
+/// A failure of path with the Windows error and the system's text for it.
+FileResult Win32Failure(const std::string &path, DWORD error);
+
+/// An integer handle for a Windows handle, and back: Windows handles fit in 32 bits.
+int IntegerHandle(HANDLE handle);
+HANDLE SystemHandle(int handle);
+
+/// Which file an open handle is: volume serial number and file index.
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION &info);
