@@ -28,6 +28,17 @@ TEST(ChangeFileExt, ReplacesOrAppendsTheExtensionOfTheFileNameOnly)
         EXPECT_EQ(ChangeFileExt(c.path, c.extension), c.expected) << c.path;
 }
 
+#ifdef _WIN32
+TEST(FindFileIgnoringCase, LeavesTheLookupToTheFileSystem)
+{
+    // Windows finds a file whatever the case of its name; a lookup of our own could only
+    // disagree with it.
+    TempDir dir;
+    WriteBytes(dir / "title.fnt", {1});
+    EXPECT_EQ(FindFileIgnoringCase(dir / "TITLE.FNT"), dir / "TITLE.FNT");
+    EXPECT_EQ(ReadBytes(dir / "TITLE.FNT"), Bytes{1});
+}
+#else
 TEST(FindFileIgnoringCase, FindsAnotherCaseOnlyWhereTheNameIsMissing)
 {
     TempDir dir;
@@ -43,3 +54,4 @@ TEST(FindFileIgnoringCase, FindsAnotherCaseOnlyWhereTheNameIsMissing)
     EXPECT_EQ(FindFileIgnoringCase(dir / "other.FNT"), dir / "other.FNT");
     EXPECT_EQ(FindFileIgnoringCase(dir / "missing/title.FNT"), dir / "missing/title.FNT");
 }
+#endif

@@ -5,14 +5,18 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <string>
-#include <sys/resource.h>
-#include <sys/types.h>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
+
+/// A path of the program's (UTF-8) as the standard library takes it, and back.
+std::filesystem::path Utf8Path(const std::string &path);
+std::string Utf8Name(const std::filesystem::path &path);
 
 /// A fresh folder below the system's temporary folder, removed with everything in it.
 class TempDir
@@ -31,6 +35,9 @@ public:
 private:
     std::string path_;
 };
+
+/// What the system says of a file that is not there ("No such file or directory").
+std::string MissingFileReason();
 
 void WriteBytes(const std::string &path, const Bytes &bytes);
 Bytes ReadBytes(const std::string &path);
@@ -79,14 +86,16 @@ int DecodedPixel(const Bytes &datFile, int x, int y);
 /// The same for the input font, read by position.
 int InputPixel(const Bytes &font, int x, int y);
 
+constexpr std::uint64_t NoFileSizeLimit = std::numeric_limits<std::uint64_t>::max();
+
 /// How a program is run by ChildProcess.
 struct RunOptions
 {
-    std::string workDir;                  // the current folder, when not empty
-    bool unprivileged = false;            // as the user and group nobody (65534) when run by root
-    rlim_t fileSizeLimit = RLIM_INFINITY; // past it, writes fail (SIGXFSZ is ignored)
+    std::string workDir;       // the current folder, when not empty
+    bool unprivileged = false; // as the user and group nobody (65534) when run by root (Linux)
+    std::uint64_t fileSizeLimit = NoFileSizeLimit; // past it, writes fail (Linux only)
     std::string standardOutput;   // a file that standard output is opened on (else captured)
-    int inheritedDescriptors = 0; // open descriptors the program inherits besides 0, 1 and 2
+    int inheritedDescriptors = 0; // open descriptors it inherits besides 0, 1 and 2 (Linux)
     int timeoutSeconds = 60;      // then the program is killed, as one that hangs
 };
 
@@ -99,7 +108,8 @@ struct RunResult
     std::string err;
 };
 
-/// A program started with arguments, standard input from /dev/null and its output captured.
+/// A program started with arguments, standard input from /dev/null (NUL) and its output
+/// captured. On Windows, standard output and error are files, opened in binary mode.
 class ChildProcess
 {
 public:
@@ -108,13 +118,14 @@ public:
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
-    pid_t pid() const { return pid_; }
+    long pid() const { return pid_; }
     /// Waits for the program to end.
     RunResult wait();
 
 private:
     TempDir capture_;
-    pid_t pid_ = -1;
+    long pid_ = -1;
+    void *process_ = nullptr; // Windows: the process's handle
     int timeoutSeconds_ = 60;
     bool capturesOutput_ = true;
 };

@@ -5,15 +5,14 @@
 #include "core/input_files.h"
 #include "core/output_file.h"
 #include "platform/canvas.h"
-#include "platform/widgets/timage.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"
 
-#include <QImage>
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <regex>
+#include <stb_image.h>
 #include <string>
 #include <vector>
 
@@ -471,13 +470,14 @@ TEST_F(Trelk2datTest, BadSetIsReportedAndTheNextSetsAreStillConverted)
         const char *extension;
         int size; // -1: the file is missing
         const char *errorText;
-        const char *reason;
+        std::string reason;
     };
+    const std::string missing = "(" + MissingFileReason() + ")";
     const Case cases[] = {
-        {"missing font", ".FNT", -1, FontSizeError, "(No such file or directory)"},
+        {"missing font", ".FNT", -1, FontSizeError, missing},
         {"short screen", ".SCR", ScreenFileSize - 1, ScreenSizeError, "(the file has 959 bytes)"},
         {"long colours", ".COL", ColourFileSize + 1, ColourSizeError, "(the file has 1281 bytes)"},
-        {"missing colours", ".COL", -1, ColourSizeError, "(No such file or directory)"},
+        {"missing colours", ".COL", -1, ColourSizeError, missing},
     };
     const ExportSet rich = RichSet();
     const ExportSet overflow = OverflowSet();
@@ -616,10 +616,30 @@ TEST_F(Trelk2datTest, PreviewIsTheOutputFilesPictureInTheWindowsStartColours)
     FinishCharsets(10);
     TCanvas expected(256, 240);
     DrawOutputScreen(expected);
-    const QImage written(QString::fromStdString(dir / "out.png"));
-    ASSERT_EQ(written.size(), QSize(256, 240));
-    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), CanvasImage(expected));
-    EXPECT_NE(CanvasImage(expected), CanvasImage(beforeExtraGlyphs)); // the case shows the change
+    const Bytes png = ReadBytes(dir / "out.png");
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc *decoded = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
+                                             &height, &channels, 3);
+    ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+    ASSERT_EQ(width, 256);
+    ASSERT_EQ(height, 240);
+    EXPECT_EQ(channels, 3); // RGB, no alpha
+    const auto rgbOf = [](const TCanvas &canvas) {
+        std::vector<std::uint8_t> rgb;
+        for (int i = 0; i < canvas.Width() * canvas.Height(); ++i) {
+            const std::uint32_t pixel = canvas.Bits()[i];
+            rgb.insert(rgb.end(),
+                       {static_cast<std::uint8_t>(pixel >> 16),
+                        static_cast<std::uint8_t>(pixel >> 8), static_cast<std::uint8_t>(pixel)});
+        }
+        return rgb;
+    };
+    const std::vector<std::uint8_t> pixels(decoded, decoded + 256 * 240 * 3);
+    stbi_image_free(decoded);
+    EXPECT_EQ(pixels, rgbOf(expected));
+    EXPECT_NE(rgbOf(expected), rgbOf(beforeExtraGlyphs)); // the case shows the change
 
     const RunResult unwritable = RunTrelk2dat({"--preview", dir / "missing/out.png", base});
     EXPECT_EQ(unwritable.status, 1);

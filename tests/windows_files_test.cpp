@@ -1,0 +1,267 @@
+// The Win32 file layer through trelk2dat.exe: what only Windows has (files held open without
+// sharing, the read-only attribute, long and Unicode names, hard links, short names, devices,
+// CR/LF translation) and the promises of the safe writer there.
+
+#include "test_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+std::wstring wide(const std::string &path)
+{
+    return Utf8Path(path).wstring();
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+/// A handle that another program would hold: closed when it goes.
+class Held
+{
+public:
+    Held(const std::string &path, DWORD access, DWORD share)
+        : handle_(CreateFileW(wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr))
+    {}
+    ~Held() { release(); }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release()
+    {
+        if (ok())
+            CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+class WindowsFilesTest : public ::testing::Test
+{
+protected:
+    /// The example set as base.FNT, .SCR, .COL in folder (made if missing).
+    std::string writeExample(const std::string &folder, const std::string &base = "scene")
+    {
+        CreateDirectoryW(wide(folder).c_str(), nullptr);
+        // The \\?\ form takes no '/'.
+        const std::string separator = folder.starts_with("\\\\?\\") ? "\\" : "/";
+        for (const char *extension : {".FNT", ".SCR", ".COL"})
+            WriteBytes(folder + separator + base + extension,
+                       ReadBytes(std::string(EXAMPLES_DIR) + "/scene" + extension));
+        return folder + separator + base;
+    }
+    Bytes exampleDat() const { return ReadBytes(std::string(EXAMPLES_DIR) + "/scene.dat"); }
+
+    TempDir dir;
+};
+
+TEST_F(WindowsFilesTest, NamesInEveryFormConvert)
+{
+    // Letter case, backslashes, a relative path with "..", a full path with its drive and a
+    // name in letters that no ANSI code page has: all reach the set.
+    writeExample(dir / "art");
+    writeExample(dir / "art", "Сцена 画");
+    CreateDirectoryW(wide(dir / "work").c_str(), nullptr);
+    std::string full = dir / "art\\scene.scr";
+    std::replace(full.begin(), full.end(), '/', '\\');
+    struct Case
+    {
+        std::string name;   // as given
+        std::string output; // where NAME.dat goes
+    };
+    const std::vector<Case> cases{
+        {"SCENE.scr", dir / "art/SCENE.dat"},
+        {"..\\art\\scene", dir / "art/scene.dat"},
+        {full, dir / "art/scene.dat"},
+        {"Сцена 画.FNT", dir / "art/Сцена 画.dat"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(wide(c.output).c_str());
+        RunOptions options;
+        options.workDir = c.name.starts_with("..") ? dir / "work" : dir / "art";
+        const RunResult run = RunTrelk2dat({c.name}, options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(Exists(c.output));
+        EXPECT_TRUE(ReadBytes(c.output) == exampleDat());
+        EXPECT_TRUE(contains(run.out, ".dat: used ")) << run.out;
+    }
+    // The message names the file in UTF-8.
+    RunOptions inArt;
+    inArt.workDir = dir / "art";
+    EXPECT_EQ(RunTrelk2dat({"Сцена 画.SCR"}, inArt).out,
+              "Сцена 画.dat: used 49 52 46 37 (limit 86)\n");
+}
+
+TEST_F(WindowsFilesTest, PathsLongerThan260CharactersWork)
+{
+    std::string folder = dir.path();
+    while (folder.size() < 300) {
+        folder += "/" + std::string(40, 'd');
+        ASSERT_TRUE(CreateDirectoryW(
+            (L"\\\\?\\" + Utf8Path(folder).lexically_normal().make_preferred().wstring()).c_str(),
+            nullptr));
+    }
+    const std::string longFolder = "\\\\?\\" + Utf8Name(Utf8Path(folder).make_preferred());
+    const std::string base = writeExample(longFolder);
+    const RunResult run = RunTrelk2dat({base + ".SCR", "--preview", base + ".png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
+    EXPECT_TRUE(Exists(base + ".png"));
+
+    // The same folder named without the \\?\ form.
+    std::string plain = folder;
+    std::replace(plain.begin(), plain.end(), '/', '\\');
+    DeleteFileW(wide(base + ".dat").c_str());
+    const RunResult again = RunTrelk2dat({plain + "\\scene.SCR"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
+}
+
+TEST_F(WindowsFilesTest, AFileHeldWithoutSharingIsReportedAfterRetryingAndKeptIntact)
+{
+    const std::string base = writeExample(dir / "set");
+    const Bytes old{'o', 'l', 'd'};
+    WriteBytes(base + ".dat", old);
+    {
+        Held emulator(base + ".dat", GENERIC_READ, 0);
+        ASSERT_TRUE(emulator.ok());
+        const auto started = std::chrono::steady_clock::now();
+        const RunResult run = RunTrelk2dat({base + ".SCR"});
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.err, "Cannot write the output file \"" + base +
+                                          ".dat\": the file is in use by another program ("))
+            << run.err;
+    }
+    EXPECT_TRUE(ReadBytes(base + ".dat") == old);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(Utf8Path(dir / "set")))
+        names.push_back(Utf8Name(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"scene.COL", "scene.FNT", "scene.SCR",
+                                               "scene.dat"})); // no temporary file left
+
+    // Let go within the retry time, and the write goes through.
+    auto editor = std::make_unique<Held>(base + ".dat", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(editor->ok());
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        editor->release();
+    });
+    ChildProcess child(TRELK2DAT_PATH, {base + ".SCR"});
+    const RunResult run = child.wait();
+    letGo.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
+}
+
+TEST_F(WindowsFilesTest, AReadOnlyOutputIsReportedAndStaysReadOnly)
+{
+    const std::string base = writeExample(dir / "set");
+    const Bytes old{'o', 'l', 'd'};
+    WriteBytes(base + ".dat", old);
+    ASSERT_TRUE(SetFileAttributesW(wide(base + ".dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    const RunResult run = RunTrelk2dat({base + ".SCR"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "Cannot write the output file \"" + base +
+                                      ".dat\": the file is read-only."))
+        << run.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == old);
+    EXPECT_NE(GetFileAttributesW(wide(base + ".dat").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST_F(WindowsFilesTest, AnOutputThatIsAnInputIsRefusedWhicheverNameReachesIt)
+{
+    const std::string base = writeExample(dir / "set", "long scene name");
+    const Bytes font = ReadBytes(base + ".FNT");
+    std::vector<std::string> names{base + ".fnt", dir / "set/../set/LONG SCENE NAME.FNT"};
+    // A hard link, and the short 8.3 name where the file system makes one.
+    if (CreateHardLinkW(wide(dir / "link.bin").c_str(), wide(base + ".FNT").c_str(), nullptr))
+        names.push_back(dir / "link.bin");
+    else
+        ADD_FAILURE() << "no hard link: Windows error " << GetLastError();
+    wchar_t shortName[MAX_PATH];
+    const DWORD length = GetShortPathNameW(wide(base + ".FNT").c_str(), shortName, MAX_PATH);
+    const std::string shortPath =
+        length > 0 && length < MAX_PATH ? Utf8Name(std::filesystem::path(shortName)) : "";
+    if (!shortPath.empty() && !contains(shortPath, "long scene name"))
+        names.push_back(shortPath);
+    else
+        std::printf("[ note ] the file system makes no 8.3 names here; not tested\n");
+    for (const std::string &output : names) {
+        SCOPED_TRACE(output);
+        const RunResult run = RunTrelk2dat({"-o", output, base + ".SCR"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(contains(run.err, "input")) << run.err;
+        EXPECT_TRUE(ReadBytes(base + ".FNT") == font);
+    }
+}
+
+TEST_F(WindowsFilesTest, StandardOutputAndDevicesGetTheBytesAsTheyAre)
+{
+    const std::string base = writeExample(dir / "set");
+    const Bytes dat = exampleDat();
+    ASSERT_NE(std::count(dat.begin(), dat.end(), '\n'), 0); // the case shows a translation
+    const RunResult out = RunTrelk2dat({"-o", "-", base + ".SCR"});
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_TRUE(Bytes(out.out.begin(), out.out.end()) == dat);
+    EXPECT_EQ(out.err, "standard output: used 49 52 46 37 (limit 86)\n"); // no CR
+
+    for (const char *device : {"NUL", "nul", "\\\\.\\NUL"}) {
+        SCOPED_TRACE(device);
+        const RunResult run = RunTrelk2dat({"-o", device, base + ".SCR"});
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_FALSE(Exists(dir / "set/NUL"));
+    EXPECT_FALSE(Exists(base + ".dat"));
+}
+
+TEST_F(WindowsFilesTest, TemporaryFilesOfKilledRunsGoAndThoseOfLiveRunsStay)
+{
+    const std::string base = writeExample(dir / "set");
+    const std::string killed = dir / "set/.scene.dat.trelk-000000";
+    const std::string live = dir / "set/.scene.dat.trelk-a1b2c3";
+    const std::string users = dir / "set/.scene.dat.backup";
+    for (const std::string &file : {killed, live, users})
+        WriteBytes(file, {'t'});
+    // A live writer keeps its temporary file open for writing, shared for renaming only.
+    Held writer(live, GENERIC_WRITE, FILE_SHARE_DELETE);
+    ASSERT_TRUE(writer.ok());
+    // The killed run's temporary file takes the first name; a new one is made beside them.
+    const RunResult run = RunTrelk2dat({base + ".SCR"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
+    EXPECT_FALSE(Exists(killed));
+    EXPECT_TRUE(Exists(live));
+    EXPECT_TRUE(Exists(users));
+}
+
+TEST_F(WindowsFilesTest, ALinkIsWrittenThroughAndStays)
+{
+    const std::string base = writeExample(dir / "set");
+    WriteBytes(dir / "real.dat", {'o', 'l', 'd'});
+    if (!CreateSymbolicLinkW(wide(dir / "link.dat").c_str(), wide(dir / "real.dat").c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        GTEST_SKIP() << "no symbolic links here (Windows error " << GetLastError() << ")";
+    const DWORD made = GetFileAttributesW(wide(dir / "link.dat").c_str());
+    if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        GTEST_SKIP() << "the link made is not one (attributes " << made << ")";
+    const RunResult run = RunTrelk2dat({"-o", dir / "link.dat", base + ".SCR"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(dir / "real.dat") == exampleDat());
+    EXPECT_NE(GetFileAttributesW(wide(dir / "link.dat").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT,
+              0u);
+}
+
+} // namespace
