@@ -208,6 +208,16 @@ TEST_F(WindowsFilesTest, AnOutputThatIsAnInputIsRefusedWhicheverNameReachesIt)
     }
 }
 
+TEST_F(WindowsFilesTest, OutputNamesThatDifferInLetterCaseOnlyAreOnePlace)
+{
+    const std::string base = writeExample(dir / "set");
+    const RunResult run =
+        RunTrelk2dat({"-o", dir / "set/NEW.dat", "--report", dir / "set/new.DAT", base + ".SCR"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(contains(run.err, "It is named for two outputs")) << run.err;
+    EXPECT_FALSE(Exists(dir / "set/new.dat"));
+}
+
 TEST_F(WindowsFilesTest, StandardOutputAndDevicesGetTheBytesAsTheyAre)
 {
     const std::string base = writeExample(dir / "set");

@@ -1,5 +1,6 @@
 #include "platform/file_names.h"
 
+#include <cwctype>
 #include <filesystem>
 #include <string_view>
 
@@ -60,5 +61,18 @@ bool SamePlaceByName(const std::string &a, const std::string &b)
     if (error)
         return false;
     const std::filesystem::path absoluteB = std::filesystem::absolute(systemPath(b), error);
-    return !error && absoluteA.lexically_normal() == absoluteB.lexically_normal();
+    if (error)
+        return false;
+#ifdef _WIN32
+    // Names that differ in letter case only are one name.
+    const auto folded = [](const std::filesystem::path &path) {
+        std::wstring name = path.lexically_normal().make_preferred().wstring();
+        for (wchar_t &c : name)
+            c = static_cast<wchar_t>(std::towupper(c));
+        return name;
+    };
+    return folded(absoluteA) == folded(absoluteB);
+#else
+    return absoluteA.lexically_normal() == absoluteB.lexically_normal();
+#endif
 }

@@ -24,5 +24,6 @@ std::string NameOf(const std::string &path);
 
 /// Whether two paths name one place by their names alone: compared as absolute paths, with
 /// "." and ".." steps and repeated '/' taken out (links are not followed), so that "x.dat",
-/// "./x.dat" and "dir/../x.dat" are one place even before such a file exists.
+/// "./x.dat" and "dir/../x.dat" are one place even before such a file exists (on Windows, so are
+/// names that differ in letter case only).
 bool SamePlaceByName(const std::string &a, const std::string &b);
