@@ -274,4 +274,30 @@ TEST_F(WindowsFilesTest, ALinkIsWrittenThroughAndStays)
               0u);
 }
 
+TEST_F(WindowsFilesTest, CtrlBreakStopsTheRunBetweenTwoFiles)
+{
+    // The program and the test share a console, to which the event is sent (where the test
+    // has one already, AllocConsole fails, which is as good).
+    AllocConsole();
+    std::vector<std::string> args;
+    for (int i = 0; i < 50; ++i)
+        args.push_back(writeExample(dir / "sets", "set" + std::to_string(i)) + ".SCR");
+    ChildProcess child(TRELK2DAT_PATH, args);
+    // Once it has begun converting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Exists(dir / "sets/set0.dat") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(child.pid()));
+    const DWORD error = GetLastError();
+    const RunResult run = child.wait();
+    if (!sent)
+        GTEST_SKIP() << "no console to send the event to (Windows error " << error << ")";
+    if (run.status == 0)
+        GTEST_SKIP() << "the run ended before the event came";
+    EXPECT_EQ(run.status, 128 + 21) << run.err;
+    EXPECT_TRUE(contains(run.err, "stopped by Ctrl+Break; ")) << run.err;
+    for (const auto &entry : std::filesystem::directory_iterator(Utf8Path(dir / "sets")))
+        EXPECT_FALSE(Utf8Name(entry.path().filename()).starts_with(".")) << "left behind";
+}
+
 } // namespace
