@@ -3,9 +3,11 @@
 #include "platform/files.h"
 #include "test_support.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
@@ -77,7 +79,7 @@ TEST_F(LoadInputSetTest, AnyFileOfTheSetLoadsAllThreeInOrder)
 
 TEST_F(LoadInputSetTest, PathsKeepFullStopsOfFoldersAndOfTheBaseName)
 {
-    ASSERT_EQ(::mkdir((dir / "old.art").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(Utf8Path(dir / "old.art")));
     PatternSet(2).write(dir / "old.art/title");
     PatternSet(3).write(dir / "pic.old");
 
@@ -143,8 +145,14 @@ TEST(FilesOnHandles, OpenMeasureReadAndCloseARegularFileOnly)
     EXPECT_EQ(Bytes(read.begin(), read.begin() + 5), Bytes(bytes.begin() + 2, bytes.end()));
     EXPECT_TRUE(FileClose(handle));
 
+    std::vector<std::string> refused{dir.path(), dir / "missing"};
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
-    for (const std::string &path : {dir / "fifo", dir.path(), dir / "missing"}) {
+    refused.push_back(dir / "fifo");
+#else
+    refused.push_back("NUL"); // a device
+#endif
+    for (const std::string &path : refused) {
         EXPECT_EQ(FileOpen(path), -1) << path;
         EXPECT_NE(GetLastError(), 0);
     }

@@ -5,12 +5,12 @@
 #include "platform/file_names.h"
 #include "test_support.h"
 
-#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -137,7 +137,7 @@ TEST_F(WriteOutputFileTest, WritesCharsetsScreenWithBit7AndColourRows)
 TEST_F(WriteOutputFileTest, TheOutputIsNamedAfterThePickedFileWithoutItsExtension)
 {
     prepare();
-    ASSERT_EQ(::mkdir((dir / "old.art").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(Utf8Path(dir / "old.art")));
     struct Case
     {
         std::string picked, expected;
@@ -170,6 +170,7 @@ TEST_F(WriteOutputFileTest, AnExistingFileIsReplacedWhole)
               (std::vector<std::string>{"pic.COL", "pic.FNT", "pic.SCR", "pic.dat"}));
 }
 
+#ifndef _WIN32 // links as Linux makes them; Windows has its own test in windows_files_test
 TEST_F(WriteOutputFileTest, NeverOverwritesAFileOfThePickedSetOrTheExtraFont)
 {
     prepare();
@@ -210,6 +211,8 @@ TEST_F(WriteOutputFileTest, NeverOverwritesAFileOfThePickedSetOrTheExtraFont)
         EXPECT_EQ(Changes(before, Snapshot(dir.path())), std::vector<std::string>{});
     }
 }
+
+#endif
 
 TEST_F(StoreTest, ExampleSetConvertsToTheCommittedGoldenFile)
 {
