@@ -167,15 +167,19 @@ FileResult OutputBatch::Steps::resolve(Output &output)
         output.exists = true;
         output.existing = info;
         output.id = IdOf(info);
-        // Where a symbolic link (or a junction on the way) led, the file there is replaced and
-        // the link stays.
-        std::wstring final(32768, L'\0');
-        const DWORD length = GetFinalPathNameByHandleW(
-            handle, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
-        if (length == 0 || length >= final.size())
-            result = Win32Failure(output.path, GetLastError());
-        else
-            output.target = final.substr(0, length);
+        // A symbolic link: the file it leads to is replaced and the link stays. (A junction on
+        // the way needs nothing: the temporary file is made in the same folder as the target.)
+        const DWORD attributes = GetFileAttributesW(output.target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            std::wstring final(32768, L'\0');
+            const DWORD length = GetFinalPathNameByHandleW(
+                handle, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+            if (length == 0 || length >= final.size())
+                result = Win32Failure(output.path, GetLastError());
+            else
+                output.target = final.substr(0, length);
+        }
     }
     CloseHandle(handle);
     return result;
