@@ -37,6 +37,13 @@ struct WritePart
 /// open (no leases), one older than ten minutes is taken as left behind. On file systems that
 /// report lost writes only when a file is closed (network file systems), the file is closed,
 /// and its errors seen, before it takes its name.
+///
+/// On Windows the same steps use the system's own means: the temporary file is held open
+/// without sharing (but for its own rename), so that a live writer's is told from a killed
+/// one's; it is flushed and then moved over the target with MoveFileExW (replace, write
+/// through), keeping the old file's attributes and creation time. A target that another
+/// program holds open is retried for two seconds and then reported as in use; a read-only one
+/// is refused. Devices (NUL, CON) and pipes are written directly.
 class OutputBatch
 {
 public:
