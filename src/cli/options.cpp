@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "platform/stop_signals.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -161,8 +163,8 @@ std::string UsageText()
            "Exit status: 0 all sets converted within the limit; 3 a charset passed the limit or\n"
            "extra glyphs took the place of glyphs of the picture; 1 a set or the report could\n"
            "not be loaded or written; 2 bad usage (nothing is converted) or an output that is\n"
-           "an input of its set; 130 stopped by SIGINT; 143 stopped by SIGTERM; 129 stopped by\n"
-           "SIGHUP.\n";
+           "an input of its set; " +
+           std::string(StopStatusText());
 }
 
 std::string ParseOptions(int argc, char **argv, Options &options)

@@ -15,3 +15,6 @@ int StopExitStatus(int signal);
 
 /// The request by its name, as messages give it: "SIGINT", or "Ctrl+C" on Windows.
 const char *StopName(int signal);
+
+/// The end of the help text's exit statuses: what each stop exits with, ending in a line end.
+const char *StopStatusText();

@@ -48,3 +48,8 @@ const char *StopName(int signal)
         return "SIGHUP";
     }
 }
+
+const char *StopStatusText()
+{
+    return "130 stopped by SIGINT; 143 stopped by SIGTERM; 129 stopped by\nSIGHUP.\n";
+}

@@ -53,3 +53,9 @@ const char *StopName(int signal)
         return "closing the console";
     }
 }
+
+const char *StopStatusText()
+{
+    return "130 stopped by Ctrl+C; 149 stopped by Ctrl+Break;\n143 stopped by closing the "
+           "console.\n";
+}
