@@ -96,11 +96,13 @@ TEST_F(WindowsFilesTest, NamesInEveryFormConvert)
         EXPECT_TRUE(ReadBytes(c.output) == exampleDat());
         EXPECT_TRUE(contains(run.out, ".dat: used ")) << run.out;
     }
-    // The message names the file in UTF-8.
+    // The message and the report name the file in UTF-8.
     RunOptions inArt;
     inArt.workDir = dir / "art";
-    EXPECT_EQ(RunTrelk2dat({"Сцена 画.SCR"}, inArt).out,
+    EXPECT_EQ(RunTrelk2dat({"Сцена 画.SCR", "--report", "отчёт.json"}, inArt).out,
               "Сцена 画.dat: used 49 52 46 37 (limit 86)\n");
+    const Bytes report = ReadBytes(dir / "art/отчёт.json");
+    EXPECT_TRUE(contains(std::string(report.begin(), report.end()), "\"Сцена 画.dat\""));
 }
 
 TEST_F(WindowsFilesTest, PathsLongerThan260CharactersWork)
@@ -279,6 +281,9 @@ TEST_F(WindowsFilesTest, CtrlBreakStopsTheRunBetweenTwoFiles)
     // The program and the test share a console, to which the event is sent (where the test
     // has one already, AllocConsole fails, which is as good).
     AllocConsole();
+    // Where the system hands the event to the whole console, the test stays.
+    const auto ignore = [](DWORD) -> BOOL { return TRUE; };
+    SetConsoleCtrlHandler(ignore, TRUE);
     std::vector<std::string> args;
     for (int i = 0; i < 50; ++i)
         args.push_back(writeExample(dir / "sets", "set" + std::to_string(i)) + ".SCR");
@@ -290,6 +295,7 @@ TEST_F(WindowsFilesTest, CtrlBreakStopsTheRunBetweenTwoFiles)
     const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(child.pid()));
     const DWORD error = GetLastError();
     const RunResult run = child.wait();
+    SetConsoleCtrlHandler(ignore, FALSE);
     if (!sent)
         GTEST_SKIP() << "no console to send the event to (Windows error " << error << ")";
     if (run.status == 0)
