@@ -93,8 +93,9 @@ struct BandGlyphs
     }
 };
 
-BandFit fitBand(const FontBytes &font, int k, int target, FontBytes &fitted)
+BandFit fitBand(const FontBytes &font, int k, const FitOptions &options, FontBytes &fitted)
 {
+    const int target = options.target;
     const BandGlyphs band(font, k);
     BandFit fit;
     fit.distinct = band.count;
@@ -108,17 +109,23 @@ BandFit fitBand(const FontBytes &font, int k, int target, FontBytes &fitted)
     problem.medians = target;
     problem.weight.assign(band.visible.begin(), band.visible.begin() + n);
     problem.distance.resize(static_cast<std::size_t>(n) * n);
-    fillDistances(band.glyph(), n, problem.distance.data());
-    const PMedianSolution solution = SolvePMedian(problem);
+    // What one unit of the table stands for in the metric.
+    double unit = 1.0;
+    if (options.metric == FitMetric::Look)
+        unit = GlyphLooks(options.colours).fillTable(band.glyph(), n, problem.distance.data());
+    else
+        fillDistances(band.glyph(), n, problem.distance.data());
+    const PMedianSolution solution = SolvePMedian(problem, {.steps = options.effort});
 
     fit.kept = static_cast<int>(solution.medians.size());
-    fit.lowerBound = static_cast<int>(solution.lowerBound);
+    fit.cost = static_cast<double>(solution.cost) * unit;
+    fit.lowerBound = static_cast<double>(solution.lowerBound) * unit;
+    fit.proven = solution.proven;
     for (int a = 0; a < n; ++a) {
         const int into = solution.assignment[a];
         if (into == a)
             continue;
-        const int pixels =
-            band.visible[a] * problem.distance[static_cast<std::size_t>(a) * n + into];
+        const int pixels = band.visible[a] * GlyphDistance(band.glyph()[a], band.glyph()[into]);
         fit.merges.push_back(
             {positionOf(band.first[a]), positionOf(band.first[into]), band.visible[a], pixels});
         fit.changedPixels += pixels;
@@ -141,14 +148,28 @@ int FitTarget(int limit, int extraGlyphs)
     return std::max(1, std::min(limit, ExtraSlotsEnd - extraGlyphs));
 }
 
-FitResult FitFont(const FontBytes &font, int target)
+double FitResult::gap() const
+{
+    double gap = 0;
+    for (const BandFit &band : bands)
+        gap += band.cost - band.lowerBound;
+    return gap;
+}
+
+FitResult FitFont(const FontBytes &font, const FitOptions &options)
 {
     FitResult result;
+    result.options = options;
+    result.options.target = std::clamp(options.target, 1, CharsetGlyphs);
     result.font = font;
-    const int budget = std::clamp(target, 1, CharsetGlyphs);
     for (int k = 0; k < BandCount; ++k) {
-        result.bands[k] = fitBand(font, k, budget, result.font);
+        result.bands[k] = fitBand(font, k, result.options, result.font);
         result.changedPixels += result.bands[k].changedPixels;
     }
     return result;
+}
+
+FitResult FitFont(const FontBytes &font, int target)
+{
+    return FitFont(font, {.target = target, .metric = FitMetric::Pixels});
 }
