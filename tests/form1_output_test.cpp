@@ -97,10 +97,12 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
     button("BitBtn3")->click();
     ASSERT_TRUE(messages.empty());
 
-    // What the window wrote is the conversion of the picture fitted to 86 glyphs a band.
+    // What the window wrote is the conversion of the picture fitted by look, in the colours of
+    // the colour boxes, to 86 glyphs a band.
     FontBytes font;
     std::copy(drawn.font.begin(), drawn.font.end(), font.begin());
-    const FitResult fit = FitFont(font, FitTarget(90, 10));
+    const FitResult fit =
+        FitFont(font, {.target = FitTarget(90, 10), .colours = {clBlue, clBlack, clWhite, clRed}});
     ASSERT_EQ(FitTarget(90, 10), 86);
     ExportSet fitted = drawn;
     std::copy(fit.font.begin(), fit.font.end(), fitted.font.begin());
@@ -113,7 +115,7 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
     EXPECT_TRUE(std::equal(drawn.font.begin(), drawn.font.end(), Store.InputCharsets.begin()))
         << "the store keeps the drawing";
     EXPECT_EQ(form.control<TImage>("Image1")->Picture(), inputBefore);
-    EXPECT_TRUE(status().contains(QStringLiteral("fitted to 86 glyphs a charset")));
+    EXPECT_TRUE(status().contains(QStringLiteral("fitted by look to 86 glyphs a charset, ")));
     EXPECT_TRUE(status().contains(
         QStringLiteral("%1 pixels differ from the picture: ").arg(fit.changedPixels)))
         << status().toStdString();

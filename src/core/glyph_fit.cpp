@@ -112,7 +112,8 @@ BandFit fitBand(const FontBytes &font, int k, const FitOptions &options, FontByt
     // What one unit of the table stands for in the metric.
     double unit = 1.0;
     if (options.metric == FitMetric::Look)
-        unit = GlyphLooks(options.colours).fillTable(band.glyph(), n, problem.distance.data());
+        unit =
+            GlyphLooks(options.colours).fillTable(band.glyph(), n, target, problem.distance.data());
     else
         fillDistances(band.glyph(), n, problem.distance.data());
     const PMedianSolution solution = SolvePMedian(problem, {.steps = options.effort});

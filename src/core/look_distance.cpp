@@ -22,10 +22,11 @@ constexpr float KernelSum = 64.0f;
 
 /// How much the unblurred pixels count beside the blurred ones.
 constexpr float SharpWeight = 0.25f;
-/// The table of a band: its distances scaled so that nine in ten glyphs have their nearest
-/// other glyph within NearUnits, and cut off at TableMost. The fit turns on the near
-/// distances, and the solver is quicker on a short range.
-constexpr float NearUnits = 24.0f;
+/// The table of a band: its distances scaled so that the glyphs that may serve a glyph are
+/// within ReachUnits for nine in ten glyphs, and cut off at TableMost, twice as far. The fit
+/// turns on these distances; cutting them off nearer misleads it, and the solver is quicker
+/// on a short range.
+constexpr float ReachUnits = 32.0f;
 constexpr int TableMost = 63;
 /// Look difference per unit of Oklab distance.
 constexpr float LookScale = 100.0f;
@@ -308,7 +309,8 @@ double GlyphLooks::distance(std::uint64_t a, std::uint64_t b) const
     return LookScale * sum;
 }
 
-double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, std::uint8_t *table) const
+double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
+                             std::uint8_t *table) const
 {
     if (n <= 0)
         return 1.0;
@@ -342,7 +344,6 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, std::uint8_t *t
 
     std::vector<float> distances(static_cast<std::size_t>(n) * n, 0.0f);
     std::vector<float> acc(static_cast<std::size_t>(looks.stride));
-    std::vector<float> nearest(static_cast<std::size_t>(n), 3.0e38f); // to another glyph
     float largest = 0.0f;
     for (int a = 0; a < n; ++a) {
         const int first = a / 8 * 8;
@@ -350,16 +351,26 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, std::uint8_t *t
         addAllPixels(looks, a, first, acc.data());
         for (int b = a + 1; b < n; ++b) {
             distances[static_cast<std::size_t>(a) * n + b] = acc[b];
+            distances[static_cast<std::size_t>(b) * n + a] = acc[b];
             largest = std::max(largest, acc[b]);
-            nearest[a] = std::min(nearest[a], acc[b]);
-            nearest[b] = std::min(nearest[b], acc[b]);
         }
     }
+    // With target medians, a glyph is mostly served within its nearest n / target others:
+    // those distances keep the whole range, nine in ten glyphs' of them uncut.
     float scale = largest > 0.0f ? TableMost / largest : 1.0f;
-    if (n > 1) {
-        std::nth_element(nearest.begin(), nearest.begin() + (n - 1) * 9 / 10, nearest.end());
-        if (const float near = nearest[static_cast<std::size_t>((n - 1) * 9 / 10)]; near > 0.0f)
-            scale = std::max(scale, NearUnits / near);
+    const int reach = std::min(n - 1, (n + target - 1) / std::max(1, target) + 1);
+    if (reach >= 1) {
+        std::vector<float> row(static_cast<std::size_t>(n));
+        std::vector<float> far(static_cast<std::size_t>(n));
+        for (int a = 0; a < n; ++a) {
+            std::copy_n(&distances[static_cast<std::size_t>(a) * n], n, row.begin());
+            std::nth_element(row.begin(), row.begin() + reach, row.end()); // row[a] = 0 first
+            far[a] = row[static_cast<std::size_t>(reach)];
+        }
+        const auto tenth = far.begin() + (n - 1) * 9 / 10;
+        std::nth_element(far.begin(), tenth, far.end());
+        if (*tenth > 0.0f)
+            scale = std::max(scale, ReachUnits / *tenth);
     }
     for (int a = 0; a < n; ++a) {
         table[a * n + a] = 0;

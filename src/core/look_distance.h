@@ -36,11 +36,11 @@ public:
     double distance(std::uint64_t a, std::uint64_t b) const;
 
     /// Fills table[a * n + b] with the distances of n glyphs (at most 256), scaled to whole
-    /// numbers from 1 (two different glyphs) to 63: so that nine in ten glyphs have their
-    /// nearest other glyph within 24, or the largest distance is 63 where that is finer, and
-    /// distances beyond 63 cut off there. Returns the look difference that one unit of the
-    /// table stands for.
-    double fillTable(const std::uint64_t *glyphs, int n, std::uint8_t *table) const;
+    /// numbers from 1 (two different glyphs) to 63 for a fit to target of them: nine in ten
+    /// glyphs have the n / target + 1 glyphs nearest to them within 32 (or the largest
+    /// distance is 63, where that is finer), and longer distances are cut off at 63. Returns
+    /// the look difference that one unit of the table stands for.
+    double fillTable(const std::uint64_t *glyphs, int n, int target, std::uint8_t *table) const;
 
 private:
     std::array<std::array<float, 3>, 4> lms_{};   // linear cone responses of the colours
