@@ -4,6 +4,7 @@
 #include "core/glyph_fit.h"
 #include "core/look_distance.h"
 #include "core/output_changes.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
@@ -370,4 +372,68 @@ TEST(LookFit, TheShownPictureIsWhatTheOutputShows)
     }
     EXPECT_EQ(OutputLookDifference(shown, dat, DefaultDisplayColours),
               (std::array<double, BandCount>{}));
+}
+
+TEST(LookFit, Trelk2datFitsByTheMetricAndColoursAskedAndTheReportTellsTheGap)
+{
+    TempDir dir;
+    const FontBytes drawn = DitheredPicture(4);
+    ExportSet set;
+    std::copy(drawn.begin(), drawn.end(), set.font.begin());
+    const DisplayColours greys = {RGB(0, 0, 0), RGB(0x55, 0x55, 0x55), RGB(0xAA, 0xAA, 0xAA),
+                                  RGB(0xFF, 0xFF, 0xFF)};
+    const struct
+    {
+        std::vector<std::string> args;
+        FitOptions fit;
+        const char *metric;
+    } cases[] = {
+        {{}, {.target = 40}, "look"},
+        {{"--fit-metric", "pixels"}, {.target = 40, .metric = FitMetric::Pixels}, "pixels"},
+        {{"--fit-metric=look", "--colours", "000000,#555555,aaaaaa,FFFFFF"},
+         {.target = 40, .colours = greys},
+         "look"},
+        {{"--fit-effort", "20000"}, {.target = 40, .effort = 20'000'000}, "look"},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        const std::string base = dir / ("set" + std::to_string(run++));
+        SCOPED_TRACE(base);
+        set.write(base);
+        std::vector<std::string> args = {"-q", "--fit",    "--fitted-set", "-l",
+                                         "40", "--report", base + ".json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(base + ".SCR");
+        const RunResult result = RunTrelk2dat(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+
+        const FitResult fit = FitFont(drawn, c.fit);
+        const Bytes fitted = ReadBytes(base + ".fitted.FNT");
+        ASSERT_TRUE(std::equal(fit.font.begin(), fit.font.end(), fitted.begin(), fitted.end()));
+
+        const nlohmann::json entry = nlohmann::json::parse(ReadBytes(base + ".json"))["sets"][0];
+        EXPECT_EQ(entry.at("metric"), c.metric);
+        const std::array<double, BandCount> look =
+            PictureLookDifference(drawn.data(), fit.font.data(), c.fit.colours);
+        for (int k = 0; k < 4; ++k) {
+            const nlohmann::json &charset = entry.at("charsets").at(static_cast<std::size_t>(k));
+            const BandFit &band = fit.bands[static_cast<std::size_t>(k)];
+            EXPECT_NEAR(charset.at("look_difference").get<double>(), look[k], 0.051);
+            EXPECT_NEAR(charset.at("fit_cost").get<double>(), band.cost, 0.051);
+            EXPECT_NEAR(charset.at("lower_bound").get<double>(), band.lowerBound, 0.051);
+            EXPECT_EQ(charset.at("proven"), band.proven);
+            EXPECT_LE(charset.at("lower_bound").get<double>(),
+                      charset.at("fit_cost").get<double>());
+        }
+        EXPECT_NEAR(entry.at("look_difference").get<double>(), Total(look), 0.051);
+    }
+    // Without fitting there is no metric and no bound; the look difference is still told.
+    const std::string base = dir / "plain";
+    set.write(base);
+    ASSERT_EQ(RunTrelk2dat({"-q", "--report", base + ".json", base + ".SCR"}).status, 3);
+    const nlohmann::json entry = nlohmann::json::parse(ReadBytes(base + ".json"))["sets"][0];
+    EXPECT_TRUE(entry.at("metric").is_null());
+    EXPECT_TRUE(entry.at("charsets").at(0).at("lower_bound").is_null());
+    EXPECT_TRUE(entry.at("charsets").at(0).at("proven").is_null());
+    EXPECT_GT(entry.at("look_difference").get<double>(), 0.0); // bands of over 128 glyphs
 }
