@@ -191,88 +191,105 @@ struct BandLooks
     std::vector<std::uint8_t> value;           // [glyph * 32 + pixel]
 };
 
-#ifndef TRELK_LOOK_X86
-/// acc[g] += the distance at pixel px from glyph `from`, for g from `first` (a multiple of 8)
-/// to the stride.
-void addPixel(const BandLooks &looks, int px, int from, int first, float *acc)
+/// What the distances from one glyph read of it: per pixel its blurred colour and the row of
+/// unblurred terms for its value there.
+struct From
 {
-    const std::size_t row = static_cast<std::size_t>(px) * looks.stride;
-    const float l = looks.l[row + from], a = looks.a[row + from], b = looks.b[row + from];
-    const float *sharp =
-        looks.sharpTo[looks.value[static_cast<std::size_t>(from) * GlyphPixels + px]].data() + row;
-    const float *ls = looks.l.data() + row;
-    const float *as = looks.a.data() + row;
-    const float *bs = looks.b.data() + row;
+    std::array<float, GlyphPixels> l, a, b;
+    std::array<const float *, GlyphPixels> sharp;
+
+    From(const BandLooks &looks, int glyph)
+    {
+        for (int px = 0; px < GlyphPixels; ++px) {
+            const std::size_t at = static_cast<std::size_t>(px) * looks.stride + glyph;
+            l[px] = looks.l[at];
+            a[px] = looks.a[at];
+            b[px] = looks.b[at];
+            sharp[px] =
+                looks.sharpTo[looks.value[static_cast<std::size_t>(glyph) * GlyphPixels + px]]
+                    .data() +
+                static_cast<std::size_t>(px) * looks.stride;
+        }
+    }
+};
+
+#ifndef TRELK_LOOK_X86
+/// out[g]: the distance from glyph `from` to glyph g, for g from `first` (a multiple of 8) to
+/// the stride; summed over the pixels in order.
+void distancesFrom(const BandLooks &looks, int from, int first, float *out)
+{
+    const From f(looks, from);
+    const std::size_t stride = static_cast<std::size_t>(looks.stride);
     for (int g = first; g < looks.stride; ++g) {
-        const float dl = ls[g] - l, da = as[g] - a, db = bs[g] - b;
-        acc[g] += std::sqrt(dl * dl + da * da + db * db) + sharp[g];
+        const float *ls = looks.l.data() + g, *as = looks.a.data() + g, *bs = looks.b.data() + g;
+        float sum = 0.0f;
+        for (std::size_t px = 0; px < GlyphPixels; ++px) {
+            const float dl = ls[px * stride] - f.l[px], da = as[px * stride] - f.a[px],
+                        db = bs[px * stride] - f.b[px];
+            sum += std::sqrt(dl * dl + da * da + db * db) + f.sharp[px][g];
+        }
+        out[g] = sum;
     }
 }
-#endif
-
-#ifdef TRELK_LOOK_X86
+#else
 const bool HasAvx = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx") != 0;
 }();
 
-/// addPixel eight glyphs at a time: the same operations in the same order for each glyph.
-__attribute__((target("avx"))) void addPixelAvx(const BandLooks &looks, int px, int from, int first,
-                                                float *acc)
+/// distancesFrom eight glyphs at a time: the same operations in the same order for each glyph.
+__attribute__((target("avx"))) void distancesFromAvx(const BandLooks &looks, const From &f,
+                                                     int first, float *out)
 {
-    const std::size_t row = static_cast<std::size_t>(px) * looks.stride;
-    const __m256 l = _mm256_set1_ps(looks.l[row + from]);
-    const __m256 a = _mm256_set1_ps(looks.a[row + from]);
-    const __m256 b = _mm256_set1_ps(looks.b[row + from]);
-    const float *sharp =
-        looks.sharpTo[looks.value[static_cast<std::size_t>(from) * GlyphPixels + px]].data() + row;
+    const std::size_t stride = static_cast<std::size_t>(looks.stride);
+    const float *ls = looks.l.data(), *as = looks.a.data(), *bs = looks.b.data();
     for (int g = first; g < looks.stride; g += 8) {
-        const __m256 dl = _mm256_sub_ps(_mm256_loadu_ps(looks.l.data() + row + g), l);
-        const __m256 da = _mm256_sub_ps(_mm256_loadu_ps(looks.a.data() + row + g), a);
-        const __m256 db = _mm256_sub_ps(_mm256_loadu_ps(looks.b.data() + row + g), b);
-        const __m256 sum = _mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(dl, dl), _mm256_mul_ps(da, da)), _mm256_mul_ps(db, db));
-        const __m256 d = _mm256_add_ps(_mm256_sqrt_ps(sum), _mm256_loadu_ps(sharp + g));
-        _mm256_storeu_ps(acc + g, _mm256_add_ps(_mm256_loadu_ps(acc + g), d));
+        __m256 sum = _mm256_setzero_ps();
+        for (std::size_t px = 0; px < GlyphPixels; ++px) {
+            const std::size_t at = px * stride + static_cast<std::size_t>(g);
+            const __m256 dl = _mm256_sub_ps(_mm256_loadu_ps(ls + at), _mm256_set1_ps(f.l[px]));
+            const __m256 da = _mm256_sub_ps(_mm256_loadu_ps(as + at), _mm256_set1_ps(f.a[px]));
+            const __m256 db = _mm256_sub_ps(_mm256_loadu_ps(bs + at), _mm256_set1_ps(f.b[px]));
+            const __m256 square = _mm256_add_ps(
+                _mm256_add_ps(_mm256_mul_ps(dl, dl), _mm256_mul_ps(da, da)), _mm256_mul_ps(db, db));
+            sum = _mm256_add_ps(
+                sum, _mm256_add_ps(_mm256_sqrt_ps(square), _mm256_loadu_ps(f.sharp[px] + g)));
+        }
+        _mm256_storeu_ps(out + g, sum);
     }
 }
 
-/// addPixel four glyphs at a time.
-void addPixelSse(const BandLooks &looks, int px, int from, int first, float *acc)
+/// distancesFrom four glyphs at a time.
+void distancesFromSse(const BandLooks &looks, const From &f, int first, float *out)
 {
-    const std::size_t row = static_cast<std::size_t>(px) * looks.stride;
-    const __m128 l = _mm_set1_ps(looks.l[row + from]);
-    const __m128 a = _mm_set1_ps(looks.a[row + from]);
-    const __m128 b = _mm_set1_ps(looks.b[row + from]);
-    const float *sharp =
-        looks.sharpTo[looks.value[static_cast<std::size_t>(from) * GlyphPixels + px]].data() + row;
+    const std::size_t stride = static_cast<std::size_t>(looks.stride);
+    const float *ls = looks.l.data(), *as = looks.a.data(), *bs = looks.b.data();
     for (int g = first; g < looks.stride; g += 4) {
-        const __m128 dl = _mm_sub_ps(_mm_loadu_ps(looks.l.data() + row + g), l);
-        const __m128 da = _mm_sub_ps(_mm_loadu_ps(looks.a.data() + row + g), a);
-        const __m128 db = _mm_sub_ps(_mm_loadu_ps(looks.b.data() + row + g), b);
-        const __m128 sum =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
-        const __m128 d = _mm_add_ps(_mm_sqrt_ps(sum), _mm_loadu_ps(sharp + g));
-        _mm_storeu_ps(acc + g, _mm_add_ps(_mm_loadu_ps(acc + g), d));
+        __m128 sum = _mm_setzero_ps();
+        for (std::size_t px = 0; px < GlyphPixels; ++px) {
+            const std::size_t at = px * stride + static_cast<std::size_t>(g);
+            const __m128 dl = _mm_sub_ps(_mm_loadu_ps(ls + at), _mm_set1_ps(f.l[px]));
+            const __m128 da = _mm_sub_ps(_mm_loadu_ps(as + at), _mm_set1_ps(f.a[px]));
+            const __m128 db = _mm_sub_ps(_mm_loadu_ps(bs + at), _mm_set1_ps(f.b[px]));
+            const __m128 square =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+            sum = _mm_add_ps(sum, _mm_add_ps(_mm_sqrt_ps(square), _mm_loadu_ps(f.sharp[px] + g)));
+        }
+        _mm_storeu_ps(out + g, sum);
     }
 }
-#endif
 
-void addAllPixels(const BandLooks &looks, int from, int first, float *acc)
+/// out[g]: the distance from glyph `from` to glyph g, for g from `first` (a multiple of 8) to
+/// the stride; summed over the pixels in order.
+void distancesFrom(const BandLooks &looks, int from, int first, float *out)
 {
-#ifdef TRELK_LOOK_X86
-    if (HasAvx) {
-        for (int px = 0; px < GlyphPixels; ++px)
-            addPixelAvx(looks, px, from, first, acc);
-        return;
-    }
-    for (int px = 0; px < GlyphPixels; ++px)
-        addPixelSse(looks, px, from, first, acc);
-#else
-    for (int px = 0; px < GlyphPixels; ++px)
-        addPixel(looks, px, from, first, acc);
-#endif
+    const From f(looks, from);
+    if (HasAvx)
+        distancesFromAvx(looks, f, first, out);
+    else
+        distancesFromSse(looks, f, first, out);
 }
+#endif
 
 } // namespace
 
@@ -346,9 +363,7 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
     std::vector<float> acc(static_cast<std::size_t>(looks.stride));
     float largest = 0.0f;
     for (int a = 0; a < n; ++a) {
-        const int first = a / 8 * 8;
-        std::fill(acc.begin() + first, acc.end(), 0.0f);
-        addAllPixels(looks, a, first, acc.data());
+        distancesFrom(looks, a, a / 8 * 8, acc.data());
         for (int b = a + 1; b < n; ++b) {
             distances[static_cast<std::size_t>(a) * n + b] = acc[b];
             distances[static_cast<std::size_t>(b) * n + a] = acc[b];
@@ -360,14 +375,16 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
     float scale = largest > 0.0f ? TableMost / largest : 1.0f;
     const int reach = std::min(n - 1, (n + target - 1) / std::max(1, target) + 1);
     if (reach >= 1) {
+        // Every fourth glyph of a large band tells it well enough.
+        const int every = n >= 64 ? 4 : 1;
         std::vector<float> row(static_cast<std::size_t>(n));
-        std::vector<float> far(static_cast<std::size_t>(n));
-        for (int a = 0; a < n; ++a) {
+        std::vector<float> far;
+        for (int a = 0; a < n; a += every) {
             std::copy_n(&distances[static_cast<std::size_t>(a) * n], n, row.begin());
             std::nth_element(row.begin(), row.begin() + reach, row.end()); // row[a] = 0 first
-            far[a] = row[static_cast<std::size_t>(reach)];
+            far.push_back(row[static_cast<std::size_t>(reach)]);
         }
-        const auto tenth = far.begin() + (n - 1) * 9 / 10;
+        const auto tenth = far.begin() + static_cast<std::ptrdiff_t>((far.size() - 1) * 9 / 10);
         std::nth_element(far.begin(), tenth, far.end());
         if (*tenth > 0.0f)
             scale = std::max(scale, ReachUnits / *tenth);
