@@ -7,11 +7,13 @@
 //
 //     fit_look [PNG]   also writes the diffused ball at 48 glyphs a charset to PNG: the
 //                      drawing, the fit by pixels and the fit by look side by side
-//     fit_look --once look|pixels NAME   one fit of one picture, for a profiler
+//     fit_look --once look|pixels NAME T   one fit of one picture (worst: 256 glyphs in every
+//                                          band) to T glyphs a charset, for a profiler
 
 #include "core/glyph_fit.h"
 #include "core/look_distance.h"
 #include "fit_pictures.h"
+#include "sample_sets.h"
 
 #include <QImage>
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -169,13 +172,19 @@ void drawPanel(QImage &image, int left, const FontBytes &font)
 
 int main(int argc, char **argv)
 {
-    if (argc > 3 && std::string(argv[1]) == "--once") {
-        // One fit of one picture at 48 glyphs a charset, for a profiler.
+    if (argc > 4 && std::string(argv[1]) == "--once") {
+        // One fit of one picture, for a profiler.
         const FitMetric metric =
             std::string(argv[2]) == "look" ? FitMetric::Look : FitMetric::Pixels;
-        for (const FitPicture &picture : FourColourPictures()) {
+        std::vector<FitPicture> all = FourColourPictures();
+        all.push_back(ExampleScene());
+        SampleSet worst = WorstSet(0x5EED);
+        all.push_back({"worst", {}});
+        std::copy(worst.font.begin(), worst.font.end(), all.back().font.begin());
+        for (const FitPicture &picture : all) {
             if (picture.name == argv[3]) {
-                const FitResult fit = FitFont(picture.font, {.target = 48, .metric = metric});
+                const FitResult fit =
+                    FitFont(picture.font, {.target = std::atoi(argv[4]), .metric = metric});
                 std::printf("%d\n", fit.changedPixels);
             }
         }

@@ -52,8 +52,9 @@ std::array<float, 3> coneResponse(TColor colour)
             0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b};
 }
 
-/// The cube root by a first guess from the float's bits and three Newton steps: plain
-/// arithmetic, so the same on every machine, and quicker than the library's.
+/// The cube root by a first guess from the float's bits (within 5 %) and two Newton steps
+/// (within 0.001 %): plain arithmetic, so the same on every machine, and quicker than the
+/// library's.
 float cubeRoot(float x)
 {
     if (!(x > 0.0f))
@@ -63,7 +64,7 @@ float cubeRoot(float x)
     bits = bits / 3 + 709921077u;
     float y;
     std::memcpy(&y, &bits, sizeof y);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         y = (2.0f * y + x / (y * y)) * (1.0f / 3.0f);
     return y;
 }
