@@ -93,7 +93,9 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
     const QImage inputBefore = form.control<TImage>("Image1")->Picture();
     for (int i = 0; i < 4; ++i)
         form.control<TUpDown>("UpDown1")->ClickUp(); // a limit of 90; the extra glyphs leave 86
+    EXPECT_FALSE(checkBox("CheckBox4")->isEnabled()) << "by pixels is a choice of the fit";
     checkBox("CheckBox2")->click();
+    EXPECT_TRUE(checkBox("CheckBox4")->isEnabled());
     button("BitBtn3")->click();
     ASSERT_TRUE(messages.empty());
 
@@ -120,6 +122,18 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
         QStringLiteral("%1 pixels differ from the picture: ").arg(fit.changedPixels)))
         << status().toStdString();
     EXPECT_TRUE(status().contains(QStringLiteral("positions merged")));
+
+    // By pixels: the fit of the fewest changed pixels.
+    checkBox("CheckBox4")->click();
+    button("BitBtn3")->click();
+    const FitResult byPixels = FitFont(font, {.target = 86, .metric = FitMetric::Pixels});
+    ASSERT_NE(byPixels.font, fit.font);
+    std::copy(byPixels.font.begin(), byPixels.font.end(), fitted.font.begin());
+    fitted.write(dir / "fitted");
+    EXPECT_EQ(ReadBytes(dir / "pic.dat"), Trelk2dat(dir / "fitted", 10));
+    EXPECT_TRUE(status().contains(QStringLiteral("fitted by pixels to 86 glyphs a charset, ")))
+        << status().toStdString();
+    checkBox("CheckBox4")->click();
 
     // Unticked, the conversion is the plain one again.
     checkBox("CheckBox2")->click();
