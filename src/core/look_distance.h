@@ -15,8 +15,9 @@
 // texture whose mix has another colour. A smaller term on the unblurred pixels keeps edges,
 // and keeps apart glyphs that blur alike.
 //
-// A look difference is a sum over 2-bit pixels of 100 x the Oklab distance (about 100 between
-// black and white): one pixel changed from black to white in a flat area counts about 60.
+// A look difference is a sum over 2-bit pixels of 100 x the Oklab distance (100 between black
+// and white): one pixel changed from black to white in a black area counts about 600, as its
+// light spreads over the 15 pixels around it and each is visibly lighter.
 
 /// The colours in which the pixel values 0-3 are shown: RGB(r, g, b), no system colours.
 using DisplayColours = std::array<TColor, 4>;
