@@ -1,5 +1,6 @@
 // The files that both builds must write byte for byte alike: the committed outputs here were
-// written by the Linux build, and the Windows build is held to them too.
+// written by the Linux build, and the Windows build is held to them too. The fit by look
+// (the default) computes in floating point, the fit by pixels in integers.
 
 #include "test_support.h"
 
@@ -29,6 +30,8 @@ TEST(GoldenTest, FittingTheExampleGivesTheCommittedFiles)
         {{"-l", "32", "-n", "64", "--fit", "--fitted-set", "-o", dir / "fit.dat"},
          {"fit.dat", "fit.fitted.FNT", "fit.fitted.SCR", "fit.fitted.COL"}},
         {{"-l", "12", "--fit", "-o", dir / "fit_l12.dat"}, {"fit_l12.dat"}},
+        {{"-l", "12", "--fit", "--fit-metric", "pixels", "-o", dir / "fit_l12_pixels.dat"},
+         {"fit_l12_pixels.dat"}},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = c.options;

@@ -66,11 +66,11 @@ std::string previewError(const std::string &path, const std::string &reason)
     return "Cannot write the preview file \"" + path + "\": " + reason + ".";
 }
 
-/// The output picture as the window's output preview shows it in its start colours, as PNG:
+/// The output picture as the window's output preview shows it in colours, as PNG:
 /// the charsets and screen in the store, as NAME.dat has them.
-std::string encodePreview(std::vector<std::uint8_t> &png)
+std::string encodePreview(const DisplayColours &colours, std::vector<std::uint8_t> &png)
 {
-    Store.Palette = {clBlue, clBlack, clWhite, clRed};
+    Store.Palette = colours;
     TCanvas canvas(256, 240);
     DrawOutputScreen(canvas);
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
@@ -249,6 +249,7 @@ void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
     entry.extra = run.options.extraGlyphs;
     entry.target = FitTarget(run.options.limit, run.options.extraGlyphs);
     entry.fitted = run.options.fit;
+    entry.fit = run.options.fitOptions();
     entry.conversion = conversion;
     run.report->add(entry);
 }
@@ -281,14 +282,15 @@ int convertSet(Run &run, const std::string &file)
         run.inputs.insert(run.inputs.end(), set.files.begin(), set.files.begin() + set.fileCount);
 
     // Compute every file of the set, then write them.
-    std::optional<int> fitTarget;
+    std::optional<FitOptions> fit;
     if (options.fit)
-        fitTarget = FitTarget(options.limit, options.extraGlyphs);
-    const SetConversion conversion = ConvertStoredSet(options.extraGlyphs, fitTarget);
+        fit = options.fitOptions();
+    const SetConversion conversion = ConvertStoredSet(options.extraGlyphs, fit, options.colours);
     converted = &conversion;
     SetFiles files;
     if (!outputs.preview.empty()) {
-        if (const std::string problem = encodePreview(files.preview); !problem.empty())
+        if (const std::string problem = encodePreview(options.colours, files.preview);
+            !problem.empty())
             return finish(ExitFailed, previewError(outputs.preview, problem));
     }
     if (options.fittedSet) {
