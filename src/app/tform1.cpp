@@ -12,6 +12,7 @@
 #include "core/input_files.h"
 #include "core/work_store.h"
 #include "platform/message_dlg.h"
+#include "platform/read_file.h"
 #include "platform/widgets/qt_colour.h"
 #include "platform/widgets/tcolorbox.h"
 #include "platform/widgets/timage.h"
@@ -81,8 +82,7 @@ QString droppedFile(const QMimeData *data)
 {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
         return {};
-    const QUrl url = data->urls().constFirst();
-    return url.isLocalFile() ? url.toLocalFile() : QString();
+    return DroppedPath(data->urls().constFirst());
 }
 
 /// The screen position under point (x, y) of a preview, or -1 outside the visible screen.
@@ -407,6 +407,11 @@ TForm1::DiskCheck TForm1::checkDisk()
 {
     QStringList changed;
     QStringList gone;
+    goneFile_ = {};
+    const auto noteGone = [&](const std::string &path) {
+        if (goneFile_.path.empty())
+            goneFile_ = {path, InputFile(path).status().reason};
+    };
     bool setBack = false;
     bool setChanged = false;
     if (!loadedSet_.isEmpty()) {
@@ -424,6 +429,7 @@ TForm1::DiskCheck TForm1::checkDisk()
                 break;
             case DiskState::Missing:
                 gone.append(name);
+                noteGone(paths[i]);
                 missing = true;
                 break;
             }
@@ -449,6 +455,7 @@ TForm1::DiskCheck TForm1::checkDisk()
             break;
         case DiskState::Missing:
             gone.append(name);
+            noteGone(LocalPath(loadedExtraFont_));
             extraFontGone_ = true;
             break;
         }
@@ -520,7 +527,8 @@ void TForm1::BitBtn3Click()
     if (checkDisk() == DiskCheck::ReloadFailed)
         return;
     if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded) || extraFontGone_) {
-        MessageDlg(IncompleteSetError, mtError);
+        // After a file went from disk, the box says which and why.
+        MessageDlg(IncompleteSetError, mtError, goneFile_);
         return;
     }
     const int extraGlyphs = Label6->text().toInt();

@@ -1,96 +1,79 @@
 #include "cli/report_file.h"
 
-#include "cli/set_outputs.h"
 #include "platform/file_names.h"
-#include "platform/safe_write.h"
 
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-/// The file that path leads to, if there is one.
-bool idOf(const std::string &path, FileId &id)
-{
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    id = IdOf(st);
-    return true;
-}
-
-/// Whether two paths name one file: the same file where both exist, else the same name.
-bool samePlace(const std::string &a, const std::string &b)
-{
-    FileId idA;
-    FileId idB;
-    const bool hasA = idOf(a, idA);
-    const bool hasB = idOf(b, idB);
-    if (hasA && hasB)
-        return idA == idB;
-    return hasA == hasB && SamePlaceByName(a, b);
-}
-
 /// The files that the run reads, as they are now.
 std::vector<FileId> runInputs(const Options &options)
 {
     std::vector<FileId> inputs;
-    FileId id;
+    struct stat st
+    {
+    };
+    const auto addInput = [&](const std::string &path) {
+        if (::stat(path.c_str(), &st) == 0)
+            inputs.push_back(IdOf(st));
+    };
     for (const std::string &file : options.files) {
-        for (const char *extension : {".FNT", ".SCR", ".COL"}) {
-            if (idOf(FindFileIgnoringCase(ChangeFileExt(file, extension)), id))
-                inputs.push_back(id);
-        }
+        const std::string name = SetNameOf(file);
+        for (const char *extension : {".FNT", ".SCR", ".COL"})
+            addInput(FindFileIgnoringCase(name + extension));
     }
-    if (!options.extraFont.empty() && idOf(options.extraFont, id))
-        inputs.push_back(id);
+    if (!options.extraFont.empty())
+        addInput(options.extraFont);
     return inputs;
 }
 
 } // namespace
 
-FileResult CheckReportPlace(const Options &options)
+ReportFile::ReportFile(const Options &options)
+    : options_(options)
+{}
+
+FileResult ReportFile::open()
 {
-    if (options.reportToStandardOutput())
-        return {};
-    for (const std::string &file : options.files) {
-        const SetOutputs outputs = OutputsOf(file, options);
-        for (const std::string &output : {outputs.dat, outputs.preview, outputs.fittedSet[0],
-                                          outputs.fittedSet[1], outputs.fittedSet[2]}) {
-            if (!output.empty() && output != "-" && samePlace(options.report, output))
-                return Failure(options.report, ErrorWrittenTwice);
+    if (options_.reportToStandardOutput()) {
+        stream_ = batch_.addStream("standard output", STDOUT_FILENO);
+    } else {
+        struct stat st
+        {
+        };
+        if (::stat(options_.report.c_str(), &st) == 0) {
+            for (const FileId &input : runInputs(options_))
+                batch_.protect(input);
         }
+        stream_ = batch_.addStream(options_.report);
     }
-    struct stat st
-    {
-    };
-    const bool exists = ::stat(options.report.c_str(), &st) == 0;
-    // Written to directly, and a FIFO's reader is wanted for the report, not for a trial.
-    if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
-        return {};
-    OutputBatch trial;
-    if (exists) {
-        for (const FileId &input : runInputs(options))
-            trial.protect(input);
-    }
-    trial.add(options.report, {});
-    return trial.prepare(); // the trial's temporary file goes with it
+    if (const FileResult prepared = batch_.prepare(); !prepared.ok())
+        return prepared;
+    failed_ = batch_.append(stream_, ReportHead, std::strlen(ReportHead));
+    return {};
 }
 
-FileResult WriteReport(const Options &options, const std::string &text,
-                       const std::vector<FileId> &inputs)
+void ReportFile::add(const SetReport &set)
 {
-    OutputBatch batch;
-    for (const FileId &input : inputs)
-        batch.protect(input);
-    const std::vector<WritePart> parts{{text.data(), text.size()}};
-    if (options.reportToStandardOutput())
-        batch.addDescriptor(STDOUT_FILENO, "standard output", parts);
-    else
-        batch.add(options.report, parts);
-    return batch.commit();
+    if (!failed_.ok())
+        return;
+    std::string text = first_ ? std::string() : std::string(ReportSeparator);
+    first_ = false;
+    text += SetReportText(set);
+    failed_ = batch_.append(stream_, text.data(), text.size());
+}
+
+FileResult ReportFile::finish()
+{
+    if (failed_.ok())
+        failed_ = batch_.append(stream_, ReportTail, std::strlen(ReportTail));
+    if (!failed_.ok()) {
+        batch_.discard();
+        return failed_;
+    }
+    return batch_.commit();
 }
 
 std::string ReportFileError(const FileResult &failure)
