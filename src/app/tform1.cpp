@@ -462,12 +462,20 @@ TForm1::DiskCheck TForm1::checkDisk()
     }
 
     if (!gone.isEmpty()) {
+        goneNames_ = gone;
         showStatus(GoneStatus(gone));
         watchFiles();
         return DiskCheck::Gone;
     }
     if (!setChanged && !extraChanged)
         return DiskCheck::Current;
+
+    // A file that was gone is back, whatever it holds now.
+    const bool back = setBack || (extraChanged && extraFontGone_);
+    if (back) {
+        for (const QString &name : std::as_const(goneNames_))
+            changed.removeAll(name);
+    }
 
     // Read again as if picked again; the loaders show their error boxes as then.
     bool failed = false;
@@ -481,8 +489,15 @@ TForm1::DiskCheck TForm1::checkDisk()
     }
     if (failed)
         return DiskCheck::ReloadFailed;
-    reloadNote_ = changed.isEmpty() ? QStringLiteral("The set is back on disk and was read again.")
-                                    : ReadAgainStatus(changed);
+    QStringList notes;
+    if (back && !goneNames_.isEmpty())
+        notes.append(BackStatus(goneNames_));
+    if (!changed.isEmpty())
+        notes.append(ReadAgainStatus(changed));
+    if (notes.isEmpty())
+        notes.append(QStringLiteral("The set is back on disk and was read again."));
+    goneNames_.clear();
+    reloadNote_ = notes.join(QLatin1Char(' '));
     showStatus(reloadNote_ + QStringLiteral(" Convert writes NAME.dat from it."));
     return DiskCheck::Reloaded;
 }

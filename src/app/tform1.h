@@ -156,6 +156,8 @@ private:
     bool extraFontGone_ = false;
     /// The first file found gone, and why it cannot be opened, for the refusal to convert.
     MessageContext goneFile_;
+    /// The files found gone, by name, until they are back.
+    QStringList goneNames_;
     /// What changed on disk and was read again since the last conversion, for the status.
     QString reloadNote_;
     std::optional<ConversionResult> lastConversion_;
