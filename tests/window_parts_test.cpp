@@ -115,6 +115,20 @@ TEST(CommandLine, HelpVersionAndOneFile)
     }
 }
 
+TEST(CommandLine, AFileKeepsEveryByteOfItsName)
+{
+    for (const std::string &name : {std::string("a\xff.SCR"), std::string("/tmp/b\xc3.SCR")}) {
+        SCOPED_TRACE(name);
+        const QStringList arguments{QStringLiteral("trelk-converter"), DisplayPath(name)};
+        for (const bool qtOptionsLeft : {true, false}) {
+            const StartRequest request = ParseCommandLine(arguments, qtOptionsLeft);
+            const std::string expected =
+                name.starts_with('/') ? name : LocalPath(QDir::currentPath()) + "/" + name;
+            EXPECT_EQ(LocalPath(request.file), expected);
+        }
+    }
+}
+
 TEST(CommandLine, HelpAndVersionNeedNoDisplay)
 {
     // A display plugin that cannot start: the window would abort, the answers must not.

@@ -1,7 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/local_paths.h"
+
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 namespace {
 
@@ -99,6 +100,6 @@ StartRequest ParseCommandLine(const QStringList &arguments, bool qtOptionsLeft)
         return request;
     }
     if (!files.isEmpty())
-        request.file = QFileInfo(files.constFirst()).absoluteFilePath();
+        request.file = AbsolutePath(files.constFirst());
     return request;
 }

@@ -3,6 +3,7 @@
 #include "platform/file_names.h"
 #include "platform/file_system.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <fcntl.h>
 #include <vector>
@@ -104,6 +105,13 @@ std::string LocalPath(const QString &text)
         }
     }
     return found.empty() ? path : path.substr(0, path.size() - NameOf(path).size()) + found;
+}
+
+QString AbsolutePath(const QString &path)
+{
+    // QFileInfo would pass the name through the system's encoding and lose such bytes.
+    return QDir::cleanPath(
+        QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
 }
 
 QString DroppedPath(const QUrl &url)

@@ -18,6 +18,9 @@ QString DisplayPath(const std::string &path);
 /// name shows as that text is taken.
 std::string LocalPath(const QString &path);
 
+/// path made absolute from the current folder, "." and ".." steps taken out, every byte kept.
+QString AbsolutePath(const QString &path);
+
 /// The path of a local file URL (a drop) as text, every byte of the name kept; empty for a URL
 /// that is no local file.
 QString DroppedPath(const QUrl &url);

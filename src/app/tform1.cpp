@@ -388,7 +388,7 @@ void TForm1::loadTypedSet()
     const QString typed = LabeledEdit1->text().trimmed();
     if (typed.isEmpty())
         return;
-    LoadDroppedSet(QFileInfo(typed).absoluteFilePath());
+    LoadDroppedSet(AbsolutePath(typed));
 }
 
 void TForm1::watchFiles()
