@@ -393,7 +393,7 @@ FileResult OutputBatch::prepare()
     // Two outputs that are one file would overwrite each other, by whichever spelling they
     // reach it: where the file does not exist yet, by the folder it would be made in.
     std::vector<FilePlace> places(outputs_.size());
-    for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    for (std::size_t i = 0; i < outputs_.size() && outputs_.size() > 1; ++i) {
         if (outputs_[i].kind == Output::Kind::File)
             places[i] = PlaceOf(outputs_[i].path);
     }
