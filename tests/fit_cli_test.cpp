@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -512,6 +513,52 @@ TEST_F(FitCliTest, ReportKeepsEveryByteOfTheNames)
         // Valid names are given once, as text.
         EXPECT_EQ(set.contains("input_bytes"), i < 2);
     }
+}
+
+TEST_F(FitCliTest, TheReportIsWrittenSetBySetAndPutInPlaceWhole)
+{
+    // The second set's NAME.dat is a FIFO whose buffer the test has filled: the run waits in
+    // its write until the test reads, with the first set done and reported.
+    const std::string one = writeSet(DrawnLikeSet(5, 60), "set", "one");
+    const std::string two = writeSet(DrawnLikeSet(6, 60), "set", "two");
+    const std::string three = writeSet(DrawnLikeSet(7, 60), "set", "three");
+    ASSERT_EQ(::mkfifo((two + ".dat").c_str(), 0644), 0);
+    const int fifo = ::open((two + ".dat").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    const std::vector<char> block(4096, 'f');
+    while (::write(fifo, block.data(), block.size()) > 0) {
+    }
+    WriteBytes(dir / "report.json", Bytes(10, 'x'));
+
+    ChildProcess child(TRELK2DAT_PATH, {"-q", "--report", dir / "report.json", one + ".SCR",
+                                        two + ".SCR", three + ".SCR"});
+    std::string pending;
+    for (int tries = 0; tries < 1000 && pending.empty(); ++tries) {
+        for (const std::string &entry : dir.entries()) {
+            if (!entry.starts_with(".report.json.trelk-"))
+                continue;
+            const Bytes bytes = ReadBytes(dir / entry);
+            const std::string text(bytes.begin(), bytes.end());
+            if (text.find("one.SCR") != std::string::npos)
+                pending = text;
+        }
+        ::usleep(10000);
+    }
+    const Bytes before = ReadBytes(dir / "report.json");
+    char drained[4096];
+    while (::read(fifo, drained, sizeof drained) > 0) {
+    }
+    const RunResult run = child.wait();
+    ::close(fifo);
+
+    EXPECT_TRUE(pending.starts_with("{\"version\":1,\"sets\":[{\"input\":\"" + one + ".SCR\""))
+        << pending.substr(0, 100);
+    EXPECT_EQ(pending.find("two.SCR"), std::string::npos);
+    EXPECT_EQ(before, Bytes(10, 'x'));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Json report = Json::parse(ReadBytes(dir / "report.json"));
+    EXPECT_EQ(report.at("sets").size(), 3u);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"report.json", "set"}));
 }
 
 TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
