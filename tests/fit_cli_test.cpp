@@ -726,6 +726,16 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
          2,
          "fitted set file \"DIR/img.fitted.FNT\": It is an input file of this conversion.",
          {}},
+        {"a fitted set over the files of another set of the run",
+         {"--fit", "--fitted-set", "-l", "20", "SET", "DIR/img.fitted.SCR"},
+         [](const TempDir &dir) {
+             for (const char *ext : {".FNT", ".SCR", ".COL"})
+                 fs::copy_file(dir / (std::string("img") + ext),
+                               dir / (std::string("img.fitted") + ext));
+         },
+         2,
+         "fitted set file \"DIR/img.fitted.FNT\": It is an input file of this conversion.",
+         {}},
         {"the fitted set beside the set when NAME.dat goes to standard output",
          {"--fit", "--fitted-set", "-l", "20", "-o", "-", "SET"},
          nullptr,

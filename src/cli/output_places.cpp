@@ -5,7 +5,11 @@
 #include "platform/file_names.h"
 #include "platform/file_place.h"
 
+#include <cstdint>
+#include <set>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,18 +44,51 @@ bool clash(const Output &a, const Output &b)
     return !a.place.characterDevice && !b.place.characterDevice && SamePlace(a.place, b.place);
 }
 
-/// Whether the set's loader, which takes a file of the set's name in any letter case, would
-/// read output as one of the set's files.
-bool takenForInput(const Output &output, const std::vector<FilePlace> &setFiles)
+std::string lowerCase(std::string text)
 {
-    if (output.standardOutput || output.place.characterDevice)
-        return false;
-    for (const FilePlace &file : setFiles) {
-        if (SameNameIgnoringCase(output.spelt, file) || SameNameIgnoringCase(output.place, file))
-            return true;
-    }
-    return false;
+    for (char &c : text)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
 }
+
+/// The files that the run reads: by what they are, and by the names under which the set's
+/// loader, which takes a file of the set's name in any letter case, looks for them.
+struct RunInputs
+{
+    std::set<std::pair<std::uint64_t, std::uint64_t>> files;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> names;
+
+    void addSet(const std::string &file)
+    {
+        const std::string name = SetNameOf(file);
+        for (const char *extension : {".FNT", ".SCR", ".COL"}) {
+            const FilePlace spelt = PlaceOf(name + extension, false);
+            if (spelt.folderFound)
+                names.emplace(spelt.folderDevice, spelt.folderInode, lowerCase(spelt.name));
+            addFile(FindFileIgnoringCase(name + extension));
+        }
+    }
+    void addFile(const std::string &path)
+    {
+        if (const FilePlace read = PlaceOf(path); read.exists)
+            files.emplace(read.device, read.inode);
+    }
+    bool holdsName(const FilePlace &place) const
+    {
+        return place.folderFound &&
+               names.count({place.folderDevice, place.folderInode, lowerCase(place.name)}) > 0;
+    }
+    /// Whether output would overwrite one of the files, or take the place of one for the
+    /// loader.
+    bool taken(const Output &output) const
+    {
+        if (output.standardOutput || output.place.characterDevice)
+            return false;
+        return (output.place.exists &&
+                files.count({output.place.device, output.place.inode}) > 0) ||
+               holdsName(output.spelt) || holdsName(output.place);
+    }
+};
 
 } // namespace
 
@@ -61,9 +98,17 @@ std::string CheckOutputPlaces(const Options &options)
     // Without a second output or a chosen name, each set writes NAME.dat beside itself only.
     if (!hasReport && options.preview.empty() && !options.fittedSet && options.output.empty())
         return {};
+    RunInputs inputs;
+    for (const std::string &file : options.files)
+        inputs.addSet(file);
+    if (!options.extraFont.empty())
+        inputs.addFile(options.extraFont);
     Output report;
-    if (hasReport)
+    if (hasReport) {
         report = outputAt(options.report, options.reportToStandardOutput());
+        if (inputs.taken(report))
+            return ReportFileError(Failure(options.report, ErrorIsInputFile));
+    }
     for (const std::string &file : options.files) {
         const SetOutputs names = OutputsOf(file, options);
         std::vector<Output> outputs{outputAt(names.datName == "standard output" ? "-" : names.dat,
@@ -74,13 +119,8 @@ std::string CheckOutputPlaces(const Options &options)
             if (!path.empty())
                 outputs.push_back(outputAt(path, false));
         }
-        std::vector<FilePlace> setFiles;
-        const std::string name = SetNameOf(file);
-        for (const char *extension : {".FNT", ".SCR", ".COL"})
-            setFiles.push_back(PlaceOf(name + extension, false));
-
         for (std::size_t a = 0; a < outputs.size(); ++a) {
-            if (takenForInput(outputs[a], setFiles))
+            if (inputs.taken(outputs[a]))
                 return SetOutputError(names, Failure(outputs[a].path, ErrorIsInputFile));
             for (std::size_t b = 0; b < a; ++b) {
                 if (clash(outputs[a], outputs[b]))
@@ -92,8 +132,6 @@ std::string CheckOutputPlaces(const Options &options)
                 return ReportFileError(Failure(options.report, ErrorWrittenTwice));
             }
         }
-        if (hasReport && takenForInput(report, setFiles))
-            return ReportFileError(Failure(options.report, ErrorIsInputFile));
     }
     return {};
 }
