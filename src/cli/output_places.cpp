@@ -65,7 +65,9 @@ struct RunInputs
             const FilePlace spelt = PlaceOf(name + extension, false);
             if (spelt.folderFound)
                 names.emplace(spelt.folderDevice, spelt.folderInode, lowerCase(spelt.name));
-            addFile(FindFileIgnoringCase(name + extension));
+            // A file found in another case is known by its name; the writer knows it by
+            // what it is once the set is read.
+            addFile(name + extension);
         }
     }
     void addFile(const std::string &path)
@@ -98,17 +100,19 @@ std::string CheckOutputPlaces(const Options &options)
     // Without a second output or a chosen name, each set writes NAME.dat beside itself only.
     if (!hasReport && options.preview.empty() && !options.fittedSet && options.output.empty())
         return {};
-    RunInputs inputs;
-    for (const std::string &file : options.files)
-        inputs.addSet(file);
-    if (!options.extraFont.empty())
-        inputs.addFile(options.extraFont);
-    Output report;
-    if (hasReport) {
-        report = outputAt(options.report, options.reportToStandardOutput());
-        if (inputs.taken(report))
-            return ReportFileError(Failure(options.report, ErrorIsInputFile));
+    // Only a fitted set can be named like the files of another set of the run (a set named
+    // NAME.fitted): then the files of every set are gathered first; else each set's own.
+    const bool acrossSets = options.fittedSet && options.files.size() > 1;
+    RunInputs everySet;
+    if (acrossSets) {
+        for (const std::string &file : options.files)
+            everySet.addSet(file);
+        if (!options.extraFont.empty())
+            everySet.addFile(options.extraFont);
     }
+    Output report;
+    if (hasReport)
+        report = outputAt(options.report, options.reportToStandardOutput());
     for (const std::string &file : options.files) {
         const SetOutputs names = OutputsOf(file, options);
         std::vector<Output> outputs{outputAt(names.datName == "standard output" ? "-" : names.dat,
@@ -119,6 +123,15 @@ std::string CheckOutputPlaces(const Options &options)
             if (!path.empty())
                 outputs.push_back(outputAt(path, false));
         }
+        RunInputs ownSet;
+        if (!acrossSets) {
+            ownSet.addSet(file);
+            if (!options.extraFont.empty())
+                ownSet.addFile(options.extraFont);
+        }
+        const RunInputs &inputs = acrossSets ? everySet : ownSet;
+        if (hasReport && inputs.taken(report))
+            return ReportFileError(Failure(options.report, ErrorIsInputFile));
         for (std::size_t a = 0; a < outputs.size(); ++a) {
             if (inputs.taken(outputs[a]))
                 return SetOutputError(names, Failure(outputs[a].path, ErrorIsInputFile));
