@@ -1,35 +1,7 @@
 #include "cli/report_file.h"
 
-#include "platform/file_names.h"
-
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-/// The files that the run reads, as they are now.
-std::vector<FileId> runInputs(const Options &options)
-{
-    std::vector<FileId> inputs;
-    struct stat st
-    {
-    };
-    const auto addInput = [&](const std::string &path) {
-        if (::stat(path.c_str(), &st) == 0)
-            inputs.push_back(IdOf(st));
-    };
-    for (const std::string &file : options.files) {
-        const std::string name = SetNameOf(file);
-        for (const char *extension : {".FNT", ".SCR", ".COL"})
-            addInput(FindFileIgnoringCase(name + extension));
-    }
-    if (!options.extraFont.empty())
-        addInput(options.extraFont);
-    return inputs;
-}
-
-} // namespace
 
 ReportFile::ReportFile(const Options &options)
     : options_(options)
@@ -40,13 +12,8 @@ FileResult ReportFile::open()
     if (options_.reportToStandardOutput()) {
         stream_ = batch_.addStream("standard output", STDOUT_FILENO);
     } else {
-        struct stat st
-        {
-        };
-        if (::stat(options_.report.c_str(), &st) == 0) {
-            for (const FileId &input : runInputs(options_))
-                batch_.protect(input);
-        }
+        // That it is none of the run's input files, nor named like one, is checked with the
+        // other outputs (CheckOutputPlaces).
         stream_ = batch_.addStream(options_.report);
     }
     if (const FileResult prepared = batch_.prepare(); !prepared.ok())

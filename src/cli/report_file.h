@@ -17,8 +17,8 @@ public:
     explicit ReportFile(const Options &options);
 
     /// Before anything is converted: checks the place that options.report names and makes the
-    /// report's temporary file there. It may not be one of the run's input files (a device or a
-    /// FIFO is only checked and written at the end). Returns the problem, or success.
+    /// report's temporary file there (a device or a FIFO is only checked, and written at the
+    /// end). Returns the problem, or success.
     FileResult open();
     /// Adds a set's entry. A failure to write it is kept and returned by finish().
     void add(const SetReport &set);
