@@ -62,25 +62,6 @@ TEST(FilePlace, EverySpellingOfOnePlaceIsOnePlace)
     fs::current_path(before);
 }
 
-TEST(FilePlace, ANameInAnotherCaseIsKnownInTheSameFolderOnly)
-{
-    const TempDir dir;
-    fs::create_directory(dir / "sub");
-    fs::create_directory_symlink(".", dir / "here");
-    WriteBytes(dir / "lc.col", {1});
-    fs::create_symlink("other.bin", dir / "link.COL");
-
-    const FilePlace input = PlaceOf(dir / "lc.col", false);
-    EXPECT_TRUE(SameNameIgnoringCase(PlaceOf(dir / "lc.COL"), input));
-    EXPECT_TRUE(SameNameIgnoringCase(PlaceOf(dir / "here/LC.Col"), input));
-    EXPECT_FALSE(SameNameIgnoringCase(PlaceOf(dir / "sub/lc.COL"), input));
-    EXPECT_FALSE(SameNameIgnoringCase(PlaceOf(dir / "lc.COLX"), input));
-    // A link is the name a reader opens: as spelt, and where it leads.
-    EXPECT_TRUE(
-        SameNameIgnoringCase(PlaceOf(dir / "link.COL", false), PlaceOf(dir / "link.col", false)));
-    EXPECT_TRUE(SameNameIgnoringCase(PlaceOf(dir / "link.COL"), PlaceOf(dir / "OTHER.BIN", false)));
-}
-
 TEST(FilePlace, StandardOutputIsThePlaceItWritesTo)
 {
     const TempDir dir;

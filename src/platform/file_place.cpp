@@ -2,7 +2,6 @@
 
 #include "platform/file_names.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -30,14 +29,6 @@ std::string endOfLinks(const std::string &path)
         current = link.starts_with('/') ? link : FolderOf(current) + "/" + link;
     }
     return {};
-}
-
-bool lowerEqual(char a, char b)
-{
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return lower(a) == lower(b);
 }
 
 void setFile(FilePlace &place, const struct stat &st)
@@ -106,11 +97,4 @@ bool SamePlace(const FilePlace &a, const FilePlace &b)
 bool SamePlace(const std::string &a, const std::string &b)
 {
     return SamePlace(PlaceOf(a), PlaceOf(b));
-}
-
-bool SameNameIgnoringCase(const FilePlace &place, const FilePlace &other)
-{
-    return place.folderFound && other.folderFound && place.folderDevice == other.folderDevice &&
-           place.folderInode == other.folderInode && place.name.size() == other.name.size() &&
-           std::equal(place.name.begin(), place.name.end(), other.name.begin(), lowerEqual);
 }

@@ -32,7 +32,3 @@ FilePlace PlaceOfDescriptor(int fd);
 /// same last name (byte for byte).
 bool SamePlace(const FilePlace &a, const FilePlace &b);
 bool SamePlace(const std::string &a, const std::string &b);
-
-/// Whether place is in the same folder as other and has the same last name when upper and
-/// lower case are not told apart: the name a reader that ignores case would take for it.
-bool SameNameIgnoringCase(const FilePlace &place, const FilePlace &other);
