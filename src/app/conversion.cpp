@@ -7,8 +7,16 @@
 
 #include <algorithm>
 
+DisplayColours DisplayColoursOf(const std::array<TColor, 4> &palette)
+{
+    DisplayColours colours;
+    for (std::size_t v = 0; v < colours.size(); ++v)
+        colours[v] = ColorToRGB(palette[v]);
+    return colours;
+}
+
 ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
-                                  std::optional<int> fitTarget, TCanvas &outputPreview,
+                                  const std::optional<FitOptions> &fit, TCanvas &outputPreview,
                                   const std::string &extraFontPath)
 {
     ConversionResult result;
@@ -17,9 +25,9 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs
     result.drawn = Store.InputCharsets;
     // The conversion reads the input charsets from the store: the fitted picture stands in
     // for the drawing while it runs, and the drawing is put back afterwards.
-    if (fitTarget) {
-        result.fitTarget = fitTarget;
-        result.fit = FitFont(result.drawn, *fitTarget);
+    if (fit) {
+        result.fitTarget = fit->target;
+        result.fit = FitFont(result.drawn, *fit);
         Store.InputCharsets = result.fit->font;
     }
 
@@ -36,6 +44,11 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs
 
     result.changes = CompareWithOutput(result.drawn, result.fit ? result.fit->font : result.drawn,
                                        result.dat, extraGlyphs);
+    if (result.changes.changedPixels > 0) {
+        for (const double band :
+             OutputLookDifference(result.drawn, result.dat, DisplayColoursOf(result.palette)))
+            result.lookDifference += band;
+    }
     return result;
 }
 

@@ -18,22 +18,26 @@ struct ConversionResult
     std::string writeError; // empty when NAME.dat was written
     std::array<int, OutputCharsetCount> used{};
     int extraGlyphs = 0;
-    std::array<TColor, 4> palette{}; // the colours of the output preview
-    FontBytes drawn{};               // the picture as loaded
-    std::optional<int> fitTarget;    // glyphs a band when it was fitted first
-    std::optional<FitResult> fit;
+    std::array<TColor, 4> palette{};                // the colours of the output preview
+    FontBytes drawn{};                              // the picture as loaded
+    std::optional<int> fitTarget;                   // glyphs a band when it was fitted first
+    std::optional<FitResult> fit;                   // and how, with how near the best fit it came
     std::array<std::uint8_t, OutputFileSize> dat{}; // NAME.dat as assembled
     OutputChanges changes;                          // what NAME.dat shows against the drawing
+    double lookDifference = 0; // of what NAME.dat shows, in the colours of the output preview
 };
+
+/// The colours of the palette as plain colour values, for the look.
+DisplayColours DisplayColoursOf(const std::array<TColor, 4> &palette);
 
 /// Converts the loaded set the way the conversion button does: builds the output charsets,
 /// draws the output preview on outputPreview, completes the charsets with extraGlyphs extra
-/// glyphs and writes NAME.dat named after pickedName. With a fit target, the picture is first
-/// fitted to that many glyphs a band, and the fitted picture is converted; the store keeps the
-/// drawing. The set must be complete. NAME.dat is never written over the set's own files, nor
-/// over the extra font at extraFontPath (the one whose glyphs are in the store; empty: none).
+/// glyphs and writes NAME.dat named after pickedName. With fit, the picture is first fitted
+/// by it, and the fitted picture is converted; the store keeps the drawing. The set must be
+/// complete. NAME.dat is never written over the set's own files, nor over the extra font at
+/// extraFontPath (the one whose glyphs are in the store; empty: none).
 ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
-                                  std::optional<int> fitTarget, TCanvas &outputPreview,
+                                  const std::optional<FitOptions> &fit, TCanvas &outputPreview,
                                   const std::string &extraFontPath);
 
 /// The screen code (slot and bit 7) that NAME.dat holds for screen index p (0-959).

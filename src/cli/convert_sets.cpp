@@ -77,11 +77,11 @@ std::string charsetName(int k)
     return "charset 0" + std::to_string(k);
 }
 
-/// The output picture as the window's output preview shows it in its start colours, as PNG:
+/// The output picture as the window's output preview shows it in colours, as PNG:
 /// the charsets and screen in the store, as NAME.dat has them.
-std::string encodePreview(std::vector<std::uint8_t> &png)
+std::string encodePreview(const DisplayColours &colours, std::vector<std::uint8_t> &png)
 {
-    Store.Palette = {clBlue, clBlack, clWhite, clRed};
+    Store.Palette = colours;
     TCanvas canvas(256, 240);
     DrawOutputScreen(canvas);
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
@@ -258,6 +258,7 @@ void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
     entry.extra = run.options.extraGlyphs;
     entry.target = FitTarget(run.options.limit, run.options.extraGlyphs);
     entry.fitted = run.options.fit;
+    entry.fit = run.options.fitOptions();
     entry.conversion = conversion;
     run.report->add(entry);
 }
@@ -289,14 +290,15 @@ int convertSet(Run &run, const std::string &file)
     }
 
     // Compute every file of the set, then write them.
-    std::optional<int> fitTarget;
+    std::optional<FitOptions> fit;
     if (options.fit)
-        fitTarget = FitTarget(options.limit, options.extraGlyphs);
-    const SetConversion conversion = ConvertStoredSet(options.extraGlyphs, fitTarget);
+        fit = options.fitOptions();
+    const SetConversion conversion = ConvertStoredSet(options.extraGlyphs, fit, options.colours);
     converted = &conversion;
     SetFiles files;
     if (!outputs.preview.empty()) {
-        if (const std::string problem = encodePreview(files.preview); !problem.empty())
+        if (const std::string problem = encodePreview(options.colours, files.preview);
+            !problem.empty())
             return finish(ExitFailed, PreviewFileError(outputs.preview, problem));
     }
     if (options.fittedSet) {

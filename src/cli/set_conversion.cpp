@@ -12,19 +12,20 @@ bool MayChangePicture(const UsedCounts &used, int extraGlyphs)
     return std::any_of(used.begin(), used.end(), [&](int n) { return n > untouched; });
 }
 
-SetConversion ConvertStoredSet(int extraGlyphs, std::optional<int> fitTarget)
+SetConversion ConvertStoredSet(int extraGlyphs, const std::optional<FitOptions> &fit,
+                               const DisplayColours &colours)
 {
     SetConversion result;
     // BuildCharsets reads the input charsets from the store: the fitted picture stands in for
     // the drawing while it runs, and fit->font holds the drawing meanwhile.
-    if (fitTarget) {
-        result.fit = FitFont(Store.InputCharsets, *fitTarget);
+    if (fit) {
+        result.fit = FitFont(Store.InputCharsets, *fit);
         std::swap(Store.InputCharsets, result.fit->font);
         for (int k = 0; k < BandCount; ++k)
             result.distinct[k] = result.fit->bands[k].distinct;
     }
     result.used = BuildCharsets();
-    if (fitTarget)
+    if (fit)
         std::swap(Store.InputCharsets, result.fit->font);
     else
         result.distinct = result.used;
@@ -32,10 +33,11 @@ SetConversion ConvertStoredSet(int extraGlyphs, std::optional<int> fitTarget)
     AssembleOutput();
     result.dat = OutputFileContent();
 
-    if (fitTarget || MayChangePicture(result.used, extraGlyphs)) {
+    if (fit || MayChangePicture(result.used, extraGlyphs)) {
         const FontBytes &drawn = Store.InputCharsets;
         result.changes = CompareWithOutput(drawn, result.fit ? result.fit->font : drawn, result.dat,
                                            extraGlyphs);
+        result.lookDifference = OutputLookDifference(drawn, result.dat, colours);
     }
     return result;
 }

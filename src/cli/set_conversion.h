@@ -18,13 +18,16 @@ struct SetConversion
     /// What NAME.dat shows against the drawing. Compared position by position only where the
     /// picture may have changed (see MayChangePicture); else every position shows its glyph.
     OutputChanges changes;
+    std::array<double, BandCount> lookDifference{}; // per band, the same way
 };
 
 /// Whether a conversion with these counts can show another glyph than the drawn one anywhere:
 /// a band of more than 128 glyphs, or one whose glyphs reach the slots of the extra glyphs.
 bool MayChangePicture(const UsedCounts &used, int extraGlyphs);
 
-/// Converts the set loaded in the store with extraGlyphs extra glyphs, fitted first to
-/// fitTarget glyphs a band where one is given. The store is left holding the conversion (its
-/// output charsets and screen as NAME.dat has them) and the input charsets as drawn.
-SetConversion ConvertStoredSet(int extraGlyphs, std::optional<int> fitTarget);
+/// Converts the set loaded in the store with extraGlyphs extra glyphs, fitted first by fit
+/// where it is given. The look difference is in colours. The store is left holding the
+/// conversion (its output charsets and screen as NAME.dat has them) and the input charsets as
+/// drawn.
+SetConversion ConvertStoredSet(int extraGlyphs, const std::optional<FitOptions> &fit,
+                               const DisplayColours &colours);
