@@ -329,19 +329,26 @@ TEST(GlyphFit, TheSameFontGivesTheSameFit)
 TEST(GlyphFit, RepeatedFitsInOneProcessAgree)
 {
     // Bands of 60 to 200 glyphs fitted to about 50: beyond the exact search, where the random
-    // shakes run. The window fits the same set again for every Convert.
+    // shakes run; by pixels, and every fourth font by look. The window fits the same set again
+    // for every Convert.
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> poolSize(60, 200);
+    const auto optionsOf = [](std::size_t i) {
+        FitOptions options;
+        options.target = 46 + static_cast<int>(i % 9);
+        options.metric = i % 4 == 0 ? FitMetric::Look : FitMetric::Pixels;
+        return options;
+    };
     std::vector<FontBytes> fonts;
     std::vector<FitResult> first;
-    for (int i = 0; i < 60; ++i) {
+    for (std::size_t i = 0; i < 60; ++i) {
         fonts.push_back(DrawnLike(
             random, {poolSize(random), poolSize(random), poolSize(random), poolSize(random)}));
-        first.push_back(FitFont(fonts.back(), 46 + i % 9));
+        first.push_back(FitFont(fonts.back(), optionsOf(i)));
     }
     int differing = 0;
     for (std::size_t i = 0; i < fonts.size(); ++i) {
-        const FitResult again = FitFont(fonts[i], 46 + static_cast<int>(i % 9));
+        const FitResult again = FitFont(fonts[i], optionsOf(i));
         differing += again.font != first[i].font || again.changedPixels != first[i].changedPixels;
     }
     EXPECT_EQ(differing, 0) << "of " << fonts.size() << " fonts";
