@@ -1,5 +1,6 @@
 #include "app/set_files.h"
 
+#include "app/local_paths.h"
 #include "platform/file_info.h"
 #include "platform/file_names.h"
 #include "platform/read_file.h"
@@ -92,7 +93,7 @@ bool FileWatch::rewatch()
     for (qsizetype i = 0; i < files_.size(); ++i) {
         const QString &file = files_[i];
         std::optional<FileId> &watchedId = watchedIds_[static_cast<std::size_t>(i)];
-        const std::optional<FileInfo> info = InfoOf(QFile::encodeName(file).toStdString());
+        const std::optional<FileInfo> info = InfoOf(LocalPath(file));
         if (!info) {
             watchedId.reset();
             moved = true;

@@ -1,9 +1,9 @@
 #include "cli/convert_sets.h"
 
+#include "cli/output_places.h"
 #include "cli/png_writer.h"
 #include "cli/position_lists.h"
 #include "cli/report_file.h"
-#include "cli/run_report.h"
 #include "cli/set_conversion.h"
 #include "cli/set_outputs.h"
 #include "core/input_files.h"
@@ -11,6 +11,7 @@
 #include "core/work_store.h"
 #include "platform/canvas.h"
 #include "platform/file_info.h"
+#include "platform/file_names.h"
 #include "platform/message_dlg.h"
 #include "platform/safe_write.h"
 #include "platform/standard_streams.h"
@@ -46,10 +47,13 @@ private:
     std::string text_;
 };
 
-/// An error box of the loaders as "PATH: TEXT (REASON)".
+/// An error box of the loaders as "PATH: TEXT (REASON)", or "PATH: REASON" for a file that
+/// could not be opened at all, which the text would misname as one of the wrong size.
 std::string messageLine(const MessageRequest &message)
 {
     std::string line = message.context.path.empty() ? "" : message.context.path + ": ";
+    if (!message.context.opened && !message.context.reason.empty())
+        return line + message.context.reason;
     line += message.text;
     if (!message.context.reason.empty())
         line += " (" + message.context.reason + ")";
@@ -59,11 +63,6 @@ std::string messageLine(const MessageRequest &message)
 std::string charsetName(int k)
 {
     return "charset 0" + std::to_string(k);
-}
-
-std::string previewError(const std::string &path, const std::string &reason)
-{
-    return "Cannot write the preview file \"" + path + "\": " + reason + ".";
 }
 
 /// The output picture as the window's output preview shows it in colours, as PNG:
@@ -106,9 +105,8 @@ struct Run
     const LoadResult &extraFont;
     bool countsToStandardError = false;
     ErrorText errors;
-    std::string lastMessage;     // the last error box of the loaders
-    RunReport *report = nullptr; // with --report
-    std::vector<FileId> inputs;  // every file that the run read
+    std::string lastMessage;      // the last error box of the loaders
+    ReportFile *report = nullptr; // with --report
 };
 
 /// The glyph counts line: "PATH: used a b c d (limit L)", and with fitting what it changed.
@@ -220,22 +218,6 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
     return written;
 }
 
-/// The message for a file of the set that could not be written.
-std::string writeError(const SetOutputs &outputs, const FileResult &failure)
-{
-    if (failure.path != outputs.datName) {
-        if (failure.path == outputs.preview)
-            return previewError(failure.path, failure.reason);
-        for (const std::string &fitted : outputs.fittedSet) {
-            if (failure.path == fitted) {
-                return "Cannot write the fitted set file \"" + failure.path +
-                       "\": " + failure.reason + ".";
-            }
-        }
-    }
-    return OutputFileError(failure);
-}
-
 /// The report's entry for a set; conversion is nullptr when the set could not be loaded.
 void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
                const SetConversion *conversion, const std::string &error)
@@ -271,15 +253,14 @@ int convertSet(Run &run, const std::string &file)
     };
 
     run.lastMessage.clear();
-    const LoadResult set = LoadInputSet(file, {}, {});
+    // A FILE of another extension is the NAME of its set.
+    const LoadResult set = LoadInputSet(SetNameOf(file) + ".FNT", {}, {});
     if (!set.ok()) {
         run.errors.flush(); // the message is there already
         if (run.report != nullptr)
             reportSet(run, file, outputs, nullptr, run.lastMessage);
         return ExitFailed;
     }
-    if (run.report != nullptr)
-        run.inputs.insert(run.inputs.end(), set.files.begin(), set.files.begin() + set.fileCount);
 
     // Compute every file of the set, then write them.
     std::optional<FitOptions> fit;
@@ -291,7 +272,7 @@ int convertSet(Run &run, const std::string &file)
     if (!outputs.preview.empty()) {
         if (const std::string problem = encodePreview(options.colours, files.preview);
             !problem.empty())
-            return finish(ExitFailed, previewError(outputs.preview, problem));
+            return finish(ExitFailed, PreviewFileError(outputs.preview, problem));
     }
     if (options.fittedSet) {
         files.screen.assign(Store.InputScreen.begin(), Store.InputScreen.end());
@@ -303,13 +284,13 @@ int convertSet(Run &run, const std::string &file)
     // is finished as any other, and the run stops before the next one.
     if (const int signal = StopSignal(); signal != 0 && !write.committed) {
         if (!written.ok())
-            run.errors.add(writeError(outputs, written));
+            run.errors.add(SetOutputError(outputs, written));
         run.errors.flush();
         return StopExitStatus(signal);
     }
     if (!written.ok())
         return finish(written.error == ErrorIsInputFile ? ExitUsage : ExitFailed,
-                      writeError(outputs, written));
+                      SetOutputError(outputs, written));
 
     if (!options.quiet) {
         const std::string counts = countsLine(outputs.datName, conversion, options.limit);
@@ -334,8 +315,14 @@ void reportUnconverted(Run &run)
 int ConvertSets(const Options &options)
 {
     ErrorText usage;
+    if (const std::string problem = CheckOutputPlaces(options); !problem.empty()) {
+        usage.add(problem);
+        usage.flush();
+        return ExitUsage;
+    }
+    ReportFile report(options);
     if (!options.report.empty()) {
-        if (const FileResult place = CheckReportPlace(options); !place.ok()) {
+        if (const FileResult place = report.open(); !place.ok()) {
             usage.add(ReportFileError(place));
             usage.flush();
             return ExitUsage;
@@ -345,7 +332,6 @@ int ConvertSets(const Options &options)
     LoadResult extraFont;
     Run run(options, extraFont);
     run.countsToStandardError = countsToStandardError(options);
-    RunReport report;
     if (!options.report.empty())
         run.report = &report;
     const MessageHandler previous = SetMessageHandler([&run](const MessageRequest &message) {
@@ -356,9 +342,6 @@ int ConvertSets(const Options &options)
     if (!options.extraFont.empty()) {
         extraFont = LoadExtraFont(options.extraFont, {});
         run.errors.flush();
-        if (run.report != nullptr)
-            run.inputs.insert(run.inputs.end(), extraFont.files.begin(),
-                              extraFont.files.begin() + extraFont.fileCount);
     }
     // Without its extra font every set would get the wrong extra glyphs.
     int status = extraFont.ok() ? ExitConverted : ExitFailed;
@@ -387,7 +370,7 @@ int ConvertSets(const Options &options)
 
     // The report of a run that was stopped is not written: the run did not finish.
     if (run.report != nullptr && status <= 1) {
-        const FileResult written = WriteReport(options, report.text(), run.inputs);
+        const FileResult written = report.finish();
         if (!written.ok()) {
             run.errors.add(ReportFileError(written));
             run.errors.flush();

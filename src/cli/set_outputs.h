@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/options.h"
+#include "platform/file_system.h"
 
 #include <array>
 #include <string>
@@ -16,4 +17,11 @@ struct SetOutputs
     std::array<std::string, 3> fittedSet;
 };
 
+/// The outputs of FILE, a file of its set or the set's NAME.
 SetOutputs OutputsOf(const std::string &file, const Options &options);
+
+/// Cannot write the preview file "PATH": REASON.
+std::string PreviewFileError(const std::string &path, const std::string &reason);
+
+/// The message for a file of the set that could not be written, worded for its kind.
+std::string SetOutputError(const SetOutputs &outputs, const FileResult &failure);

@@ -29,9 +29,9 @@ std::int32_t storedSize(std::int64_t measured)
 }
 
 /// Shows the file's error box with the path and the reason, and says so in the result.
-bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result)
+bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result, bool opened = true)
 {
-    MessageDlg(input.errorText, mtError, MessageContext{status.path, status.reason});
+    MessageDlg(input.errorText, mtError, MessageContext{status.path, status.reason, opened});
     result.status = std::move(status);
     result.errorText = input.errorText;
     return false;
@@ -53,7 +53,7 @@ bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification 
     Store.FileHandle = file->handle();
     Store.FileSize = storedSize(file->size());
     if (!file->isOpen())
-        return refuse(input, file->status(), result);
+        return refuse(input, file->status(), result, false);
     if (file->size() != input.size)
         return refuse(input,
                       {file->status().path, ErrorOther,

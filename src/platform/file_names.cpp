@@ -1,7 +1,6 @@
 #include "platform/file_names.h"
 
-#include <cwctype>
-#include <filesystem>
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -17,10 +16,13 @@ std::size_t lastSeparator(const std::string &path)
     return path.find_last_of(Separators.data(), std::string::npos, Separators.size());
 }
 
-/// The path as the system's file names take it: the program's names are UTF-8 everywhere.
-std::filesystem::path systemPath(const std::string &path)
+bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace
@@ -52,27 +54,16 @@ std::string NameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool SamePlaceByName(const std::string &a, const std::string &b)
+std::string SetNameOf(const std::string &file)
 {
-    if (a == b)
-        return true;
-    std::error_code error;
-    const std::filesystem::path absoluteA = std::filesystem::absolute(systemPath(a), error);
-    if (error)
-        return false;
-    const std::filesystem::path absoluteB = std::filesystem::absolute(systemPath(b), error);
-    if (error)
-        return false;
-#ifdef _WIN32
-    // Names that differ in letter case only are one name.
-    const auto folded = [](const std::filesystem::path &path) {
-        std::wstring name = path.lexically_normal().make_preferred().wstring();
-        for (wchar_t &c : name)
-            c = static_cast<wchar_t>(std::towupper(c));
-        return name;
-    };
-    return folded(absoluteA) == folded(absoluteB);
-#else
-    return absoluteA.lexically_normal() == absoluteB.lexically_normal();
-#endif
+    const std::string name = NameOf(file);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return file;
+    const std::string_view extension = std::string_view(name).substr(dot);
+    for (const char *ours : {".FNT", ".SCR", ".COL"}) {
+        if (equalIgnoringCase(extension, ours))
+            return file.substr(0, file.size() - extension.size());
+    }
+    return file;
 }

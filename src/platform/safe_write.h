@@ -43,7 +43,8 @@ struct WritePart
 /// one's; it is flushed and then moved over the target with MoveFileExW (replace, write
 /// through), keeping the old file's attributes and creation time. A target that another
 /// program holds open is retried for two seconds and then reported as in use; a read-only one
-/// is refused. Devices (NUL, CON) and pipes are written directly.
+/// is refused. Devices (NUL, CON) and pipes are written directly; what is appended for them is
+/// kept in memory until commit().
 class OutputBatch
 {
 public:
@@ -58,6 +59,14 @@ public:
     void add(const std::string &path, std::vector<WritePart> parts);
     /// Adds an open descriptor (standard output, say) as an output, named name in reports.
     void addDescriptor(int fd, const std::string &name, std::vector<WritePart> parts);
+    /// Adds path (or, with fd not -1, the open descriptor fd, named path in reports) as an
+    /// output whose content is given piece by piece with append() once it is prepared, so that
+    /// a large file need not be held whole. A file is written to its temporary file as it comes
+    /// and takes its name at commit(); a device or a descriptor gets it all at commit(), kept
+    /// in an unnamed spool file until then. Returns the output's number for append().
+    std::size_t addStream(const std::string &path, int fd = -1);
+    /// Appends bytes to a stream output of the prepared batch.
+    FileResult append(std::size_t output, const void *bytes, std::size_t size);
 
     /// Checks every output and writes the temporary files. On failure, whatever was made is
     /// removed and the result names the output that failed and why.
@@ -70,8 +79,18 @@ public:
 
 private:
     struct Output;
-    /// The system's own steps (checks, temporary files, names), in the file for that system.
+    /// The steps of the Windows writer, in its own file; the Linux one's are below.
     struct Steps;
+
+    FileResult resolve(Output &output);
+    FileResult followLinks(Output &output);
+    FileResult makeTemporary(Output &output);
+    FileResult writeParts(int fd, std::vector<WritePart> parts, const std::string &path);
+    FileResult openDirect(Output &output);
+    FileResult copySpool(Output &output);
+    FileResult keepOwnerAndMode(int fd, const Output &output);
+    void removeAbandonedTemporaries(const Output &output);
+    bool removeIfAbandoned(int folder, const std::string &name);
 
     FileSystem &fs_;
     std::vector<FileId> protected_;

@@ -1,8 +1,9 @@
+#include "platform/safe_write.h"
+
 #include "platform/file_names.h"
 #include "platform/posix_file_system.h"
-#include "platform/safe_write.h"
+#include "platform/file_place.h"
 #include "platform/stop_signals.h"
-#include "platform/temporary_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,12 +12,20 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <random>
 #include <string_view>
 #include <unistd.h>
 
 namespace {
 
 constexpr int MaxLinks = 40; // as the system follows them
+/// A temporary file is ".NAME.trelk-XXXXXX": the marker keeps the writer's hands off a user's
+/// own ".NAME.backup" or ".NAME.orig01" when it clears away what killed writers left.
+constexpr std::string_view Marker = "trelk-";
+constexpr std::string_view SuffixLetters =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t SuffixLength = 6;
+constexpr const char *FirstSuffix = "000000";
 /// Where the system cannot tell whether a temporary file is still open (no leases on that file
 /// system, or a file of another user), a temporary file this old is taken to be abandoned.
 constexpr std::time_t AbandonedAfterSeconds = 600;
@@ -42,6 +51,35 @@ mode_t processUmask()
     return mask;
 }
 
+/// ".NAME.trelk-SUFFIX" for the file at path, NAME cut so that the whole fits in a file name.
+std::string temporaryName(const std::string &path, const std::string &suffix)
+{
+    std::string name = NameOf(path);
+    const std::size_t room = NAME_MAX - 2 - Marker.size() - SuffixLength;
+    if (name.size() > room)
+        name.resize(room);
+    return "." + name + "." + std::string(Marker) + suffix;
+}
+
+std::string randomSuffix()
+{
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, SuffixLetters.size() - 1);
+    std::string suffix;
+    for (std::size_t i = 0; i < SuffixLength; ++i)
+        suffix += SuffixLetters[pick(engine)];
+    return suffix;
+}
+
+/// Whether name is a temporary file of the file at path, under its first or any other name.
+bool isTemporaryOf(const std::string &name, const std::string &path)
+{
+    const std::string first = temporaryName(path, FirstSuffix);
+    const std::size_t prefix = first.size() - SuffixLength;
+    return name.size() == first.size() && name.compare(0, prefix, first, 0, prefix) == 0 &&
+           name.find_first_not_of(SuffixLetters, prefix) == std::string::npos;
+}
+
 } // namespace
 
 struct OutputBatch::Output
@@ -56,26 +94,14 @@ struct OutputBatch::Output
     int given = -1;
     std::vector<WritePart> parts;
     Kind kind = Kind::File;
-    std::string target;        // the file that gets the bytes, links followed
-    bool exists = false;       // the target exists: its permissions and owner are kept
-    struct stat existing = {}; // of the existing target
-    int fd = -1;               // an open device, or the temporary file until it has its name
-    int folder = AT_FDCWD;     // a handle on target's folder, where paths grow too long
-    std::string temporary;     // the temporary file, relative to folder; empty when none
-};
-
-struct OutputBatch::Steps
-{
-    FileSystem &fs_;
-    const std::vector<FileId> &protected_;
-
-    FileResult resolve(Output &output);
-    FileResult followLinks(Output &output);
-    FileResult makeTemporary(Output &output);
-    FileResult writeParts(int fd, const Output &output);
-    FileResult keepOwnerAndMode(int fd, const Output &output);
-    void removeAbandonedTemporaries(const Output &output);
-    bool removeIfAbandoned(int folder, const std::string &name);
+    std::string target;         // the file that gets the bytes, links followed
+    bool exists = false;        // the target exists: its permissions and owner are kept
+    struct stat existing = {};  // of the existing target
+    int fd = -1;                // an open device, or the temporary file until it has its name
+    int folder = AT_FDCWD;      // a handle on target's folder, where paths grow too long
+    std::string temporary;      // the temporary file, relative to folder; empty when none
+    bool streamed = false;      // the content comes through append()
+    std::FILE *spool = nullptr; // a streamed device's content until commit
 };
 
 OutputBatch::OutputBatch(FileSystem &fs)
@@ -110,7 +136,32 @@ void OutputBatch::addDescriptor(int fd, const std::string &name, std::vector<Wri
     outputs_.push_back(std::move(output));
 }
 
-FileResult OutputBatch::Steps::resolve(Output &output)
+std::size_t OutputBatch::addStream(const std::string &path, int fd)
+{
+    Output output;
+    output.path = path;
+    output.given = fd;
+    output.kind = fd >= 0 ? Output::Kind::Descriptor : Output::Kind::File;
+    output.streamed = true;
+    outputs_.push_back(std::move(output));
+    return outputs_.size() - 1;
+}
+
+FileResult OutputBatch::append(std::size_t index, const void *bytes, std::size_t size)
+{
+    Output &output = outputs_.at(index);
+    if (output.spool != nullptr) {
+        errno = 0;
+        if (std::fwrite(bytes, 1, size, output.spool) != size)
+            return Failure(output.path, errno != 0 ? errno : EIO);
+        return {};
+    }
+    if (output.fd < 0)
+        return Failure(output.path, EBADF);
+    return writeParts(output.fd, {{bytes, size}}, output.path);
+}
+
+FileResult OutputBatch::resolve(Output &output)
 {
     struct stat st
     {
@@ -162,7 +213,7 @@ FileResult OutputBatch::Steps::resolve(Output &output)
     return {};
 }
 
-FileResult OutputBatch::Steps::followLinks(Output &output)
+FileResult OutputBatch::followLinks(Output &output)
 {
     std::string current = output.path;
     for (int links = 0; links < MaxLinks; ++links) {
@@ -183,10 +234,10 @@ FileResult OutputBatch::Steps::followLinks(Output &output)
     return Failure(output.path, ELOOP);
 }
 
-FileResult OutputBatch::Steps::writeParts(int fd, const Output &output)
+FileResult OutputBatch::writeParts(int fd, std::vector<WritePart> parts, const std::string &path)
 {
     std::vector<iovec> left;
-    for (const WritePart &part : output.parts) {
+    for (const WritePart &part : parts) {
         if (part.size > 0)
             left.push_back({const_cast<void *>(part.bytes), part.size});
     }
@@ -198,9 +249,9 @@ FileResult OutputBatch::Steps::writeParts(int fd, const Output &output)
         if (n < 0 && errno == EINTR && StopSignal() == 0)
             continue;
         if (n < 0)
-            return Failure(output.path, errno);
+            return Failure(path, errno);
         if (n == 0)
-            return Failure(output.path, EIO);
+            return Failure(path, EIO);
         // Step past what was written: whole parts, then into the part that was cut.
         for (auto written = static_cast<std::size_t>(n); written > 0;) {
             const std::size_t taken = std::min(written, next->iov_len);
@@ -214,7 +265,7 @@ FileResult OutputBatch::Steps::writeParts(int fd, const Output &output)
     return {};
 }
 
-FileResult OutputBatch::Steps::keepOwnerAndMode(int fd, const Output &output)
+FileResult OutputBatch::keepOwnerAndMode(int fd, const Output &output)
 {
     static const uid_t user = ::geteuid();
     static const gid_t group = ::getegid();
@@ -233,7 +284,7 @@ FileResult OutputBatch::Steps::keepOwnerAndMode(int fd, const Output &output)
     return {};
 }
 
-bool OutputBatch::Steps::removeIfAbandoned(int folder, const std::string &name)
+bool OutputBatch::removeIfAbandoned(int folder, const std::string &name)
 {
     const int fd = fs_.openat(folder, name.c_str(),
                               O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
@@ -267,23 +318,23 @@ bool OutputBatch::Steps::removeIfAbandoned(int folder, const std::string &name)
     return abandoned;
 }
 
-void OutputBatch::Steps::removeAbandonedTemporaries(const Output &output)
+void OutputBatch::removeAbandonedTemporaries(const Output &output)
 {
     const std::string folderPath = FolderOf(output.target);
     std::vector<std::string> names;
     if (fs_.listFolder(folderPath.c_str(), names) != 0)
         return;
     for (const std::string &name : names) {
-        if (IsTemporaryOf(name, output.target))
+        if (isTemporaryOf(name, output.target))
             removeIfAbandoned(output.folder,
                               output.folder == AT_FDCWD ? folderPath + "/" + name : name);
     }
 }
 
-FileResult OutputBatch::Steps::makeTemporary(Output &output)
+FileResult OutputBatch::makeTemporary(Output &output)
 {
     const std::string folderPath = FolderOf(output.target);
-    std::string name = TemporaryName(output.target, FirstTemporarySuffix);
+    std::string name = temporaryName(output.target, FirstSuffix);
     if (folderPath.size() + 1 + name.size() >= PATH_MAX) {
         // The target's path fits, the temporary file's beside it does not: reach it through
         // its folder.
@@ -310,7 +361,7 @@ FileResult OutputBatch::Steps::makeTemporary(Output &output)
         fd = create(name);
     }
     for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; ++tries) {
-        name = TemporaryName(output.target, RandomTemporarySuffix());
+        name = temporaryName(output.target, randomSuffix());
         fd = create(name);
     }
     if (fd < 0)
@@ -319,10 +370,12 @@ FileResult OutputBatch::Steps::makeTemporary(Output &output)
 
     output.fd = fd;
 
-    FileResult result = writeParts(fd, output);
+    FileResult result = writeParts(fd, output.parts, output.path);
     if (result.ok() && output.exists)
         result = keepOwnerAndMode(fd, output);
-    if (result.ok() && output.exists && fs_.reportsAtClose(fd, output.existing.st_dev)) {
+    // A streamed file is closed only once its content is complete, in commit().
+    if (result.ok() && output.exists && !output.streamed &&
+        fs_.reportsAtClose(fd, output.existing.st_dev)) {
         output.fd = -1;
         if (fs_.close(fd) != 0)
             result = Failure(output.path, errno);
@@ -334,36 +387,35 @@ FileResult OutputBatch::prepare()
 {
     if (prepared_)
         return {};
-    Steps steps{fs_, protected_};
     for (Output &output : outputs_) {
-        if (const FileResult result = steps.resolve(output); !result.ok())
+        if (const FileResult result = resolve(output); !result.ok())
             return result;
     }
-    // Two outputs that are one file would overwrite each other; one that does not exist yet
-    // is known only by its name, which may be spelt in more than one way.
-    for (auto a = outputs_.begin(); a != outputs_.end(); ++a) {
-        for (auto b = outputs_.begin(); b != a; ++b) {
-            const bool sameTarget = a->kind == Output::Kind::File &&
-                                    b->kind == Output::Kind::File &&
-                                    SamePlaceByName(a->target, b->target);
-            const bool sameFile = a->exists && b->exists && IdOf(a->existing) == IdOf(b->existing);
-            if (sameTarget || sameFile)
-                return Failure(a->path, ErrorWrittenTwice);
+    // Two outputs that are one file would overwrite each other, by whichever spelling they
+    // reach it: where the file does not exist yet, by the folder it would be made in.
+    std::vector<FilePlace> places(outputs_.size());
+    for (std::size_t i = 0; i < outputs_.size() && outputs_.size() > 1; ++i) {
+        if (outputs_[i].kind == Output::Kind::File)
+            places[i] = PlaceOf(outputs_[i].path);
+    }
+    for (std::size_t a = 0; a < outputs_.size(); ++a) {
+        for (std::size_t b = 0; b < a; ++b) {
+            if (outputs_[a].kind == Output::Kind::File && outputs_[b].kind == Output::Kind::File &&
+                SamePlace(places[a], places[b]))
+                return Failure(outputs_[a].path, ErrorWrittenTwice);
         }
     }
     for (Output &output : outputs_) {
         FileResult result;
-        if (output.kind == Output::Kind::Direct) {
-            // Without O_NONBLOCK, opening a FIFO waits for a reader; with it, a FIFO without
-            // one fails at once. Writes then block as usual.
-            output.fd = fs_.openat(AT_FDCWD, output.path.c_str(),
-                                   O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-            if (output.fd < 0)
+        if (output.streamed && output.kind != Output::Kind::File) {
+            // A device or a descriptor receives a streamed content only when it is complete.
+            output.spool = std::tmpfile();
+            if (output.spool == nullptr)
                 result = Failure(output.path, errno);
-            else if (fs_.fcntl(output.fd, F_SETFL, 0) != 0)
-                result = Failure(output.path, errno);
+        } else if (output.kind == Output::Kind::Direct) {
+            result = openDirect(output);
         } else if (output.kind == Output::Kind::File) {
-            result = steps.makeTemporary(output);
+            result = makeTemporary(output);
         }
         if (!result.ok()) {
             discard();
@@ -372,6 +424,39 @@ FileResult OutputBatch::prepare()
     }
     prepared_ = true;
     return {};
+}
+
+FileResult OutputBatch::openDirect(Output &output)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a reader; with it, a FIFO without one fails
+    // at once. Writes then block as usual.
+    output.fd =
+        fs_.openat(AT_FDCWD, output.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (output.fd < 0)
+        return Failure(output.path, errno);
+    if (fs_.fcntl(output.fd, F_SETFL, 0) != 0)
+        return Failure(output.path, errno);
+    return {};
+}
+
+FileResult OutputBatch::copySpool(Output &output)
+{
+    if (output.kind == Output::Kind::Direct) {
+        if (const FileResult opened = openDirect(output); !opened.ok())
+            return opened;
+    }
+    const int fd = output.kind == Output::Kind::Direct ? output.fd : output.given;
+    if (std::fflush(output.spool) != 0 || std::fseek(output.spool, 0, SEEK_SET) != 0)
+        return Failure(output.path, errno);
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), output.spool);
+        if (n == 0)
+            return std::ferror(output.spool) ? Failure(output.path, EIO) : FileResult{};
+        if (const FileResult written = writeParts(fd, {{buffer.data(), n}}, output.path);
+            !written.ok())
+            return written;
+    }
 }
 
 FileResult OutputBatch::commit()
@@ -383,8 +468,11 @@ FileResult OutputBatch::commit()
     for (Output &output : outputs_) {
         if (output.kind == Output::Kind::File)
             continue;
-        FileResult result = Steps{fs_, protected_}.writeParts(
-            output.kind == Output::Kind::Direct ? output.fd : output.given, output);
+        FileResult result =
+            output.spool != nullptr
+                ? copySpool(output)
+                : writeParts(output.kind == Output::Kind::Direct ? output.fd : output.given,
+                             output.parts, output.path);
         if (output.fd >= 0) {
             if (fs_.close(output.fd) != 0 && result.ok())
                 result = Failure(output.path, errno);
@@ -399,6 +487,15 @@ FileResult OutputBatch::commit()
     for (Output &output : outputs_) {
         if (output.kind != Output::Kind::File || !result.ok())
             continue;
+        if (output.streamed && output.exists && output.fd >= 0 &&
+            fs_.reportsAtClose(output.fd, output.existing.st_dev)) {
+            const int fd = output.fd;
+            output.fd = -1;
+            if (fs_.close(fd) != 0) {
+                result = Failure(output.path, errno);
+                continue;
+            }
+        }
         if (fs_.renameat(output.folder, output.temporary.c_str(), AT_FDCWD,
                          output.target.c_str()) != 0) {
             result = Failure(output.path, errno);
@@ -424,6 +521,9 @@ void OutputBatch::discard()
         if (output.fd >= 0)
             fs_.close(output.fd);
         output.fd = -1;
+        if (output.spool != nullptr)
+            std::fclose(output.spool);
+        output.spool = nullptr;
         if (!output.temporary.empty())
             fs_.unlinkat(output.folder, output.temporary.c_str(), 0);
         output.temporary.clear();
@@ -446,5 +546,5 @@ FileResult WriteFileSafely(const std::string &path, std::vector<WritePart> parts
 
 std::string FirstTemporaryName(const std::string &path)
 {
-    return FolderOf(path) + "/" + TemporaryName(path, FirstTemporarySuffix);
+    return FolderOf(path) + "/" + temporaryName(path, FirstSuffix);
 }

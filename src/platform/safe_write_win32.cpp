@@ -1,4 +1,5 @@
 #include "platform/file_names.h"
+#include "platform/file_place.h"
 #include "platform/safe_write.h"
 #include "platform/temporary_names.h"
 #include "platform/win32_files.h"
@@ -73,6 +74,8 @@ struct OutputBatch::Output
     BY_HANDLE_FILE_INFORMATION existing = {};
     HANDLE handle = INVALID_HANDLE_VALUE; // an open device, or the temporary file
     std::wstring temporary;               // the temporary file; empty when none
+    bool stream = false;                  // its content comes with append()
+    std::string spool;                    // what was appended for a device or a descriptor
 };
 
 struct OutputBatch::Steps
@@ -119,6 +122,29 @@ void OutputBatch::addDescriptor(int fd, const std::string &name, std::vector<Wri
     output.kind = Output::Kind::Descriptor;
     output.parts = std::move(parts);
     outputs_.push_back(std::move(output));
+}
+
+std::size_t OutputBatch::addStream(const std::string &path, int fd)
+{
+    Output output;
+    output.path = path;
+    output.given = fd;
+    output.kind = fd != -1 ? Output::Kind::Descriptor : Output::Kind::File;
+    output.stream = true;
+    outputs_.push_back(std::move(output));
+    return outputs_.size() - 1;
+}
+
+FileResult OutputBatch::append(std::size_t index, const void *bytes, std::size_t size)
+{
+    Output &output = outputs_[index];
+    if (!prepared_)
+        return {output.path, ErrorOther, "the output is not prepared"};
+    if (output.kind != Output::Kind::File) {
+        output.spool.append(static_cast<const char *>(bytes), size);
+        return {};
+    }
+    return writeAll(output.handle, output.path, {{bytes, size}});
 }
 
 FileResult OutputBatch::Steps::resolve(Output &output)
@@ -262,9 +288,6 @@ FileResult OutputBatch::Steps::makeTemporary(Output &output)
             basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(output.handle, FileBasicInfo, &basic, sizeof basic);
     }
-    // On the disk before it takes the name: a crash then leaves the old file or the new one.
-    if (!FlushFileBuffers(output.handle))
-        return Win32Failure(output.path, GetLastError());
     return {};
 }
 
@@ -274,6 +297,9 @@ FileResult OutputBatch::Steps::putInPlace(Output &output)
     // (ReplaceFileW would keep more of the old file, its permissions, but it is not one step:
     // it can fail half way with the old file moved aside, and it needs the new file closed,
     // which would tell other writers that it is abandoned.)
+    // On the disk before it takes the name: a crash then leaves the old file or the new one.
+    if (!FlushFileBuffers(output.handle))
+        return Win32Failure(output.path, GetLastError());
     const DWORD started = GetTickCount();
     for (;;) {
         if (MoveFileExW(output.temporary.c_str(), output.target.c_str(),
@@ -307,7 +333,7 @@ FileResult OutputBatch::prepare()
         for (auto b = outputs_.begin(); b != a; ++b) {
             const bool sameTarget = a->kind == Output::Kind::File &&
                                     b->kind == Output::Kind::File &&
-                                    SamePlaceByName(Utf8Of(a->target), Utf8Of(b->target));
+                                    SamePlace(Utf8Of(a->target), Utf8Of(b->target));
             const bool sameFile = a->exists && b->exists && a->id == b->id;
             if (sameTarget || sameFile)
                 return Failure(a->path, ErrorWrittenTwice);
@@ -346,6 +372,8 @@ FileResult OutputBatch::commit()
                                   ? output.handle
                                   : reinterpret_cast<HANDLE>(_get_osfhandle(output.given));
         FileResult result = writeAll(handle, output.path, output.parts);
+        if (result.ok() && !output.spool.empty())
+            result = writeAll(handle, output.path, {{output.spool.data(), output.spool.size()}});
         if (output.handle != INVALID_HANDLE_VALUE) {
             CloseHandle(output.handle);
             output.handle = INVALID_HANDLE_VALUE;

@@ -1,0 +1,101 @@
+#include "platform/file_names.h"
+#include "platform/file_place.h"
+#include "platform/win32_files.h"
+
+#include <cwctype>
+#include <io.h>
+
+namespace {
+
+/// Upper case, as Windows compares names.
+std::string folded(const std::wstring &name)
+{
+    std::wstring upper = name;
+    for (wchar_t &c : upper)
+        c = static_cast<wchar_t>(std::towupper(c));
+    return Utf8Of(upper);
+}
+
+/// Fills in the file that handle is.
+void setFile(FilePlace &place, HANDLE handle)
+{
+    const DWORD type = GetFileType(handle);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (type == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info)) {
+        const FileId id = IdOf(info);
+        place.exists = true;
+        place.device = id.device;
+        place.inode = id.inode;
+    } else if (type == FILE_TYPE_CHAR) {
+        place.exists = true;
+        place.characterDevice = true;
+    }
+}
+
+HANDLE openForInfo(const std::wstring &path, bool followLastLink)
+{
+    return CreateFileW(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (followLastLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+} // namespace
+
+FilePlace PlaceOf(const std::string &path, bool followLastLink)
+{
+    FilePlace place;
+    const std::wstring full = SystemPath(path);
+    if (const HANDLE handle = openForInfo(full, followLastLink); handle != INVALID_HANDLE_VALUE) {
+        setFile(place, handle);
+        CloseHandle(handle);
+    }
+    if (place.characterDevice) { // NUL, CON: one device whatever the name
+        place.lexical = folded(full);
+        return place;
+    }
+    const std::wstring::size_type slash = full.find_last_of(L"\\/");
+    place.name = folded(full.substr(slash + 1));
+    if (const HANDLE folder = openForInfo(full.substr(0, slash), true);
+        folder != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(folder, &info) &&
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            const FileId id = IdOf(info);
+            place.folderFound = true;
+            place.folderDevice = id.device;
+            place.folderInode = id.inode;
+        }
+        CloseHandle(folder);
+    }
+    if (!place.folderFound)
+        place.lexical = folded(full);
+    return place;
+}
+
+FilePlace PlaceOfDescriptor(int fd)
+{
+    FilePlace place;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE)
+        setFile(place, handle);
+    return place;
+}
+
+bool SamePlace(const FilePlace &a, const FilePlace &b)
+{
+    if (a.characterDevice || b.characterDevice)
+        return a.characterDevice && b.characterDevice && a.lexical == b.lexical;
+    if (a.exists || b.exists)
+        return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+    if (a.folderFound != b.folderFound)
+        return false;
+    if (!a.folderFound)
+        return a.lexical == b.lexical;
+    return a.folderDevice == b.folderDevice && a.folderInode == b.folderInode && a.name == b.name;
+}
+
+bool SamePlace(const std::string &a, const std::string &b)
+{
+    return SamePlace(PlaceOf(a), PlaceOf(b));
+}
