@@ -59,7 +59,7 @@ struct ExportSet
 };
 
 /// NAME.dat of the example set (examples/scene.*) as the core converts it with the default
-/// settings. Leaves the store holding that conversion.
+/// settings (10 extra glyphs of an extra font of zeros, no fit).
 Bytes ExampleDat();
 
 /// A glyph made from a number: eight different bytes for every n below 2^32.

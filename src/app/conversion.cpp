@@ -6,36 +6,32 @@
 #include "preview/screen_previews.h"
 
 #include <algorithm>
+#include <utility>
 
-ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
-                                  std::optional<int> fitTarget, TCanvas &outputPreview,
-                                  const std::string &extraFontPath)
+ConversionResult ConvertLoadedSet(const std::string &pickedName, const ConversionOptions &options,
+                                  TCanvas &outputPreview, const std::string &extraFontPath)
 {
     ConversionResult result;
-    result.extraGlyphs = extraGlyphs;
+    result.extraGlyphs = options.extraGlyphs;
     result.palette = Store.Palette;
     result.drawn = Store.InputCharsets;
-    // The conversion reads the input charsets from the store: the fitted picture stands in
-    // for the drawing while it runs, and the drawing is put back afterwards.
-    if (fitTarget) {
-        result.fitTarget = fitTarget;
-        result.fit = FitFont(result.drawn, *fitTarget);
-        Store.InputCharsets = result.fit->font;
-    }
+    if (options.fit)
+        result.fitTarget = options.fit->target;
+    SetConversion conversion = ConvertSet(StoredSet(), Store.ExtraFont, options);
 
-    BuildCharsets();
+    // The window's steps, in their order, over the same code: they leave the same charsets,
+    // codes and bytes in the store as the conversion has, draw the picture as built and write
+    // NAME.dat from the store. A fitted picture is built from the fit's font.
+    BuildCharsets(conversion.fit ? conversion.fit->font : Store.InputCharsets);
     DrawOutputScreen(outputPreview);
-    FinishCharsets(extraGlyphs);
+    FinishCharsets(options.extraGlyphs);
     result.writeError = WriteOutputFile(pickedName, extraFontPath);
     result.outputPath = Store.OutputBaseName + ".dat";
-    std::copy(Store.UsedCount.begin(), Store.UsedCount.end(), result.used.begin());
-    Store.InputCharsets = result.drawn;
 
-    // The file's bytes as the writer assembled them in the store.
-    result.dat = OutputFileContent();
-
-    result.changes = CompareWithOutput(result.drawn, result.fit ? result.fit->font : result.drawn,
-                                       result.dat, extraGlyphs);
+    std::copy(conversion.used.begin(), conversion.used.end(), result.used.begin());
+    result.fit = std::move(conversion.fit);
+    result.dat = conversion.dat;
+    result.changes = conversion.changes;
     return result;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/glyph_fit.h"
-#include "core/output_changes.h"
+#include "core/set_conversion.h"
 #include "platform/colour.h"
 
 #include <array>
@@ -26,15 +25,15 @@ struct ConversionResult
     OutputChanges changes;                          // what NAME.dat shows against the drawing
 };
 
-/// Converts the loaded set the way the conversion button does: builds the output charsets,
-/// draws the output preview on outputPreview, completes the charsets with extraGlyphs extra
-/// glyphs and writes NAME.dat named after pickedName. With a fit target, the picture is first
-/// fitted to that many glyphs a band, and the fitted picture is converted; the store keeps the
-/// drawing. The set must be complete. NAME.dat is never written over the set's own files, nor
-/// over the extra font at extraFontPath (the one whose glyphs are in the store; empty: none).
-ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
-                                  std::optional<int> fitTarget, TCanvas &outputPreview,
-                                  const std::string &extraFontPath);
+/// Converts the loaded set the way the conversion button does: converts it (ConvertSet), then
+/// runs the store's steps over the same code: builds the output charsets, draws the output
+/// preview on outputPreview, completes the charsets with the extra glyphs and writes NAME.dat
+/// named after pickedName. With fit options, the picture is first fitted, and the fitted
+/// picture is converted; the store's input charsets keep the drawing. The set must be
+/// complete. NAME.dat is never written over the set's own files, nor over the extra font at
+/// extraFontPath (the one whose glyphs are in the store; empty: none).
+ConversionResult ConvertLoadedSet(const std::string &pickedName, const ConversionOptions &options,
+                                  TCanvas &outputPreview, const std::string &extraFontPath);
 
 /// The screen code (slot and bit 7) that NAME.dat holds for screen index p (0-959).
 inline std::uint8_t ScreenCodeOf(const ConversionResult &result, int p)

@@ -525,12 +525,13 @@ void TForm1::BitBtn3Click()
     }
     const int extraGlyphs = Label6->text().toInt();
     const int limit = Label1->text().toInt();
-    const std::optional<int> fitTarget =
-        CheckBox2->isChecked() ? std::optional(FitTarget(limit, extraGlyphs)) : std::nullopt;
+    ConversionOptions options;
+    options.extraGlyphs = extraGlyphs;
+    if (CheckBox2->isChecked())
+        options.fit = FitOptions{FitTarget(limit, extraGlyphs)};
     // The extra font whose glyphs the store holds is as much an input as the set's files.
-    ConversionResult result =
-        ConvertLoadedSet(LocalPath(OpenDialog1.FileName), extraGlyphs, fitTarget, Image2->Canvas(),
-                         LocalPath(loadedExtraFont_));
+    ConversionResult result = ConvertLoadedSet(LocalPath(OpenDialog1.FileName), options,
+                                               Image2->Canvas(), LocalPath(loadedExtraFont_));
     Image2->update();
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const auto index = static_cast<std::size_t>(k);

@@ -4,10 +4,10 @@
 #include "cli/position_lists.h"
 #include "cli/report_file.h"
 #include "cli/run_report.h"
-#include "cli/set_conversion.h"
 #include "cli/set_outputs.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
+#include "core/set_conversion.h"
 #include "core/work_store.h"
 #include "platform/canvas.h"
 #include "platform/message_dlg.h"
@@ -78,13 +78,13 @@ std::string previewError(const std::string &path, const std::string &reason)
     return "Cannot write the preview file \"" + path + "\": " + reason + ".";
 }
 
-/// The output picture as the window's output preview shows it in its start colours, as PNG:
-/// the charsets and screen in the store, as NAME.dat has them.
-std::string encodePreview(std::vector<std::uint8_t> &png)
+/// The picture that NAME.dat shows, in the start colours of the window's output preview, as
+/// PNG.
+std::string encodePreview(const SetConversion &conversion, std::vector<std::uint8_t> &png)
 {
     Store.Palette = {clBlue, clBlack, clWhite, clRed};
     TCanvas canvas(256, 240);
-    DrawOutputScreen(canvas);
+    DrawOutputFile(canvas, conversion.dat);
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
 }
 
@@ -308,14 +308,15 @@ int convertSet(Run &run, const std::string &file)
         run.inputs.insert(run.inputs.end(), set.files.begin(), set.files.begin() + set.fileCount);
 
     // Compute every file of the set, then write them.
-    std::optional<int> fitTarget;
+    ConversionOptions conversionOptions;
+    conversionOptions.extraGlyphs = options.extraGlyphs;
     if (options.fit)
-        fitTarget = FitTarget(options.limit, options.extraGlyphs);
-    const SetConversion conversion = ConvertStoredSet(options.extraGlyphs, fitTarget);
+        conversionOptions.fit = FitOptions{FitTarget(options.limit, options.extraGlyphs)};
+    const SetConversion conversion = ConvertSet(StoredSet(), Store.ExtraFont, conversionOptions);
     converted = &conversion;
     SetFiles files;
     if (!outputs.preview.empty()) {
-        if (const std::string problem = encodePreview(files.preview); !problem.empty())
+        if (const std::string problem = encodePreview(conversion, files.preview); !problem.empty())
             return finish(ExitFailed, previewError(outputs.preview, problem));
     }
     if (options.fittedSet) {
