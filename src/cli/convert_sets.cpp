@@ -1,9 +1,9 @@
 #include "cli/convert_sets.h"
 
 #include "cli/png_writer.h"
-#include "cli/position_lists.h"
 #include "cli/report_file.h"
 #include "cli/run_report.h"
+#include "cli/set_messages.h"
 #include "cli/set_outputs.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
@@ -66,11 +66,6 @@ std::string messageLine(const MessageRequest &message)
     if (!message.context.reason.empty())
         line += " (" + message.context.reason + ")";
     return line;
-}
-
-std::string charsetName(int k)
-{
-    return "charset 0" + std::to_string(k);
 }
 
 std::string previewError(const std::string &path, const std::string &reason)
@@ -138,65 +133,14 @@ struct Run
     std::vector<FileId> inputs;  // every file that the run read
 };
 
-/// The glyph counts line: "PATH: used a b c d (limit L)", and with fitting what it changed.
-std::string countsLine(const std::string &name, const SetConversion &conversion, int limit)
-{
-    std::string line = name + ": used";
-    for (const int used : conversion.used)
-        line += " " + std::to_string(used);
-    line += " (limit " + std::to_string(limit) + ")";
-    if (conversion.fit) {
-        line += ", fitted from";
-        for (const int distinct : conversion.distinct)
-            line += " " + std::to_string(distinct);
-        line += ": " + std::to_string(conversion.changes.changedPixels) + " pixels changed";
-    }
-    return line + "\n";
-}
-
-/// Warns about every charset over the limit (with the positions that show a nearest glyph) and
-/// every one whose visible positions show extra glyphs. Returns whether it warned.
+/// Adds the warnings about a converted set. Returns whether there were any.
 bool warn(Run &run, const std::string &name, const SetConversion &conversion)
 {
-    const int limit = run.options.limit;
-    const int firstExtra = FirstExtraSlot(run.options.extraGlyphs);
-    bool warned = false;
-    for (int k = 0; k < OutputCharsetCount; ++k) {
-        const int used = conversion.used[static_cast<std::size_t>(k)];
-        // A band within the limit whose glyphs stay below the extra glyphs shows its picture.
-        if (used <= limit && used <= firstExtra)
-            continue;
-        const BandPositionLists lists = ListChangedPositions(conversion.changes, k);
-        std::string head = "warning: ";
-        head += name;
-        head += ": ";
-        head += charsetName(k);
-        head += " uses ";
-        head += std::to_string(used);
-        head += " glyphs";
-        if (used > limit) {
-            std::string warning = head;
-            warning += ", more than the limit of ";
-            warning += std::to_string(limit);
-            if (!lists.nearest.empty()) {
-                warning += "; it has only 128 slots, so these positions (row,column) show the "
-                           "nearest stored glyph:";
-                warning += lists.nearest;
-            }
-            run.errors.add(warning);
-            warned = true;
-        }
-        if (!lists.overwritten.empty()) {
-            head += firstExtra == ExtraSlotsEnd - 1
-                        ? ", but slot 95 holds the extra glyph"
-                        : ", but slots " + std::to_string(firstExtra) + "-95 hold the extra glyphs";
-            head += ", so these positions (row,column) show an extra glyph:";
-            head += lists.overwritten;
-            run.errors.add(head);
-            warned = true;
-        }
-    }
-    return warned;
+    const std::vector<std::string> warnings =
+        SetWarnings(name, conversion, run.options.limit, run.options.extraGlyphs);
+    for (const std::string &warning : warnings)
+        run.errors.add(warning);
+    return !warnings.empty();
 }
 
 /// Everything that one set writes besides NAME.dat, computed before any of it is written.
@@ -282,10 +226,9 @@ void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
 
 /// Converts the set that file belongs to; nothing of it is written unless all of it can be.
 /// Returns its exit status.
-int convertSet(Run &run, const std::string &file)
+int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
 {
     const Options &options = run.options;
-    const SetOutputs outputs = OutputsOf(file, options);
     const SetConversion *converted = nullptr;
     const auto finish = [&](int status, const std::string &problem = {}) {
         if (!problem.empty())
@@ -338,7 +281,7 @@ int convertSet(Run &run, const std::string &file)
                       writeError(outputs, written));
 
     if (!options.quiet) {
-        const std::string counts = countsLine(outputs.datName, conversion, options.limit);
+        const std::string counts = CountsLine(outputs.datName, conversion, options.limit);
         if (run.countsToStandardError)
             run.errors.addPlain(counts);
         else
@@ -348,20 +291,21 @@ int convertSet(Run &run, const std::string &file)
 }
 
 /// Every FILE in the report, not converted because the extra font could not be read.
-void reportUnconverted(Run &run)
+void reportUnconverted(Run &run, const std::vector<SetOutputs> &outputs)
 {
     const std::string error = "not converted: the extra font could not be read: " + run.lastMessage;
-    for (const std::string &file : run.options.files)
-        reportSet(run, file, OutputsOf(file, run.options), nullptr, error);
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        reportSet(run, run.options.files[i], outputs[i], nullptr, error);
 }
 
 } // namespace
 
 int ConvertSets(const Options &options)
 {
+    const std::vector<SetOutputs> outputs = OutputsOfEveryFile(options);
     ErrorText usage;
     if (!options.report.empty()) {
-        if (const FileResult place = CheckReportPlace(options); !place.ok()) {
+        if (const FileResult place = CheckReportPlace(options, outputs); !place.ok()) {
             usage.add(ReportFileError(place));
             usage.flush();
             return ExitUsage;
@@ -389,13 +333,14 @@ int ConvertSets(const Options &options)
     // Without its extra font every set would get the wrong extra glyphs.
     int status = extraFont.ok() ? ExitConverted : ExitFailed;
     if (status != ExitConverted && run.report != nullptr)
-        reportUnconverted(run);
+        reportUnconverted(run, outputs);
     bool failed = false;
     bool refused = false;
     bool overLimit = false;
     for (std::size_t i = 0; status == ExitConverted && i < options.files.size(); ++i) {
         const std::string &file = options.files[i];
-        int setStatus = StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(run, file);
+        int setStatus =
+            StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(run, file, outputs[i]);
         if (setStatus > 128) {
             run.errors.add(
                 std::string("stopped by ") + signalName(setStatus - 128) + "; " + file +

@@ -51,14 +51,13 @@ std::vector<FileId> runInputs(const Options &options)
 
 } // namespace
 
-FileResult CheckReportPlace(const Options &options)
+FileResult CheckReportPlace(const Options &options, const std::vector<SetOutputs> &outputs)
 {
     if (options.reportToStandardOutput())
         return {};
-    for (const std::string &file : options.files) {
-        const SetOutputs outputs = OutputsOf(file, options);
-        for (const std::string &output : {outputs.dat, outputs.preview, outputs.fittedSet[0],
-                                          outputs.fittedSet[1], outputs.fittedSet[2]}) {
+    for (const SetOutputs &set : outputs) {
+        for (const std::string &output :
+             {set.dat, set.preview, set.fittedSet[0], set.fittedSet[1], set.fittedSet[2]}) {
             if (!output.empty() && output != "-" && samePlace(options.report, output))
                 return Failure(options.report, ErrorWrittenTwice);
         }

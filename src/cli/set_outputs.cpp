@@ -31,3 +31,11 @@ SetOutputs OutputsOf(const std::string &file, const Options &options)
     }
     return outputs;
 }
+
+std::vector<SetOutputs> OutputsOfEveryFile(const Options &options)
+{
+    std::vector<SetOutputs> outputs;
+    for (const std::string &file : options.files)
+        outputs.push_back(OutputsOf(file, options));
+    return outputs;
+}

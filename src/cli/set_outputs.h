@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 /// The files that converting one FILE writes.
 struct SetOutputs
@@ -17,3 +18,6 @@ struct SetOutputs
 };
 
 SetOutputs OutputsOf(const std::string &file, const Options &options);
+
+/// The outputs of every FILE of options, in their order: worked out once for the run.
+std::vector<SetOutputs> OutputsOfEveryFile(const Options &options);
