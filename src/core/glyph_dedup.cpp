@@ -134,11 +134,3 @@ UsedCounts BuildCharsets(const FontBytes &font)
         Store.FoundSlot = lastFound;
     return used;
 }
-
-bool TookNearestGlyph(int p)
-{
-    const int k = BandOf(p / ScreenColumns);
-    const int slot = Store.OutputScreen[static_cast<std::size_t>(p)] & 0x7F;
-    return GlyphWord(&Store.InputCharsets[static_cast<std::size_t>(PositionGlyphOffset(p))]) !=
-           GlyphWord(&Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, slot))]);
-}

@@ -42,7 +42,3 @@ BuiltCharsets BuildOutputCharsets(const FontBytes &font);
 /// as a pass of FindGlyph over every position leaves them. Every call starts from empty
 /// charsets, so a second call leaves the same.
 UsedCounts BuildCharsets(const FontBytes &font = Store.InputCharsets);
-
-/// After BuildCharsets: whether the glyph shown at screen index p (0-1023) differs from the
-/// input glyph at that place, that is, the position had to take a nearest glyph.
-bool TookNearestGlyph(int p);

@@ -49,6 +49,12 @@ struct GlyphMerge
     int pixels = 0;    // pixels changed on the visible screen: positions x distance
 };
 
+/// How to fit a picture: a struct, so that ways of fitting can be added beside the target.
+struct FitOptions
+{
+    int target = 1; // glyphs a band may keep, 1-128
+};
+
 struct BandFit
 {
     int distinct = 0;               // distinct glyphs of the band before fitting

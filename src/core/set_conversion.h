@@ -24,12 +24,6 @@ struct ExportSetBytes
 /// The set loaded in the store.
 ExportSetBytes StoredSet();
 
-/// How to fit a picture before it is converted.
-struct FitOptions
-{
-    int target = 1; // the most glyphs a band keeps (1-128); see FitTarget
-};
-
 struct ConversionOptions
 {
     int extraGlyphs = 10;          // placed just below slot 96 of every output charset
