@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "test_support.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +128,41 @@ TEST_F(LoadInputSetTest, ExtraFontOfAnyNameIsReadWhenItHasExactly1024Bytes)
     EXPECT_EQ(StoreBytes(Store.ExtraFont), font);
     EXPECT_FALSE(Store.FontLoaded) << "an extra font is no font of a set";
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LoadInputSetTest, TheReadersSayWhatTheLoadersShowInTheirBox)
+{
+    WriteBytes(dir / "set.FNT", Bytes(8192));
+    WriteBytes(dir / "set.SCR", Bytes(959));
+    WriteBytes(dir / "extra.fnt", Bytes(1025));
+    const struct
+    {
+        const char *what;
+        std::function<LoadResult()> read, load;
+    } cases[] = {
+        {"a short screen file", [&] { return ReadInputSet(dir / "set.FNT", {}, {}); },
+         [&] { return LoadInputSet(dir / "set.FNT", {}, {}); }},
+        {"a long extra font", [&] { return ReadExtraFont(dir / "extra.fnt", {}); },
+         [&] { return LoadExtraFont(dir / "extra.fnt", {}); }},
+        {"a missing set", [&] { return ReadInputSet(dir / "none.COL", {}, {}); },
+         [&] { return LoadInputSet(dir / "none.COL", {}, {}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const LoadResult read = c.read();
+        EXPECT_TRUE(messages.empty());
+        const LoadResult loaded = c.load();
+        ASSERT_FALSE(read.ok());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, read.errorText);
+        EXPECT_EQ(messages[0].context.path, read.status.path);
+        EXPECT_EQ(messages[0].context.reason, read.status.reason);
+        EXPECT_EQ(LoadMessage(read),
+                  read.status.path + ": " + read.errorText + " (" + read.status.reason + ")");
+        EXPECT_EQ(loaded.status.path, read.status.path);
+        EXPECT_FALSE(Store.FontLoaded || Store.ScreenLoaded || Store.ColoursLoaded);
+    }
 }
 
 TEST(FilesOnHandles, OpenMeasureReadAndCloseARegularFileOnly)

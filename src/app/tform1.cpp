@@ -523,8 +523,8 @@ void TForm1::BitBtn3Click()
         MessageDlg(IncompleteSetError, mtError);
         return;
     }
-    const int extraGlyphs = Label6->text().toInt();
-    const int limit = Label1->text().toInt();
+    const int extraGlyphs = extraGlyphs_;
+    const int limit = limit_;
     ConversionOptions options;
     options.extraGlyphs = extraGlyphs;
     if (CheckBox2->isChecked())
@@ -579,12 +579,14 @@ void TForm1::ColorBox4Change()
 
 void TForm1::UpDown1Click()
 {
-    SetNumber(Label1, UpDown1->Position());
+    limit_ = UpDown1->Position();
+    SetNumber(Label1, limit_);
 }
 
 void TForm1::UpDown2Click()
 {
-    SetNumber(Label6, UpDown2->Position());
+    extraGlyphs_ = UpDown2->Position();
+    SetNumber(Label6, extraGlyphs_);
 }
 
 void TForm1::CheckBox1Click()

@@ -10,7 +10,6 @@
 #include "core/set_conversion.h"
 #include "core/work_store.h"
 #include "platform/canvas.h"
-#include "platform/message_dlg.h"
 #include "platform/safe_write.h"
 #include "platform/stop_signals.h"
 #include "preview/screen_previews.h"
@@ -57,16 +56,6 @@ public:
 private:
     std::string text_;
 };
-
-/// An error box of the loaders as "PATH: TEXT (REASON)".
-std::string messageLine(const MessageRequest &message)
-{
-    std::string line = message.context.path.empty() ? "" : message.context.path + ": ";
-    line += message.text;
-    if (!message.context.reason.empty())
-        line += " (" + message.context.reason + ")";
-    return line;
-}
 
 std::string previewError(const std::string &path, const std::string &reason)
 {
@@ -128,7 +117,6 @@ struct Run
     const LoadResult &extraFont;
     bool countsToStandardError = false;
     ErrorText errors;
-    std::string lastMessage;     // the last error box of the loaders
     RunReport *report = nullptr; // with --report
     std::vector<FileId> inputs;  // every file that the run read
 };
@@ -239,12 +227,13 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
         return status;
     };
 
-    run.lastMessage.clear();
-    const LoadResult set = LoadInputSet(file, {}, {});
+    const LoadResult set = ReadInputSet(file, {}, {});
     if (!set.ok()) {
-        run.errors.flush(); // the message is there already
+        const std::string message = LoadMessage(set);
+        run.errors.add(message);
+        run.errors.flush();
         if (run.report != nullptr)
-            reportSet(run, file, outputs, nullptr, run.lastMessage);
+            reportSet(run, file, outputs, nullptr, message);
         return ExitFailed;
     }
     if (run.report != nullptr)
@@ -291,9 +280,11 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
 }
 
 /// Every FILE in the report, not converted because the extra font could not be read.
-void reportUnconverted(Run &run, const std::vector<SetOutputs> &outputs)
+void reportUnconverted(Run &run, const std::vector<SetOutputs> &outputs,
+                       const std::string &extraFontMessage)
 {
-    const std::string error = "not converted: the extra font could not be read: " + run.lastMessage;
+    const std::string error =
+        "not converted: the extra font could not be read: " + extraFontMessage;
     for (std::size_t i = 0; i < outputs.size(); ++i)
         reportSet(run, run.options.files[i], outputs[i], nullptr, error);
 }
@@ -318,13 +309,10 @@ int ConvertSets(const Options &options)
     RunReport report;
     if (!options.report.empty())
         run.report = &report;
-    const MessageHandler previous = SetMessageHandler([&run](const MessageRequest &message) {
-        run.lastMessage = messageLine(message);
-        run.errors.add(run.lastMessage);
-    });
-
     if (!options.extraFont.empty()) {
-        extraFont = LoadExtraFont(options.extraFont, {});
+        extraFont = ReadExtraFont(options.extraFont, {});
+        if (!extraFont.ok())
+            run.errors.add(LoadMessage(extraFont));
         run.errors.flush();
         if (run.report != nullptr)
             run.inputs.insert(run.inputs.end(), extraFont.files.begin(),
@@ -333,7 +321,7 @@ int ConvertSets(const Options &options)
     // Without its extra font every set would get the wrong extra glyphs.
     int status = extraFont.ok() ? ExitConverted : ExitFailed;
     if (status != ExitConverted && run.report != nullptr)
-        reportUnconverted(run, outputs);
+        reportUnconverted(run, outputs, LoadMessage(extraFont));
     bool failed = false;
     bool refused = false;
     bool overLimit = false;
@@ -354,7 +342,6 @@ int ConvertSets(const Options &options)
         refused = refused || setStatus == ExitUsage;
         overLimit = overLimit || setStatus == ExitOverLimit;
     }
-    SetMessageHandler(previous);
 
     // The report of a run that was stopped is not written: the run did not finish.
     if (run.report != nullptr && status <= 1) {
