@@ -109,7 +109,101 @@ private:
     std::vector<double> values_;
 };
 
+/// A shade t along a ramp of pixel values: t = 0 is ramp[0], t = 1 ramp[1] and so on.
+struct Shade
+{
+    std::vector<std::uint8_t> ramp;
+    double t = 0;
+};
+
+/// Pixel values from shades, by the 4 x 4 Bayer matrix (ordered) or by error diffusion along
+/// each pixel's ramp, spread only to pixels of the same ramp (diffused).
+Pixels ditherShades(const std::vector<Shade> &shades, bool diffused)
+{
+    static constexpr std::array<int, 16> Bayer = {0, 8,  2, 10, 12, 4, 14, 6,
+                                                  3, 11, 1, 9,  15, 7, 13, 5};
+    std::vector<double> error(shades.size(), 0.0);
+    Pixels pixels{};
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const Shade &shade = shades[static_cast<std::size_t>(y * Width + x)];
+            const int top = static_cast<int>(shade.ramp.size()) - 1;
+            const double t = std::clamp(shade.t + error[static_cast<std::size_t>(y * Width + x)],
+                                        0.0, static_cast<double>(top));
+            int step = 0;
+            if (diffused) {
+                step = std::clamp(static_cast<int>(std::lround(t)), 0, top);
+                const double left = t - step;
+                const auto spread = [&](int dx, int dy, double share) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || nx >= Width || ny >= Height)
+                        return;
+                    const auto at = static_cast<std::size_t>(ny * Width + nx);
+                    if (shades[at].ramp == shade.ramp)
+                        error[at] += left * share;
+                };
+                spread(1, 0, 7.0 / 16);
+                spread(-1, 1, 3.0 / 16);
+                spread(0, 1, 5.0 / 16);
+                spread(1, 1, 1.0 / 16);
+            } else {
+                const double threshold = (Bayer[(y % 4) * 4 + x % 4] + 0.5) / 16.0;
+                const int base = std::min(top - 1, static_cast<int>(t));
+                step = base + (t - base > threshold ? 1 : 0);
+            }
+            pixels[y * Width + x] = shade.ramp[static_cast<std::size_t>(step)];
+        }
+    }
+    return pixels;
+}
+
+// Pixel values in the window's start colours.
+constexpr std::uint8_t Blue = 0, Black = 1, White = 2, Red = 3;
+
 } // namespace
+
+FontBytes DrawBall(bool diffused)
+{
+    std::vector<Shade> shades(Width * Height);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            Shade &shade = shades[static_cast<std::size_t>(y * Width + x)];
+            // Pixels are twice as wide as high.
+            const double dx = (x - 60.0) * 2.0 / 90.0;
+            const double dy = (y - 110.0) / 90.0;
+            const double r2 = dx * dx + dy * dy;
+            if (r2 < 1.0) {
+                // A red ball lit from the upper left: black in its shadow, white at its
+                // highlight.
+                const double dz = std::sqrt(1.0 - r2);
+                const double light = std::max(0.0, (-0.5 * dx - 0.6 * dy + 0.62 * dz));
+                shade = {{Black, Red, White}, 0.2 + 1.9 * std::pow(light, 1.6)};
+            } else if (y < 200) {
+                shade = {{Black, Blue}, 1.0 - y / 220.0}; // the sky, darker below
+            } else {
+                // A floor of grey from the white and black, lighter towards the front.
+                shade = {{Black, White}, 0.15 + 0.6 * (y - 200) / 56.0 + 0.1 * std::sin(x / 6.0)};
+            }
+        }
+    }
+    return toFont(ditherShades(shades, diffused));
+}
+
+FontBytes DrawDrapery(std::uint64_t seed)
+{
+    Mixer mixer(seed);
+    const ValueNoise folds(mixer, 48), grain(mixer, 6);
+    std::vector<Shade> shades(Width * Height);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            // Folds of red and white cloth falling down the picture, deep in shadow between.
+            const double wave = std::sin(x / 7.0 + 3.0 * folds.at(x, y) + y / 40.0);
+            const double t = 1.0 + 0.9 * wave + 0.25 * (grain.at(x, y) - 0.5);
+            shades[static_cast<std::size_t>(y * Width + x)] = {{Black, Red, White}, t};
+        }
+    }
+    return toFont(ditherShades(shades, true));
+}
 
 FontBytes DrawGradient()
 {
@@ -195,6 +289,13 @@ std::vector<FitPicture> FourColourPictures()
         {"gradient", DrawGradient()}, {"noise-1", DrawNoise(1)},   {"noise-2", DrawNoise(2)},
         {"bricks-1", DrawBricks(1)},  {"bricks-2", DrawBricks(2)}, {"logo", DrawLogo()},
     };
+}
+
+std::vector<FitPicture> ShadedPictures()
+{
+    return {{"ball, ordered", DrawBall(false)},
+            {"ball, diffused", DrawBall(true)},
+            {"drapery", DrawDrapery(1)}};
 }
 
 FitPicture ExampleScene()

@@ -26,8 +26,18 @@ FontBytes DrawBricks(std::uint64_t seed);
 /// the edges.
 FontBytes DrawLogo();
 
+/// Drawn in the window's start colours (0 blue, 1 black, 2 white, 3 red), shaded as an
+/// artist dithers: a red ball lit from the side, shaded from black through red to white, over
+/// a sky from blue to black and a grey floor; in ordered dithering or in error diffusion.
+FontBytes DrawBall(bool diffused);
+/// Folds of red and white cloth with black shadows in error diffusion, like a robe.
+FontBytes DrawDrapery(std::uint64_t seed);
+
 /// The pictures above (two seeds of the noise and the bricks), each with its name.
 std::vector<FitPicture> FourColourPictures();
+
+/// The shaded pictures in display colours: the ball in both ditherings and the drapery.
+std::vector<FitPicture> ShadedPictures();
 
 /// The font file of examples/scene, read from EXAMPLES_DIR. Empty name when it cannot be read.
 FitPicture ExampleScene();

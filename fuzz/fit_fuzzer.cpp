@@ -1,7 +1,7 @@
-// Fits an arbitrary font into the budget of a limit and a number of extra glyphs, converts the
-// fitted font and compares the result with the drawing. Checks that every band keeps at most
-// the target of its own glyphs, that a band within the target is left as it is, that the merges
-// account for every changed pixel, and that NAME.dat shows the fitted picture.
+// Fits an arbitrary font into the budget of a limit and a number of extra glyphs, by pixels and
+// by look, converts each fitted font and compares the result with the drawing. Checks that every
+// band keeps at most the target of its own glyphs, that a band within the target is left as it is,
+// that the merges account for every changed pixel, and that NAME.dat shows the fitted picture.
 //
 // Input: the limit (byte 0, 1-128), the number of extra glyphs (byte 1, 0-128), the size of a
 // pool of glyphs (byte 2, 1-256); then the pool's glyphs, 8 bytes each, and one byte per screen
@@ -67,7 +67,10 @@ FUZZ_UNCOVERED void CheckBand(const FontBytes &drawn, const FitResult &fit, int 
             changed += DifferingPixels(GlyphAt(fit.font, p), GlyphAt(drawn, p));
     }
     FUZZ_CHECK(band.changedPixels == changed);
-    FUZZ_CHECK(band.lowerBound <= changed);
+    FUZZ_CHECK(band.lowerBound <= band.cost);
+    FUZZ_CHECK(band.proven == (band.lowerBound == band.cost));
+    if (fit.options.metric == FitMetric::Pixels)
+        FUZZ_CHECK(band.cost == changed);
 
     // Every position of a merged glyph shows the glyph it went into (a glyph of other bands too
     // is a glyph of its own there).
@@ -148,13 +151,15 @@ extern "C" FUZZ_UNCOVERED int LLVMFuzzerTestOneInput(const std::uint8_t *data, s
     FUZZ_CHECK(target == 1 || target <= FirstExtraSlot(extra));
     FUZZ_CHECK(target == 1 || target == limit || target == FirstExtraSlot(extra));
     FUZZ_CHECK(target > 1 || limit == 1 || FirstExtraSlot(extra) <= 1);
-    const FitResult fit = FitFont(drawn, target);
-    int changed = 0;
-    for (int k = 0; k < BandCount; ++k) {
-        CheckBand(drawn, fit, k, target);
-        changed += fit.bands[static_cast<std::size_t>(k)].changedPixels;
+    for (const FitMetric metric : {FitMetric::Pixels, FitMetric::Look}) {
+        const FitResult fit = FitFont(drawn, {.target = target, .metric = metric});
+        int changed = 0;
+        for (int k = 0; k < BandCount; ++k) {
+            CheckBand(drawn, fit, k, target);
+            changed += fit.bands[static_cast<std::size_t>(k)].changedPixels;
+        }
+        FUZZ_CHECK(fit.changedPixels == changed);
+        CheckConversion(drawn, fit, extra);
     }
-    FUZZ_CHECK(fit.changedPixels == changed);
-    CheckConversion(drawn, fit, extra);
     return 0;
 }

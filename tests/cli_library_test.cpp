@@ -186,9 +186,23 @@ TEST(CliOutputs, EachSetsOutputsFollowTheOptions)
 TEST(CliReport, TheReportHoldsEachSetConvertedOrNot)
 {
     const SetConversion fitted = Converted({200, 40, 1, 100}, 10, FitOptions{60});
+    const auto entry = [](const char *input, std::optional<std::string> error,
+                          const SetConversion *conversion) {
+        SetReport set;
+        set.input = input;
+        set.output = "out.dat";
+        set.error = std::move(error);
+        set.limit = 70;
+        set.extra = 10;
+        set.target = 60;
+        set.fitted = true;
+        set.fit = FitOptions{60};
+        set.conversion = conversion;
+        return set;
+    };
     RunReport report;
-    report.add({"a.SCR", "a.dat", std::nullopt, 70, 10, 60, true, &fitted});
-    report.add({"b.SCR", "b.dat", std::string("cannot read"), 70, 10, 60, true, nullptr});
+    report.add(entry("a.SCR", std::nullopt, &fitted));
+    report.add(entry("b.SCR", "cannot read", nullptr));
     const std::string text = report.text();
     ASSERT_TRUE(text.ends_with("}\n"));
     const auto document = nlohmann::json::parse(text);

@@ -93,14 +93,18 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
     const QImage inputBefore = form.control<TImage>("Image1")->Picture();
     for (int i = 0; i < 4; ++i)
         form.control<TUpDown>("UpDown1")->ClickUp(); // a limit of 90; the extra glyphs leave 86
+    EXPECT_FALSE(checkBox("CheckBox4")->isEnabled()) << "by pixels is a choice of the fit";
     checkBox("CheckBox2")->click();
+    EXPECT_TRUE(checkBox("CheckBox4")->isEnabled());
     button("BitBtn3")->click();
     ASSERT_TRUE(messages.empty());
 
-    // What the window wrote is the conversion of the picture fitted to 86 glyphs a band.
+    // What the window wrote is the conversion of the picture fitted by look, in the colours of
+    // the colour boxes, to 86 glyphs a band.
     FontBytes font;
     std::copy(drawn.font.begin(), drawn.font.end(), font.begin());
-    const FitResult fit = FitFont(font, FitTarget(90, 10));
+    const FitResult fit =
+        FitFont(font, {.target = FitTarget(90, 10), .colours = {clBlue, clBlack, clWhite, clRed}});
     ASSERT_EQ(FitTarget(90, 10), 86);
     ExportSet fitted = drawn;
     std::copy(fit.font.begin(), fit.font.end(), fitted.font.begin());
@@ -113,11 +117,23 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
     EXPECT_TRUE(std::equal(drawn.font.begin(), drawn.font.end(), Store.InputCharsets.begin()))
         << "the store keeps the drawing";
     EXPECT_EQ(form.control<TImage>("Image1")->Picture(), inputBefore);
-    EXPECT_TRUE(status().contains(QStringLiteral("fitted to 86 glyphs a charset")));
+    EXPECT_TRUE(status().contains(QStringLiteral("fitted by look to 86 glyphs a charset, ")));
     EXPECT_TRUE(status().contains(
         QStringLiteral("%1 pixels differ from the picture: ").arg(fit.changedPixels)))
         << status().toStdString();
     EXPECT_TRUE(status().contains(QStringLiteral("positions merged")));
+
+    // By pixels: the fit of the fewest changed pixels.
+    checkBox("CheckBox4")->click();
+    button("BitBtn3")->click();
+    const FitResult byPixels = FitFont(font, {.target = 86, .metric = FitMetric::Pixels});
+    ASSERT_NE(byPixels.font, fit.font);
+    std::copy(byPixels.font.begin(), byPixels.font.end(), fitted.font.begin());
+    fitted.write(dir / "fitted");
+    EXPECT_EQ(ReadBytes(dir / "pic.dat"), Trelk2dat(dir / "fitted", 10));
+    EXPECT_TRUE(status().contains(QStringLiteral("fitted by pixels to 86 glyphs a charset, ")))
+        << status().toStdString();
+    checkBox("CheckBox4")->click();
 
     // Unticked, the conversion is the plain one again.
     checkBox("CheckBox2")->click();

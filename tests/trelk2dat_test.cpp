@@ -562,6 +562,19 @@ TEST_F(Trelk2datTest, BadUsageConvertsNothing)
         {{"-q", "-n", "5"}, "no FILE given"},
         {{"SET", "-o"}, "option '-o' needs a value"},
         {{"SET", "--limit"}, "option '--limit' needs a value"},
+        {{"--fit", "--fit-metric", "colour", "SET"},
+         "the fit metric must be look or pixels, not 'colour'"},
+        {{"--fit-metric=pixels", "SET"}, "--fit-metric needs --fit"},
+        {{"--fit", "--fit-effort", "0", "SET"},
+         "the fit effort must be a whole number from 1 to 1000000, not '0'"},
+        {{"--fit", "--fit-effort=1000001", "SET"}, "not '1000001'"},
+        {{"--fit-effort", "5", "SET"}, "--fit-effort needs --fit"},
+        {{"--colours", "0000FF,000000,FFFFFF", "SET"},
+         "the colours must be four RRGGBB hexadecimal colours separated by commas, for pixel "
+         "values 0-3, not '0000FF,000000,FFFFFF'"},
+        {{"--colours=0000FF,000000,FFFFFF,FF00001", "SET"}, "not '0000FF,000000,FFFFFF,FF00001'"},
+        {{"--colours=#0000FF,000000,FFFFFF,FF000G", "SET"}, "not '#0000FF,000000,FFFFFF,FF000G'"},
+        {{"--colours=0000FF,,000000,FFFFFF,FF0000", "SET"}, "not '0000FF,,000000,FFFFFF,FF0000'"},
     };
     const std::string set = writeSet(RichSet(), "set", "one");
     const std::string other = writeSet(RichSet(), "set", "two");

@@ -8,6 +8,14 @@
 #include <algorithm>
 #include <utility>
 
+DisplayColours DisplayColoursOf(const std::array<TColor, 4> &palette)
+{
+    DisplayColours colours;
+    for (std::size_t v = 0; v < colours.size(); ++v)
+        colours[v] = ColorToRGB(palette[v]);
+    return colours;
+}
+
 ConversionResult ConvertLoadedSet(const std::string &pickedName, const ConversionOptions &options,
                                   TCanvas &outputPreview, const std::string &extraFontPath)
 {
@@ -17,7 +25,10 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
     result.drawn = Store.InputCharsets;
     if (options.fit)
         result.fitTarget = options.fit->target;
-    SetConversion conversion = ConvertSet(StoredSet(), Store.ExtraFont, options);
+    // The look of what NAME.dat shows is told in the colours of the output preview.
+    ConversionOptions converting = options;
+    converting.colours = DisplayColoursOf(result.palette);
+    SetConversion conversion = ConvertSet(StoredSet(), Store.ExtraFont, converting);
 
     // The window's steps, in their order, over the same code: they leave the same charsets,
     // codes and bytes in the store as the conversion has, draw the picture as built and write
@@ -32,6 +43,10 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
     result.fit = std::move(conversion.fit);
     result.dat = conversion.dat;
     result.changes = conversion.changes;
+    if (result.changes.changedPixels > 0) {
+        for (const double band : conversion.lookDifference)
+            result.lookDifference += band;
+    }
     return result;
 }
 

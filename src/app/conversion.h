@@ -17,13 +17,17 @@ struct ConversionResult
     std::string writeError; // empty when NAME.dat was written
     std::array<int, OutputCharsetCount> used{};
     int extraGlyphs = 0;
-    std::array<TColor, 4> palette{}; // the colours of the output preview
-    FontBytes drawn{};               // the picture as loaded
-    std::optional<int> fitTarget;    // glyphs a band when it was fitted first
-    std::optional<FitResult> fit;
+    std::array<TColor, 4> palette{};                // the colours of the output preview
+    FontBytes drawn{};                              // the picture as loaded
+    std::optional<int> fitTarget;                   // glyphs a band when it was fitted first
+    std::optional<FitResult> fit;                   // and how, with how near the best fit it came
     std::array<std::uint8_t, OutputFileSize> dat{}; // NAME.dat as assembled
     OutputChanges changes;                          // what NAME.dat shows against the drawing
+    double lookDifference = 0; // of what NAME.dat shows, in the colours of the output preview
 };
+
+/// The colours of the palette as plain colour values, for the look.
+DisplayColours DisplayColoursOf(const std::array<TColor, 4> &palette);
 
 /// Converts the loaded set the way the conversion button does: converts it (ConvertSet), then
 /// runs the store's steps over the same code: builds the output charsets, draws the output

@@ -5,6 +5,7 @@
 #include "core/work_store.h"
 
 #include <QFileInfo>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -46,6 +47,35 @@ bool sameGlyph(const FontBytes &font, int p, int q)
                        &font[static_cast<std::size_t>(PositionGlyphOffset(q))], GlyphBytes) == 0;
 }
 
+/// "fitted by look to T glyphs a charset, optimal", or how far from the best fit it may be: in
+/// pixels, or for the look in per cent of the least that any fit could cost.
+QString fitText(const FitResult &fit)
+{
+    const bool byLook = fit.options.metric == FitMetric::Look;
+    QString text = QStringLiteral("fitted by %1 to %2 glyphs a charset, ")
+                       .arg(byLook ? QStringLiteral("look") : QStringLiteral("pixels"))
+                       .arg(fit.options.target);
+    bool proven = true;
+    double bound = 0;
+    for (const BandFit &band : fit.bands) {
+        proven = proven && band.proven;
+        bound += band.lowerBound;
+    }
+    if (proven)
+        return text + QStringLiteral("optimal");
+    const double gap = fit.gap();
+    if (!byLook) {
+        const auto pixels = std::llround(gap);
+        return text + QStringLiteral("at most %1 pixel%2 from optimal")
+                          .arg(pixels)
+                          .arg(pixels == 1 ? QString() : QStringLiteral("s"));
+    }
+    if (bound <= 0)
+        return text + QStringLiteral("at most %1 in look from optimal").arg(std::ceil(gap));
+    return text + QStringLiteral("at most %1 % from optimal")
+                      .arg(std::ceil(gap / bound * 1000.0) / 10.0, 0, 'f', 1);
+}
+
 } // namespace
 
 QString ConversionStatus(const ConversionResult &result)
@@ -60,8 +90,8 @@ QString ConversionStatus(const ConversionResult &result)
                        .arg(result.used[1])
                        .arg(result.used[2])
                        .arg(result.used[3]);
-    if (result.fitTarget)
-        text += Dot + QStringLiteral("fitted to %1 glyphs a charset").arg(*result.fitTarget);
+    if (result.fit)
+        text += Dot + fitText(*result.fit);
     const int pixels = result.changes.changedPixels;
     text += Dot + QStringLiteral("%1 pixel%2 differ%3 from the picture")
                       .arg(pixels)
@@ -82,6 +112,8 @@ QString ConversionStatus(const ConversionResult &result)
     }
     if (!why.isEmpty())
         text += QStringLiteral(": ") + why.join(QStringLiteral(", "));
+    if (result.lookDifference > 0)
+        text += Dot + QStringLiteral("look difference %1").arg(std::llround(result.lookDifference));
     return text;
 }
 

@@ -11,7 +11,8 @@ struct LoadResult;
 // pointer. Paths are shown as the file routines took them.
 
 /// After a conversion: "Saved PATH · used a b c d · N pixels differ from the picture" and why
-/// they differ, or why NAME.dat was not written.
+/// they differ, with how it was fitted and how near the best fit that came ("fitted by look
+/// to T glyphs a charset, optimal") and the look difference; or why NAME.dat was not written.
 QString ConversionStatus(const ConversionResult &result);
 
 /// After a load of the set picked as picked that failed as why says: what the previews and the

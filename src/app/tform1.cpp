@@ -235,11 +235,15 @@ void TForm1::createControls()
                              PlaceOf(Form1Control::CheckBox1), 13, clSilver);
 
     CheckBox2 = MakeCheckBox(this, NameOf(Form1Control::CheckBox2),
-                             QStringLiteral("Fit to the limit: merge the most similar glyphs"),
+                             QStringLiteral("Fit to the limit by look"),
                              PlaceOf(Form1Control::CheckBox2), 11, clWhite);
     CheckBox3 =
         MakeCheckBox(this, NameOf(Form1Control::CheckBox3), QStringLiteral("Show changed cells"),
                      PlaceOf(Form1Control::CheckBox3), 11, clWhite);
+    // Fitting by the fewest changed pixels instead: a choice of the fit, so only with it.
+    CheckBox4 = MakeCheckBox(this, NameOf(Form1Control::CheckBox4), QStringLiteral("by pixels"),
+                             PlaceOf(Form1Control::CheckBox4), 11, clWhite);
+    CheckBox4->setEnabled(false);
     for (const Form1Control area : {Form1Control::StaticText18, Form1Control::StaticText19}) {
         QLabel *label = caption(area, "", 11, true, clWhite);
         label->setWordWrap(true);
@@ -267,6 +271,7 @@ void TForm1::createControls()
 
     connect(LabeledEdit1, &QLineEdit::returnPressed, this, &TForm1::loadTypedSet);
     connect(CheckBox3, &QCheckBox::toggled, this, &TForm1::showChanges);
+    connect(CheckBox2, &QCheckBox::toggled, CheckBox4, &QWidget::setEnabled);
     connect(Image1, &TImage::MouseMove, this, &TForm1::showInputCell);
     connect(Image2, &TImage::MouseMove, this, &TForm1::showOutputCell);
     for (TImage *preview : {Image1, Image2})
@@ -276,10 +281,10 @@ void TForm1::createControls()
 void TForm1::setTabOrder()
 {
     QWidget *const order[] = {
-        LabeledEdit1,      BitBtn1,           BitBtn3,           ColorBox1,
-        ColorBox2,         ColorBox3,         ColorBox4,         viewerButtons_[0],
-        viewerButtons_[1], viewerButtons_[2], viewerButtons_[3], LabeledEdit4,
-        Button5,           CheckBox1,         CheckBox2,         CheckBox3};
+        LabeledEdit1,      BitBtn1,      BitBtn3,           ColorBox1,         ColorBox2,
+        ColorBox3,         ColorBox4,    viewerButtons_[0], viewerButtons_[1], viewerButtons_[2],
+        viewerButtons_[3], LabeledEdit4, Button5,           CheckBox1,         CheckBox2,
+        CheckBox4,         CheckBox3};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
     for (QWidget *focus : order) {
@@ -527,8 +532,12 @@ void TForm1::BitBtn3Click()
     const int limit = limit_;
     ConversionOptions options;
     options.extraGlyphs = extraGlyphs;
-    if (CheckBox2->isChecked())
-        options.fit = FitOptions{FitTarget(limit, extraGlyphs)};
+    if (CheckBox2->isChecked()) {
+        options.fit =
+            FitOptions{.target = FitTarget(limit, extraGlyphs),
+                       .metric = CheckBox4->isChecked() ? FitMetric::Pixels : FitMetric::Look,
+                       .colours = DisplayColoursOf(Store.Palette)};
+    }
     // The extra font whose glyphs the store holds is as much an input as the set's files.
     ConversionResult result = ConvertLoadedSet(LocalPath(OpenDialog1.FileName), options,
                                                Image2->Canvas(), LocalPath(loadedExtraFont_));

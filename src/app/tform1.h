@@ -140,6 +140,7 @@ private:
     // Additions to the design.
     QCheckBox *CheckBox2; // fit the picture to the limit before converting
     QCheckBox *CheckBox3; // outline the changed cells on the output preview
+    QCheckBox *CheckBox4; // fit by the fewest changed pixels rather than by look
     QLabel *StaticText18; // what the pointer is over in a preview
     QLabel *StaticText19; // the status line
 

@@ -49,8 +49,9 @@ constexpr ControlPlace Places[] = {
     {UpDown2, "UpDown2", 616, 418, 16, 24},
     {CheckBox1, "CheckBox1", 105, 368, 17, 17},
     // Free room of the designed area: right of the conversion button, and below the colours.
-    {CheckBox2, "CheckBox2", 704, 455, 310, 20},
+    {CheckBox2, "CheckBox2", 704, 455, 200, 20},
     {CheckBox3, "CheckBox3", 704, 479, 310, 20},
+    {CheckBox4, "CheckBox4", 908, 455, 106, 20},
     {StaticText18, "StaticText18", 8, 451, 300, 78},
     // Below the designed area.
     {StaticText19, "StaticText19", 8, 562, 1003, 40},

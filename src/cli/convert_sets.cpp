@@ -62,11 +62,11 @@ std::string previewError(const std::string &path, const std::string &reason)
     return "Cannot write the preview file \"" + path + "\": " + reason + ".";
 }
 
-/// The picture that NAME.dat shows, in the start colours of the window's output preview, as
-/// PNG.
-std::string encodePreview(const SetConversion &conversion, std::vector<std::uint8_t> &png)
+/// The picture that NAME.dat shows, in colours, as PNG.
+std::string encodePreview(const SetConversion &conversion, const DisplayColours &colours,
+                          std::vector<std::uint8_t> &png)
 {
-    Store.Palette = {clBlue, clBlack, clWhite, clRed};
+    Store.Palette = colours;
     TCanvas canvas(256, 240);
     DrawOutputFile(canvas, conversion.dat);
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
@@ -208,6 +208,7 @@ void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
     entry.extra = run.options.extraGlyphs;
     entry.target = FitTarget(run.options.limit, run.options.extraGlyphs);
     entry.fitted = run.options.fit;
+    entry.fit = run.options.fitOptions();
     entry.conversion = conversion;
     run.report->add(entry);
 }
@@ -242,13 +243,15 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
     // Compute every file of the set, then write them.
     ConversionOptions conversionOptions;
     conversionOptions.extraGlyphs = options.extraGlyphs;
+    conversionOptions.colours = options.colours;
     if (options.fit)
-        conversionOptions.fit = FitOptions{FitTarget(options.limit, options.extraGlyphs)};
+        conversionOptions.fit = options.fitOptions();
     const SetConversion conversion = ConvertSet(StoredSet(), Store.ExtraFont, conversionOptions);
     converted = &conversion;
     SetFiles files;
     if (!outputs.preview.empty()) {
-        if (const std::string problem = encodePreview(conversion, files.preview); !problem.empty())
+        if (const std::string problem = encodePreview(conversion, options.colours, files.preview);
+            !problem.empty())
             return finish(ExitFailed, previewError(outputs.preview, problem));
     }
     if (options.fittedSet) {

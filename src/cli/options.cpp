@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -40,6 +41,34 @@ std::string takePath(const std::string &value, std::string &path, const std::str
     return {};
 }
 
+/// Four colours as RRGGBB in hexadecimal (each may begin with #), separated by commas, or
+/// what is wrong with them.
+std::string takeColours(const std::string &value, DisplayColours &colours)
+{
+    DisplayColours taken{};
+    std::string_view rest = value;
+    for (std::size_t v = 0; v < taken.size(); ++v) {
+        const std::size_t comma = v + 1 < taken.size() ? rest.find(',') : rest.size();
+        std::string_view colour = rest.substr(0, comma);
+        if (colour.starts_with('#'))
+            colour.remove_prefix(1);
+        unsigned rgb = 0;
+        const char *end = colour.data() + colour.size();
+        if (comma == std::string_view::npos || colour.size() != 6 ||
+            colour.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos ||
+            std::from_chars(colour.data(), end, rgb, 16).ptr != end) {
+            return "the colours must be four RRGGBB hexadecimal colours separated by commas, "
+                   "for pixel values 0-3, not '" +
+                   value + "'";
+        }
+        taken[v] = RGB(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF),
+                       static_cast<int>(rgb & 0xFF));
+        rest = rest.substr(std::min(rest.size(), comma + 1));
+    }
+    colours = taken;
+    return {};
+}
+
 // The options, in the order in which --help lists them. An abbreviation of a long name that
 // fits more than one is ambiguous, unless it is one of the names in full.
 constexpr OptionEntry OptionTable[] = {
@@ -74,6 +103,31 @@ constexpr OptionEntry OptionTable[] = {
      [](Options &o, const std::string &, const std::string &) {
          o.fittedSet = true;
          return std::string();
+     }},
+    {"fit-metric", 0, true,
+     [](Options &o, const std::string &v, const std::string &) {
+         if (v == "look")
+             o.fitMetric = FitMetric::Look;
+         else if (v == "pixels")
+             o.fitMetric = FitMetric::Pixels;
+         else
+             return "the fit metric must be look or pixels, not '" + v + "'";
+         return std::string();
+     }},
+    {"fit-effort", 0, true,
+     [](Options &o, const std::string &v, const std::string &) {
+         std::int64_t thousands = 0;
+         const char *end = v.data() + v.size();
+         const auto [stop, error] = std::from_chars(v.data(), end, thousands);
+         if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos ||
+             error != std::errc() || stop != end || thousands < 1 || thousands > 1'000'000)
+             return "the fit effort must be a whole number from 1 to 1000000, not '" + v + "'";
+         o.fitEffort = thousands * 1000;
+         return std::string();
+     }},
+    {"colours", 0, true,
+     [](Options &o, const std::string &v, const std::string &) {
+         return takeColours(v, o.colours);
      }},
     {"report", 0, true,
      [](Options &o, const std::string &v, const std::string &w) {
@@ -146,6 +200,9 @@ std::string UsageText()
            "      --preview F.png  also write the output picture, 256x240, as PNG (one FILE only)\n"
            "      --fit            fit each charset into max(1, min(L, 96-N)) glyphs first\n"
            "      --fitted-set     with --fit, also write NAME.fitted.FNT, .SCR and .COL\n"
+           "      --fit-metric M   with --fit, keep least changed: look (default) or pixels\n"
+           "      --fit-effort N   with --fit, thousands of search steps a charset (default 800)\n"
+           "      --colours LIST   colours of pixel values 0-3 as RRGGBB,RRGGBB,RRGGBB,RRGGBB\n"
            "      --report F       write a JSON report of the run to F (- for standard output)\n"
            "  -q, --quiet          print errors and warnings only\n"
            "  -h, --help           show this help and exit\n"
@@ -153,7 +210,10 @@ std::string UsageText()
            "\n"
            "With -o - or --report -, that goes to standard output and the counts to standard\n"
            "error. --fit keeps at most that many glyphs in each charset, chosen so that the\n"
-           "fewest pixels change, and shows every other glyph as the kept one nearest to it.\n"
+           "picture looks least changed in its colours (or, by pixels, the fewest pixels\n"
+           "change), and shows every other glyph as a kept one near it. The colours, by\n"
+           "default 0000FF,000000,FFFFFF,FF0000 as in the window, are those of the look and\n"
+           "of the preview.\n"
            "The fitted set goes beside NAME.dat (beside the set with -o - or a device).\n"
            "An output that is one of the set's own input files is refused. Long options\n"
            "may be shortened where that leaves no doubt: --lim for --limit.\n"
@@ -238,7 +298,19 @@ std::string ParseOptions(int argc, char **argv, Options &options)
         return "--preview takes one FILE only";
     if (options.fittedSet && !options.fit)
         return "--fitted-set needs --fit";
+    if (options.fitMetric && !options.fit)
+        return "--fit-metric needs --fit";
+    if (options.fitEffort && !options.fit)
+        return "--fit-effort needs --fit";
     if (options.outputToStandardOutput() && options.reportToStandardOutput())
         return "standard output cannot take both NAME.dat and the report";
     return {};
+}
+
+FitOptions Options::fitOptions() const
+{
+    return {.target = FitTarget(limit, extraGlyphs),
+            .metric = fitMetric.value_or(FitMetric::Look),
+            .colours = colours,
+            .effort = fitEffort.value_or(DefaultFitEffort)};
 }

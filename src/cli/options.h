@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/glyph_fit.h"
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +16,18 @@ struct Options
     int limit = 86;
     std::string output; // "-": standard output
     std::string preview;
-    bool fit = false;       // fit each band into its budget before converting
-    bool fittedSet = false; // with fit: also write the fitted export set
-    std::string report;     // "-": standard output
+    bool fit = false;                      // fit each band into its budget before converting
+    bool fittedSet = false;                // with fit: also write the fitted export set
+    std::optional<FitMetric> fitMetric;    // with fit; look when not given
+    std::optional<std::int64_t> fitEffort; // with fit: search steps a band may take
+    DisplayColours colours = DefaultDisplayColours; // of pixel values 0-3: the look, the preview
+    std::string report;                             // "-": standard output
     bool quiet = false;
     bool help = false;
     bool version = false;
+
+    /// How to fit, when fit is set.
+    FitOptions fitOptions() const;
 
     bool outputToStandardOutput() const { return output == "-"; }
     bool reportToStandardOutput() const { return report == "-"; }

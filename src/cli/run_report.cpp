@@ -1,5 +1,6 @@
 #include "cli/run_report.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -24,6 +25,18 @@ Json positions(const OutputChanges &changes, int k, CellChange kind)
     return list;
 }
 
+/// A look difference, to a tenth.
+Json look(double difference)
+{
+    return std::round(difference * 10.0) / 10.0;
+}
+
+/// A figure of the fit in its metric: whole pixels, or a look difference.
+Json inMetric(double value, FitMetric metric)
+{
+    return metric == FitMetric::Pixels ? Json(std::llround(value)) : look(value);
+}
+
 Json charset(const SetConversion &conversion, int k)
 {
     Json merges = Json::array();
@@ -39,12 +52,24 @@ Json charset(const SetConversion &conversion, int k)
         }
     }
     const auto band = static_cast<std::size_t>(k);
-    return {{"distinct", conversion.distinct[band]},
-            {"used", conversion.used[band]},
-            {"changed_pixels", conversion.changes.bandChangedPixels[band]},
-            {"merges", std::move(merges)},
-            {"nearest", positions(conversion.changes, k, CellChange::Nearest)},
-            {"overwritten", positions(conversion.changes, k, CellChange::Overwritten)}};
+    Json entry = {{"distinct", conversion.distinct[band]},
+                  {"used", conversion.used[band]},
+                  {"changed_pixels", conversion.changes.bandChangedPixels[band]},
+                  {"look_difference", look(conversion.lookDifference[band])},
+                  {"fit_cost", nullptr},
+                  {"lower_bound", nullptr},
+                  {"proven", nullptr}};
+    if (conversion.fit) {
+        const BandFit &fit = conversion.fit->bands[band];
+        const FitMetric metric = conversion.fit->options.metric;
+        entry["fit_cost"] = inMetric(fit.cost, metric);
+        entry["lower_bound"] = inMetric(fit.lowerBound, metric);
+        entry["proven"] = fit.proven;
+    }
+    entry["merges"] = std::move(merges);
+    entry["nearest"] = positions(conversion.changes, k, CellChange::Nearest);
+    entry["overwritten"] = positions(conversion.changes, k, CellChange::Overwritten);
+    return entry;
 }
 
 } // namespace
@@ -68,15 +93,23 @@ void RunReport::add(const SetReport &set)
                   {"limit", set.limit},
                   {"extra", set.extra},
                   {"target", set.target},
-                  {"fitted", set.fitted}};
+                  {"fitted", set.fitted},
+                  {"metric", set.fitted
+                                 ? Json(set.fit.metric == FitMetric::Look ? "look" : "pixels")
+                                 : Json(nullptr)}};
     const SetConversion *conversion = set.conversion;
     if (conversion == nullptr) {
         entry["used"] = nullptr;
         entry["changed_pixels"] = nullptr;
+        entry["look_difference"] = nullptr;
         entry["charsets"] = nullptr;
     } else {
         entry["used"] = conversion->used;
         entry["changed_pixels"] = conversion->changes.changedPixels;
+        double difference = 0;
+        for (const double band : conversion->lookDifference)
+            difference += band;
+        entry["look_difference"] = look(difference);
         Json charsets = Json::array();
         for (int k = 0; k < OutputCharsetCount; ++k)
             charsets.push_back(charset(*conversion, k));

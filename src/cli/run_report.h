@@ -16,6 +16,7 @@ struct SetReport
     int extra = 0;
     int target = 0;
     bool fitted = false;
+    FitOptions fit; // how it was fitted, when fitted
     /// The conversion, or nullptr when the set was not converted (it could not be loaded).
     const SetConversion *conversion = nullptr;
 };

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int BandPositions = InputCharsetCount * ScreenColumns; // 256
@@ -93,8 +97,49 @@ struct BandGlyphs
     }
 };
 
-BandFit fitBand(const FontBytes &font, int k, int target, FontBytes &fitted)
+/// The least of count bytes (255 for none).
+int smallest(const std::uint8_t *bytes, std::size_t count)
 {
+    std::size_t i = 0;
+    int result = 255;
+#if defined(__SSE2__)
+    __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (; i + 16 <= count; i += 16)
+        least = _mm_min_epu8(least, _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)));
+    alignas(16) std::uint8_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), least);
+    result = *std::min_element(lanes, lanes + 16);
+#endif
+    for (; i < count; ++i)
+        result = std::min(result, int{bytes[i]});
+    return result;
+}
+
+/// A bound that holds however far the search got: of the glyphs, all but `medians` are shown as
+/// another glyph, each at least as far as the nearest other one.
+std::int64_t servedElsewhere(const PMedianProblem &problem)
+{
+    const int n = problem.points;
+    std::vector<std::int64_t> least(static_cast<std::size_t>(n), 0);
+    for (int a = 0; a < n; ++a) {
+        if (problem.weight[a] == 0)
+            continue;
+        const std::uint8_t *row = &problem.distance[static_cast<std::size_t>(a) * n];
+        const int nearest = std::min(smallest(row, static_cast<std::size_t>(a)),
+                                     smallest(row + a + 1, static_cast<std::size_t>(n - a - 1)));
+        least[a] = std::int64_t{problem.weight[a]} * nearest;
+    }
+    const auto served = least.begin() + (n - problem.medians);
+    std::nth_element(least.begin(), served, least.end());
+    std::int64_t bound = 0;
+    for (auto it = least.begin(); it != served; ++it)
+        bound += *it;
+    return bound;
+}
+
+BandFit fitBand(const FontBytes &font, int k, const FitOptions &options, FontBytes &fitted)
+{
+    const int target = options.target;
     const BandGlyphs band(font, k);
     BandFit fit;
     fit.distinct = band.count;
@@ -108,17 +153,25 @@ BandFit fitBand(const FontBytes &font, int k, int target, FontBytes &fitted)
     problem.medians = target;
     problem.weight.assign(band.visible.begin(), band.visible.begin() + n);
     problem.distance.resize(static_cast<std::size_t>(n) * n);
-    fillDistances(band.glyph(), n, problem.distance.data());
-    const PMedianSolution solution = SolvePMedian(problem);
+    // What one unit of the table stands for in the metric.
+    double unit = 1.0;
+    if (options.metric == FitMetric::Look)
+        unit =
+            GlyphLooks(options.colours).fillTable(band.glyph(), n, target, problem.distance.data());
+    else
+        fillDistances(band.glyph(), n, problem.distance.data());
+    const PMedianSolution solution = SolvePMedian(problem, {.steps = options.effort});
 
+    const std::int64_t bound = std::max(solution.lowerBound, servedElsewhere(problem));
     fit.kept = static_cast<int>(solution.medians.size());
-    fit.lowerBound = static_cast<int>(solution.lowerBound);
+    fit.cost = static_cast<double>(solution.cost) * unit;
+    fit.lowerBound = static_cast<double>(bound) * unit;
+    fit.proven = solution.cost == bound;
     for (int a = 0; a < n; ++a) {
         const int into = solution.assignment[a];
         if (into == a)
             continue;
-        const int pixels =
-            band.visible[a] * problem.distance[static_cast<std::size_t>(a) * n + into];
+        const int pixels = band.visible[a] * GlyphDistance(band.glyph()[a], band.glyph()[into]);
         fit.merges.push_back(
             {positionOf(band.first[a]), positionOf(band.first[into]), band.visible[a], pixels});
         fit.changedPixels += pixels;
@@ -141,14 +194,28 @@ int FitTarget(int limit, int extraGlyphs)
     return std::max(1, std::min(limit, ExtraSlotsEnd - extraGlyphs));
 }
 
-FitResult FitFont(const FontBytes &font, int target)
+double FitResult::gap() const
+{
+    double gap = 0;
+    for (const BandFit &band : bands)
+        gap += band.cost - band.lowerBound;
+    return gap;
+}
+
+FitResult FitFont(const FontBytes &font, const FitOptions &options)
 {
     FitResult result;
+    result.options = options;
+    result.options.target = std::clamp(options.target, 1, CharsetGlyphs);
     result.font = font;
-    const int budget = std::clamp(target, 1, CharsetGlyphs);
     for (int k = 0; k < BandCount; ++k) {
-        result.bands[k] = fitBand(font, k, budget, result.font);
+        result.bands[k] = fitBand(font, k, result.options, result.font);
         result.changedPixels += result.bands[k].changedPixels;
     }
     return result;
+}
+
+FitResult FitFont(const FontBytes &font, int target)
+{
+    return FitFont(font, {.target = target, .metric = FitMetric::Pixels});
 }

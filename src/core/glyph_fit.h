@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_layout.h"
+#include "core/look_distance.h"
 
 #include <array>
 #include <cstdint>
@@ -8,7 +9,8 @@
 
 // Fitting a picture into a glyph budget: each band keeps at most `target` of its distinct
 // glyphs, and every other glyph of the band is shown as one of the kept ones, chosen so that
-// the fewest pixels of the visible screen (rows 0-29) change. A pixel is one 2-bit value.
+// the picture on the visible screen (rows 0-29) looks as little changed as can be (see
+// look_distance.h), or so that the fewest pixels change. A pixel is one 2-bit value.
 
 /// The eight input charsets of a font file: the glyph shown at screen index p at bytes 8p.
 using FontBytes = std::array<std::uint8_t, FontFileSize>;
@@ -49,10 +51,21 @@ struct GlyphMerge
     int pixels = 0;    // pixels changed on the visible screen: positions x distance
 };
 
-/// How to fit a picture: a struct, so that ways of fitting can be added beside the target.
+/// What a fit keeps least changed.
+enum class FitMetric : std::uint8_t {
+    Look,   // how the picture looks: the look distance of the glyphs in the display colours
+    Pixels, // the number of changed pixels
+};
+
+/// The search steps a band may take by default (see PMedianOptions).
+constexpr std::int64_t DefaultFitEffort = 800'000;
+
 struct FitOptions
 {
     int target = 1; // glyphs a band may keep, 1-128
+    FitMetric metric = FitMetric::Look;
+    DisplayColours colours = DefaultDisplayColours; // for the look
+    std::int64_t effort = DefaultFitEffort;         // search steps a band may take
 };
 
 struct BandFit
@@ -60,17 +73,28 @@ struct BandFit
     int distinct = 0;               // distinct glyphs of the band before fitting
     int kept = 0;                   // distinct glyphs after fitting: at most the target
     int changedPixels = 0;          // on the visible screen
-    int lowerBound = 0;             // no fit of the band to the target changes fewer pixels
     std::vector<GlyphMerge> merges; // by first occurrence of the merged glyph
+    // What the fit kept least, in its metric (pixels, or look difference of the glyphs as
+    // tiles, in whole units of the band's table): the cost of the fit and a bound that no fit
+    // of the band to the target goes below. A band left as it is costs 0 and is proven.
+    double cost = 0;
+    double lowerBound = 0;
+    bool proven = true; // cost == lowerBound: no fit is better
 };
 
 struct FitResult
 {
-    FontBytes font{}; // the fitted font file
+    FitOptions options; // what the fit was asked for
+    FontBytes font{};   // the fitted font file
     std::array<BandFit, BandCount> bands;
     int changedPixels = 0; // over the four bands
+    /// The most by which the fit may miss the best one, over the four bands, in its metric.
+    double gap() const;
 };
 
-/// Fits every band of font to target (1-128). A band that has at most target distinct glyphs
-/// is left exactly as it is. Deterministic: the same font and target give the same result.
+/// Fits every band of font by options. A band that has at most options.target distinct glyphs
+/// is left exactly as it is. Deterministic: the same font and options give the same result.
+FitResult FitFont(const FontBytes &font, const FitOptions &options);
+
+/// Fits by pixels to target (1-128) with the default effort.
 FitResult FitFont(const FontBytes &font, int target);

@@ -40,3 +40,23 @@ OutputChanges CompareWithOutput(const FontBytes &drawn, const FontBytes &fitted,
     }
     return changes;
 }
+
+FontBytes ShownFont(std::span<const std::uint8_t, OutputFileSize> dat)
+{
+    FontBytes shown{};
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        const int slot = dat[static_cast<std::size_t>(OutputScreenOffset + p)] & 0x7F;
+        std::memcpy(&shown[static_cast<std::size_t>(PositionGlyphOffset(p))],
+                    &dat[static_cast<std::size_t>(SlotOffset(BandOf(p / ScreenColumns), slot))],
+                    GlyphBytes);
+    }
+    return shown;
+}
+
+std::array<double, BandCount>
+OutputLookDifference(const FontBytes &drawn, std::span<const std::uint8_t, OutputFileSize> dat,
+                     const DisplayColours &colours)
+{
+    const FontBytes shown = ShownFont(dat);
+    return PictureLookDifference(drawn.data(), shown.data(), colours);
+}

@@ -28,3 +28,13 @@ struct OutputChanges
 /// the number of extra glyphs the conversion placed.
 OutputChanges CompareWithOutput(const FontBytes &drawn, const FontBytes &fitted,
                                 std::span<const std::uint8_t, OutputFileSize> dat, int extraGlyphs);
+
+/// The picture that dat, a whole NAME.dat, shows, as a font file: at each visible position the
+/// glyph of the slot that its screen code names; rows 30 and 31 are empty.
+FontBytes ShownFont(std::span<const std::uint8_t, OutputFileSize> dat);
+
+/// The look difference (see look_distance.h) per band between the picture as drawn and what
+/// dat shows, in colours.
+std::array<double, BandCount>
+OutputLookDifference(const FontBytes &drawn, std::span<const std::uint8_t, OutputFileSize> dat,
+                     const DisplayColours &colours);

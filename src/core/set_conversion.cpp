@@ -21,7 +21,7 @@ SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraF
 {
     SetConversion result;
     if (options.fit) {
-        result.fit = FitFont(set.font, options.fit->target);
+        result.fit = FitFont(set.font, *options.fit);
         for (int k = 0; k < BandCount; ++k)
             result.distinct[static_cast<std::size_t>(k)] =
                 result.fit->bands[static_cast<std::size_t>(k)].distinct;
@@ -36,7 +36,9 @@ SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraF
         FinishedCharsets(built.picture.charsets, built.used, extraFont, options.extraGlyphs),
         CodesWithScreenBits(built.picture.codes, set.screen), SampleColourRows(set.colours));
     // Where nothing can have changed, every position shows its own glyph (cells start Exact).
-    if (result.fit || MayChangePicture(result.used, options.extraGlyphs))
+    if (result.fit || MayChangePicture(result.used, options.extraGlyphs)) {
         result.changes = CompareWithOutput(set.font, converted, result.dat, options.extraGlyphs);
+        result.lookDifference = OutputLookDifference(set.font, result.dat, options.colours);
+    }
     return result;
 }

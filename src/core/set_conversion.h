@@ -3,6 +3,7 @@
 #include "core/file_layout.h"
 #include "core/glyph_dedup.h"
 #include "core/glyph_fit.h"
+#include "core/look_distance.h"
 #include "core/output_changes.h"
 #include "core/output_file.h"
 
@@ -28,6 +29,8 @@ struct ConversionOptions
 {
     int extraGlyphs = 10;          // placed just below slot 96 of every output charset
     std::optional<FitOptions> fit; // none: the picture is converted as drawn
+    /// The colours in which the look difference of what NAME.dat shows is told.
+    DisplayColours colours = DefaultDisplayColours;
 };
 
 /// Everything that converting one export set gives, before any of it is written.
@@ -40,6 +43,9 @@ struct SetConversion
     OutputFileBytes dat{};        // NAME.dat
     /// What NAME.dat shows against the drawing, position by position.
     OutputChanges changes;
+    /// The look difference of what NAME.dat shows, per band, in the options' colours; zero
+    /// where nothing can have changed (see MayChangePicture).
+    std::array<double, BandCount> lookDifference{};
 };
 
 /// Whether a conversion with these counts can show another glyph than the drawn one anywhere:

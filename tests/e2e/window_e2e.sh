@@ -401,7 +401,7 @@ fit_output=$("$cli" --fit -l 46 "$work/fit/scene.SCR" 2>&1) ||
 cmp "$work/gui/scene.dat" "$work/fit/scene.dat" ||
     fail "scene.dat of the window with fitting differs from the one of trelk2dat --fit -l 46"
 status=$(wait_for "the status line" status_line)
-[[ $status == "Saved $work/gui/scene.dat · used "*" · fitted to 46 glyphs a charset · "*" pixels differ from the picture: "*"positions merged"* ]] ||
+[[ $status == "Saved $work/gui/scene.dat · used "*" · fitted by look to 46 glyphs a charset, "*" · "*" pixels differ from the picture: "*"positions merged"* ]] ||
     fail "the status line after a fitted conversion reads '$status'"
 note "fitted: $status"
 click_control CheckBox3 left

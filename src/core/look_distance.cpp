@@ -1,0 +1,465 @@
+#include "core/look_distance.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TRELK_LOOK_X86 1
+#endif
+
+namespace {
+
+// The blur: [1 2 1] across a row, whose pixels are twice as wide as tall, and [1 4 6 4 1] down
+// a column; about one screen pixel either way, and both take out a pattern that alternates
+// pixel by pixel. The weights sum to 64.
+constexpr std::array<int, 3> Across = {1, 2, 1};
+constexpr std::array<int, 5> Down = {1, 4, 6, 4, 1};
+constexpr float KernelSum = 64.0f;
+
+/// How much the unblurred pixels count beside the blurred ones.
+constexpr float SharpWeight = 0.25f;
+/// The table of a band: its distances scaled so that the glyphs that may serve a glyph are
+/// within ReachUnits for nine in ten glyphs, and cut off at TableMost, twice as far. The fit
+/// turns on these distances; cutting them off nearer misleads it, and the solver is quicker
+/// on a short range.
+constexpr float ReachUnits = 32.0f;
+constexpr int TableMost = 63;
+/// Look difference per unit of Oklab distance.
+constexpr float LookScale = 100.0f;
+
+constexpr int GlyphPixels = 32; // 4 x 8 values a glyph
+constexpr int PictureWidth = ScreenColumns * 4;
+constexpr int PictureHeight = ScreenRows * 8;
+
+float decode(int channel)
+{
+    const double c = channel / 255.0;
+    return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+}
+
+/// Linear sRGB to the cone responses of Oklab (before their cube roots).
+std::array<float, 3> coneResponse(TColor colour)
+{
+    const float r = decode(colour & 0xFF);
+    const float g = decode(colour >> 8 & 0xFF);
+    const float b = decode(colour >> 16 & 0xFF);
+    return {0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b,
+            0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b,
+            0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b};
+}
+
+/// The cube root by a first guess from the float's bits (within 5 %) and two Newton steps
+/// (within 0.001 %): plain arithmetic, so the same on every machine, and quicker than the
+/// library's.
+float cubeRoot(float x)
+{
+    if (!(x > 0.0f))
+        return 0.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = bits / 3 + 709921077u;
+    float y;
+    std::memcpy(&y, &bits, sizeof y);
+    for (int i = 0; i < 2; ++i)
+        y = (2.0f * y + x / (y * y)) * (1.0f / 3.0f);
+    return y;
+}
+
+std::array<float, 3> oklabOf(const std::array<float, 3> &lms)
+{
+    const float l = cubeRoot(lms[0]);
+    const float m = cubeRoot(lms[1]);
+    const float s = cubeRoot(lms[2]);
+    return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+            1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+            0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+float oklabDistance(const std::array<float, 3> &a, const std::array<float, 3> &b)
+{
+    const float dl = a[0] - b[0];
+    const float da = a[1] - b[1];
+    const float db = a[2] - b[2];
+    return std::sqrt(dl * dl + da * da + db * db);
+}
+
+/// Value of pixel (x 0-3, y 0-7) of a glyph; bits 7-6 of a row are its leftmost pixel.
+int valueAt(std::uint64_t glyph, int x, int y)
+{
+    return static_cast<int>(glyph >> (8 * y + 6 - 2 * x) & 3);
+}
+
+/// Per pixel of a glyph, the pixels that its blur takes and their weights.
+struct TileTaps
+{
+    std::array<std::array<std::uint8_t, 15>, GlyphPixels> index{};
+    std::array<std::array<std::uint8_t, 15>, GlyphPixels> weight{};
+};
+constexpr TileTaps tileTaps()
+{
+    TileTaps taps;
+    for (int px = 0; px < GlyphPixels; ++px) {
+        int t = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = std::clamp(px % 4 + dx, 0, 3);
+                const int y = std::clamp(px / 4 + dy, 0, 7);
+                taps.index[px][t] = static_cast<std::uint8_t>(y * 4 + x);
+                taps.weight[px][t] = static_cast<std::uint8_t>(Down[dy + 2] * Across[dx + 1]);
+                ++t;
+            }
+        }
+    }
+    return taps;
+}
+
+/// The blurred colours of pictures of pixel values, in Oklab. A blurred colour depends only on
+/// how much of each value its neighbourhood holds; in a picture few such mixes are different,
+/// so they are kept in a small table by mix.
+constexpr TileTaps Taps = tileTaps();
+
+class Blur
+{
+public:
+    explicit Blur(const std::array<std::array<float, 3>, 4> &lms)
+        : lms_(lms)
+    {
+        key_.fill(-1);
+    }
+
+    /// The blurred colour at (x, y) of a picture of width x height values, row by row, its
+    /// edge pixels standing in for those beyond.
+    const std::array<float, 3> &at(const std::uint8_t *values, int width, int height, int x, int y)
+    {
+        std::array<int, 4> weight{};
+        for (int dy = -2; dy <= 2; ++dy) {
+            const std::uint8_t *row = values + std::clamp(y + dy, 0, height - 1) * width;
+            for (int dx = -1; dx <= 1; ++dx)
+                weight[row[std::clamp(x + dx, 0, width - 1)]] += Down[dy + 2] * Across[dx + 1];
+        }
+        return mix(weight);
+    }
+
+    /// The blurred colours of a glyph's 32 pixels (4 x 8 values, row by row), its edge pixels
+    /// standing in for those beyond.
+    void glyph(const std::uint8_t *values, std::array<float, 3> *out)
+    {
+        for (int px = 0; px < GlyphPixels; ++px) {
+            std::array<int, 4> weight{};
+            for (int t = 0; t < 15; ++t)
+                weight[values[Taps.index[px][t]]] += Taps.weight[px][t];
+            out[px] = mix(weight);
+        }
+    }
+
+private:
+    const std::array<float, 3> &mix(const std::array<int, 4> &weight)
+    {
+        const int key = weight[0] << 14 | weight[1] << 7 | weight[2];
+        const auto slot = static_cast<std::size_t>((key * 2654435761u) >> 20 & (Slots - 1));
+        if (key_[slot] != key) {
+            std::array<float, 3> mixed{};
+            for (int v = 0; v < 4; ++v) {
+                for (int c = 0; c < 3; ++c)
+                    mixed[c] += static_cast<float>(weight[v]) * lms_[v][c];
+            }
+            for (float &c : mixed)
+                c /= KernelSum;
+            key_[slot] = key;
+            colour_[slot] = oklabOf(mixed);
+        }
+        return colour_[slot];
+    }
+
+    static constexpr std::size_t Slots = 4096;
+    const std::array<std::array<float, 3>, 4> &lms_;
+    std::array<int, Slots> key_;
+    std::array<std::array<float, 3>, Slots> colour_;
+};
+
+/// The look of a band's glyphs, point by point, for the distance loop: per pixel of a glyph
+/// its blurred Oklab colour and, per value that the other glyph may have there, the unblurred
+/// term; each as a row over the glyphs, padded to a multiple of 8 with zeros.
+struct BandLooks
+{
+    int stride = 0;
+    std::vector<float> l, a, b;                // [pixel * stride + glyph]
+    std::array<std::vector<float>, 4> sharpTo; // [value][pixel * stride + glyph]
+    std::vector<std::uint8_t> value;           // [glyph * 32 + pixel]
+};
+
+/// What the distances from one glyph read of it: per pixel its blurred colour and the row of
+/// unblurred terms for its value there.
+struct From
+{
+    std::array<float, GlyphPixels> l, a, b;
+    std::array<const float *, GlyphPixels> sharp;
+
+    From(const BandLooks &looks, int glyph)
+    {
+        for (int px = 0; px < GlyphPixels; ++px) {
+            const std::size_t at = static_cast<std::size_t>(px) * looks.stride + glyph;
+            l[px] = looks.l[at];
+            a[px] = looks.a[at];
+            b[px] = looks.b[at];
+            sharp[px] =
+                looks.sharpTo[looks.value[static_cast<std::size_t>(glyph) * GlyphPixels + px]]
+                    .data() +
+                static_cast<std::size_t>(px) * looks.stride;
+        }
+    }
+};
+
+#ifndef TRELK_LOOK_X86
+/// out[g]: the distance from glyph `from` to glyph g, for g from `first` (a multiple of 8) to
+/// the stride; summed over the pixels in order.
+void distancesFrom(const BandLooks &looks, int from, int first, float *out)
+{
+    const From f(looks, from);
+    const std::size_t stride = static_cast<std::size_t>(looks.stride);
+    for (int g = first; g < looks.stride; ++g) {
+        const float *ls = looks.l.data() + g, *as = looks.a.data() + g, *bs = looks.b.data() + g;
+        float sum = 0.0f;
+        for (std::size_t px = 0; px < GlyphPixels; ++px) {
+            const float dl = ls[px * stride] - f.l[px], da = as[px * stride] - f.a[px],
+                        db = bs[px * stride] - f.b[px];
+            sum += std::sqrt(dl * dl + da * da + db * db) + f.sharp[px][g];
+        }
+        out[g] = sum;
+    }
+}
+#else
+const bool HasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+/// distancesFrom eight glyphs at a time: the same operations in the same order for each glyph.
+__attribute__((target("avx"))) void distancesFromAvx(const BandLooks &looks, const From &f,
+                                                     int first, float *out)
+{
+    const std::size_t stride = static_cast<std::size_t>(looks.stride);
+    const float *ls = looks.l.data(), *as = looks.a.data(), *bs = looks.b.data();
+    for (int g = first; g < looks.stride; g += 8) {
+        __m256 sum = _mm256_setzero_ps();
+        for (std::size_t px = 0; px < GlyphPixels; ++px) {
+            const std::size_t at = px * stride + static_cast<std::size_t>(g);
+            const __m256 dl = _mm256_sub_ps(_mm256_loadu_ps(ls + at), _mm256_set1_ps(f.l[px]));
+            const __m256 da = _mm256_sub_ps(_mm256_loadu_ps(as + at), _mm256_set1_ps(f.a[px]));
+            const __m256 db = _mm256_sub_ps(_mm256_loadu_ps(bs + at), _mm256_set1_ps(f.b[px]));
+            const __m256 square = _mm256_add_ps(
+                _mm256_add_ps(_mm256_mul_ps(dl, dl), _mm256_mul_ps(da, da)), _mm256_mul_ps(db, db));
+            sum = _mm256_add_ps(
+                sum, _mm256_add_ps(_mm256_sqrt_ps(square), _mm256_loadu_ps(f.sharp[px] + g)));
+        }
+        _mm256_storeu_ps(out + g, sum);
+    }
+}
+
+/// distancesFrom four glyphs at a time.
+void distancesFromSse(const BandLooks &looks, const From &f, int first, float *out)
+{
+    const std::size_t stride = static_cast<std::size_t>(looks.stride);
+    const float *ls = looks.l.data(), *as = looks.a.data(), *bs = looks.b.data();
+    for (int g = first; g < looks.stride; g += 4) {
+        __m128 sum = _mm_setzero_ps();
+        for (std::size_t px = 0; px < GlyphPixels; ++px) {
+            const std::size_t at = px * stride + static_cast<std::size_t>(g);
+            const __m128 dl = _mm_sub_ps(_mm_loadu_ps(ls + at), _mm_set1_ps(f.l[px]));
+            const __m128 da = _mm_sub_ps(_mm_loadu_ps(as + at), _mm_set1_ps(f.a[px]));
+            const __m128 db = _mm_sub_ps(_mm_loadu_ps(bs + at), _mm_set1_ps(f.b[px]));
+            const __m128 square =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+            sum = _mm_add_ps(sum, _mm_add_ps(_mm_sqrt_ps(square), _mm_loadu_ps(f.sharp[px] + g)));
+        }
+        _mm_storeu_ps(out + g, sum);
+    }
+}
+
+/// out[g]: the distance from glyph `from` to glyph g, for g from `first` (a multiple of 8) to
+/// the stride; summed over the pixels in order.
+void distancesFrom(const BandLooks &looks, int from, int first, float *out)
+{
+    const From f(looks, from);
+    if (HasAvx)
+        distancesFromAvx(looks, f, first, out);
+    else
+        distancesFromSse(looks, f, first, out);
+}
+#endif
+
+} // namespace
+
+GlyphLooks::GlyphLooks(const DisplayColours &colours)
+{
+    for (int v = 0; v < 4; ++v) {
+        lms_[v] = coneResponse(colours[v]);
+        oklab_[v] = oklabOf(lms_[v]);
+    }
+    for (int v = 0; v < 4; ++v) {
+        for (int w = 0; w < 4; ++w)
+            sharp_[v][w] = SharpWeight * oklabDistance(oklab_[v], oklab_[w]);
+    }
+}
+
+double GlyphLooks::distance(std::uint64_t a, std::uint64_t b) const
+{
+    std::array<std::uint8_t, 2 * GlyphPixels> values{};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            values[y * 4 + x] = static_cast<std::uint8_t>(valueAt(a, x, y));
+            values[GlyphPixels + y * 4 + x] = static_cast<std::uint8_t>(valueAt(b, x, y));
+        }
+    }
+    const auto blur = std::make_unique<Blur>(lms_);
+    std::array<std::array<float, 3>, 2 * GlyphPixels> blurred;
+    blur->glyph(values.data(), blurred.data());
+    blur->glyph(values.data() + GlyphPixels, blurred.data() + GlyphPixels);
+    float sum = 0.0f;
+    for (int px = 0; px < GlyphPixels; ++px) {
+        sum += oklabDistance(blurred[px], blurred[GlyphPixels + px]) +
+               sharp_[values[px]][values[GlyphPixels + px]];
+    }
+    return LookScale * sum;
+}
+
+double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
+                             std::uint8_t *table) const
+{
+    if (n <= 0)
+        return 1.0;
+    BandLooks looks;
+    looks.stride = (n + 7) / 8 * 8;
+    const std::size_t size = static_cast<std::size_t>(GlyphPixels) * looks.stride;
+    looks.l.assign(size, 0.0f);
+    looks.a.assign(size, 0.0f);
+    looks.b.assign(size, 0.0f);
+    for (auto &row : looks.sharpTo)
+        row.assign(size, 0.0f);
+    looks.value.resize(static_cast<std::size_t>(n) * GlyphPixels);
+    const auto blur = std::make_unique<Blur>(lms_);
+    for (int g = 0; g < n; ++g) {
+        std::uint8_t *values = &looks.value[static_cast<std::size_t>(g) * GlyphPixels];
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 4; ++x)
+                values[y * 4 + x] = static_cast<std::uint8_t>(valueAt(glyphs[g], x, y));
+        }
+        std::array<std::array<float, 3>, GlyphPixels> blurred;
+        blur->glyph(values, blurred.data());
+        for (int px = 0; px < GlyphPixels; ++px) {
+            const std::size_t at = static_cast<std::size_t>(px) * looks.stride + g;
+            looks.l[at] = blurred[px][0];
+            looks.a[at] = blurred[px][1];
+            looks.b[at] = blurred[px][2];
+            for (int v = 0; v < 4; ++v)
+                looks.sharpTo[v][at] = sharp_[v][values[px]];
+        }
+    }
+
+    std::vector<float> distances(static_cast<std::size_t>(n) * n, 0.0f);
+    std::vector<float> acc(static_cast<std::size_t>(looks.stride));
+    float largest = 0.0f;
+    for (int a = 0; a < n; ++a) {
+        distancesFrom(looks, a, a / 8 * 8, acc.data());
+        for (int b = a + 1; b < n; ++b) {
+            distances[static_cast<std::size_t>(a) * n + b] = acc[b];
+            distances[static_cast<std::size_t>(b) * n + a] = acc[b];
+            largest = std::max(largest, acc[b]);
+        }
+    }
+    // With target medians, a glyph is mostly served within its nearest n / target others:
+    // those distances keep the whole range, nine in ten glyphs' of them uncut.
+    float scale = largest > 0.0f ? TableMost / largest : 1.0f;
+    const int reach = std::min(n - 1, (n + target - 1) / std::max(1, target) + 1);
+    if (reach >= 1) {
+        // Every fourth glyph of a large band tells it well enough.
+        const int every = n >= 64 ? 4 : 1;
+        std::vector<float> row(static_cast<std::size_t>(n));
+        std::vector<float> far;
+        for (int a = 0; a < n; a += every) {
+            std::copy_n(&distances[static_cast<std::size_t>(a) * n], n, row.begin());
+            std::nth_element(row.begin(), row.begin() + reach, row.end()); // row[a] = 0 first
+            far.push_back(row[static_cast<std::size_t>(reach)]);
+        }
+        const auto tenth = far.begin() + static_cast<std::ptrdiff_t>((far.size() - 1) * 9 / 10);
+        std::nth_element(far.begin(), tenth, far.end());
+        if (*tenth > 0.0f)
+            scale = std::max(scale, ReachUnits / *tenth);
+    }
+    for (int a = 0; a < n; ++a) {
+        table[a * n + a] = 0;
+        for (int b = a + 1; b < n; ++b) {
+            const float scaled =
+                std::min(distances[static_cast<std::size_t>(a) * n + b] * scale, 255.0f);
+            const auto d = static_cast<std::uint8_t>(
+                std::clamp(static_cast<int>(scaled + 0.5f), 1, TableMost));
+            table[a * n + b] = d;
+            table[b * n + a] = d;
+        }
+    }
+    return LookScale / scale;
+}
+
+std::array<double, BandCount> PictureLookDifference(const std::uint8_t *drawn,
+                                                    const std::uint8_t *shown,
+                                                    const DisplayColours &colours)
+{
+    std::array<std::array<float, 3>, 4> lms;
+    for (int v = 0; v < 4; ++v)
+        lms[v] = coneResponse(colours[v]);
+    std::array<float, 4 * 4> sharp;
+    for (int v = 0; v < 4; ++v) {
+        for (int w = 0; w < 4; ++w)
+            sharp[v * 4 + w] = SharpWeight * oklabDistance(oklabOf(lms[v]), oklabOf(lms[w]));
+    }
+    const auto valuesOf = [](const std::uint8_t *font, std::vector<std::uint8_t> &values) {
+        values.resize(static_cast<std::size_t>(PictureWidth) * PictureHeight);
+        for (int y = 0; y < PictureHeight; ++y) {
+            for (int x = 0; x < PictureWidth; ++x) {
+                const int p = ScreenIndex(y / 8, x / 4);
+                const int byte = font[PositionGlyphOffset(p) + y % 8];
+                values[static_cast<std::size_t>(y) * PictureWidth + x] =
+                    static_cast<std::uint8_t>(byte >> (6 - 2 * (x % 4)) & 3);
+            }
+        }
+    };
+    std::vector<std::uint8_t> before, after;
+    valuesOf(drawn, before);
+    valuesOf(shown, after);
+    // Only pixels whose neighbourhood holds a changed glyph can differ after the blur.
+    std::vector<char> near(before.size(), 0);
+    bool changed = false;
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        if (std::memcmp(drawn + PositionGlyphOffset(p), shown + PositionGlyphOffset(p),
+                        GlyphBytes) == 0)
+            continue;
+        changed = true;
+        const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
+        for (int y = std::max(0, top - 2); y < std::min(PictureHeight, top + 10); ++y) {
+            for (int x = std::max(0, left - 1); x < std::min(PictureWidth, left + 5); ++x)
+                near[static_cast<std::size_t>(y) * PictureWidth + x] = 1;
+        }
+    }
+    std::array<double, BandCount> difference{};
+    if (!changed)
+        return difference;
+    const auto blurBefore = std::make_unique<Blur>(lms);
+    const auto blurAfter = std::make_unique<Blur>(lms);
+    for (int y = 0; y < PictureHeight; ++y) {
+        double sum = 0.0;
+        for (int x = 0; x < PictureWidth; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * PictureWidth + x;
+            if (near[i] == 0)
+                continue;
+            sum += oklabDistance(blurBefore->at(before.data(), PictureWidth, PictureHeight, x, y),
+                                 blurAfter->at(after.data(), PictureWidth, PictureHeight, x, y)) +
+                   sharp[before[i] * 4 + after[i]];
+        }
+        difference[static_cast<std::size_t>(BandOf(y / 8))] += LookScale * sum;
+    }
+    return difference;
+}
