@@ -175,12 +175,6 @@ TEST(CliOutputs, EachSetsOutputsFollowTheOptions)
         EXPECT_EQ(outputs.preview, c.expected.preview);
         EXPECT_EQ(outputs.fittedSet, c.expected.fittedSet);
     }
-    Options two;
-    two.files = {"a/one.FNT", "b/two.col"};
-    const std::vector<SetOutputs> every = OutputsOfEveryFile(two);
-    ASSERT_EQ(every.size(), 2u);
-    EXPECT_EQ(every[0].dat, "a/one.dat");
-    EXPECT_EQ(every[1].dat, "b/two.dat");
 }
 
 TEST(CliReport, TheReportHoldsEachSetConvertedOrNot)
@@ -200,10 +194,9 @@ TEST(CliReport, TheReportHoldsEachSetConvertedOrNot)
         set.conversion = conversion;
         return set;
     };
-    RunReport report;
-    report.add(entry("a.SCR", std::nullopt, &fitted));
-    report.add(entry("b.SCR", "cannot read", nullptr));
-    const std::string text = report.text();
+    const std::string text =
+        std::string(ReportHead) + SetReportText(entry("a.SCR", std::nullopt, &fitted)) +
+        ReportSeparator + SetReportText(entry("b.SCR", "cannot read", nullptr)) + ReportTail;
     ASSERT_TRUE(text.ends_with("}\n"));
     const auto document = nlohmann::json::parse(text);
     EXPECT_EQ(document["version"], 1);

@@ -43,3 +43,21 @@ TEST(FindFileIgnoringCase, FindsAnotherCaseOnlyWhereTheNameIsMissing)
     EXPECT_EQ(FindFileIgnoringCase(dir / "other.FNT"), dir / "other.FNT");
     EXPECT_EQ(FindFileIgnoringCase(dir / "missing/title.FNT"), dir / "missing/title.FNT");
 }
+
+TEST(SetNameOf, OnlyTheSetsOwnExtensionsAreTakenOff)
+{
+    struct Case
+    {
+        const char *file, *name;
+    };
+    const Case cases[] = {
+        {"art/scene.SCR", "art/scene"}, {"art/scene.fnt", "art/scene"},
+        {"art/scene.Col", "art/scene"}, {"art/scene", "art/scene"},
+        {"scene.v2", "scene.v2"},       {"scene.v2.SCR", "scene.v2"},
+        {".scene", ".scene"},           {"art/.scene", "art/.scene"},
+        {".scene.COL", ".scene"},       {"a.b/scene", "a.b/scene"},
+        {"scene.dat", "scene.dat"},     {"scene.", "scene."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SetNameOf(c.file), c.name) << c.file;
+}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -456,6 +457,110 @@ TEST_F(FitCliTest, ReportHasASetPerFileAlsoForSetsThatFail)
     EXPECT_EQ(report.at("sets").at(1).at("charsets").size(), 4u);
 }
 
+TEST_F(FitCliTest, ReportIsWrittenAlsoWhenTheExtraFontCannotBeRead)
+{
+    const std::string first = writeSet(DrawnLikeSet(5, 60), "set", "one");
+    const std::string second = writeSet(DrawnLikeSet(6, 60), "set", "two");
+    const std::string extra = dir / "extra.fnt";
+    WriteBytes(extra, Bytes(1000)); // not 1024 bytes
+
+    const RunResult run =
+        RunTrelk2dat({"-q", "-x", extra, "--report", dir / "report.json", first + ".SCR", second});
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_FALSE(Exists(first + ".dat"));
+    EXPECT_FALSE(Exists(second + ".dat"));
+    ASSERT_TRUE(Exists(dir / "report.json")) << run.err;
+    const Json report = Json::parse(ReadBytes(dir / "report.json"));
+    ASSERT_EQ(report.at("sets").size(), 2u);
+    EXPECT_EQ(report.at("sets").at(0).at("input"), first + ".SCR");
+    EXPECT_EQ(report.at("sets").at(1).at("input"), second);
+    for (const Json &set : report.at("sets")) {
+        const std::string error = set.at("error");
+        EXPECT_TRUE(error.starts_with("not converted: the extra font could not be read: " + extra))
+            << error;
+        EXPECT_TRUE(set.at("charsets").is_null());
+    }
+}
+
+TEST_F(FitCliTest, ReportKeepsEveryByteOfTheNames)
+{
+    // Three names that one replacement character would make one, and a plain one.
+    const std::string names[] = {"a\xff", "a\xc3", "a\xef\xbf\xbd", "b"};
+    std::vector<std::string> args{"-q", "--report", dir / "report.json"};
+    for (const std::string &name : names)
+        args.push_back(writeSet(DrawnLikeSet(5, 60), "set", name) + ".SCR");
+
+    const RunResult run = RunTrelk2dat(args);
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json report = Json::parse(ReadBytes(dir / "report.json"));
+    ASSERT_EQ(report.at("sets").size(), 4u);
+    const auto recovered = [](const Json &set, const std::string &key) {
+        if (!set.contains(key + "_bytes"))
+            return set.at(key).get<std::string>();
+        const std::string hex = set.at(key + "_bytes");
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return bytes;
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Json &set = report.at("sets").at(i);
+        const std::string base = dir / "set/" + names[i];
+        EXPECT_EQ(recovered(set, "input"), base + ".SCR");
+        EXPECT_EQ(recovered(set, "output"), base + ".dat");
+        // Valid names are given once, as text.
+        EXPECT_EQ(set.contains("input_bytes"), i < 2);
+    }
+}
+
+TEST_F(FitCliTest, TheReportIsWrittenSetBySetAndPutInPlaceWhole)
+{
+    // The second set's NAME.dat is a FIFO whose buffer the test has filled: the run waits in
+    // its write until the test reads, with the first set done and reported.
+    const std::string one = writeSet(DrawnLikeSet(5, 60), "set", "one");
+    const std::string two = writeSet(DrawnLikeSet(6, 60), "set", "two");
+    const std::string three = writeSet(DrawnLikeSet(7, 60), "set", "three");
+    ASSERT_EQ(::mkfifo((two + ".dat").c_str(), 0644), 0);
+    const int fifo = ::open((two + ".dat").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    const std::vector<char> block(4096, 'f');
+    while (::write(fifo, block.data(), block.size()) > 0) {
+    }
+    WriteBytes(dir / "report.json", Bytes(10, 'x'));
+
+    ChildProcess child(TRELK2DAT_PATH, {"-q", "--report", dir / "report.json", one + ".SCR",
+                                        two + ".SCR", three + ".SCR"});
+    std::string pending;
+    for (int tries = 0; tries < 1000 && pending.empty(); ++tries) {
+        for (const std::string &entry : dir.entries()) {
+            if (!entry.starts_with(".report.json.trelk-"))
+                continue;
+            const Bytes bytes = ReadBytes(dir / entry);
+            const std::string text(bytes.begin(), bytes.end());
+            if (text.find("one.SCR") != std::string::npos)
+                pending = text;
+        }
+        ::usleep(10000);
+    }
+    const Bytes before = ReadBytes(dir / "report.json");
+    char drained[4096];
+    while (::read(fifo, drained, sizeof drained) > 0) {
+    }
+    const RunResult run = child.wait();
+    ::close(fifo);
+
+    EXPECT_TRUE(pending.starts_with("{\"version\":1,\"sets\":[{\"input\":\"" + one + ".SCR\""))
+        << pending.substr(0, 100);
+    EXPECT_EQ(pending.find("two.SCR"), std::string::npos);
+    EXPECT_EQ(before, Bytes(10, 'x'));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Json report = Json::parse(ReadBytes(dir / "report.json"));
+    EXPECT_EQ(report.at("sets").size(), 3u);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"report.json", "set"}));
+}
+
 TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
 {
     /// One run in a folder holding the set img.FNT/.SCR/.COL and an old img.dat: the
@@ -469,6 +574,15 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
         int status;
         std::string message;
         std::vector<std::string> changed;
+    };
+    // The set in lower-case names, as copied from another file system.
+    const auto lowerCaseSet = [](const TempDir &dir) {
+        for (const char *extension : {"FNT", "SCR", "COL"}) {
+            std::string lower = extension;
+            for (char &c : lower)
+                c = static_cast<char>(c - 'A' + 'a');
+            fs::rename(dir / (std::string("img.") + extension), dir / ("img." + lower));
+        }
     };
     const Row rows[] = {
         {"the report into a missing folder",
@@ -514,6 +628,82 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
          2,
          "standard output cannot take both NAME.dat and the report",
          {}},
+        // One file reached by two spellings, where it does not exist yet.
+        {"the report at a NAME.dat still to be made, through a linked folder",
+         {"--report", "DIR/here/img.dat", "SET"},
+         [](const TempDir &dir) {
+             fs::remove(dir / "img.dat");
+             fs::create_directory_symlink(".", dir / "here");
+         },
+         2,
+         "report file \"DIR/here/img.dat\": It is named for two outputs.",
+         {}},
+        {"the report through a dangling link to NAME.dat",
+         {"--report", "DIR/rep.json", "SET"},
+         [](const TempDir &dir) {
+             fs::remove(dir / "img.dat");
+             fs::create_symlink("img.dat", dir / "rep.json");
+         },
+         2,
+         "report file \"DIR/rep.json\": It is named for two outputs.",
+         {}},
+        {"NAME.dat and the preview at one new file through a linked folder",
+         {"-o", "DIR/here/x.png", "--preview", "DIR/x.png", "SET"},
+         [](const TempDir &dir) { fs::create_directory_symlink(".", dir / "here"); },
+         2,
+         "preview file \"DIR/x.png\": It is named for two outputs.",
+         {}},
+        // Standard output by two names; the tests' standard output is a file.
+        {"NAME.dat to - and the report to standard output by its name",
+         {"-o", "-", "--report", "DIR/stdout", "SET"},
+         [](const TempDir &dir) { fs::create_symlink("/proc/self/fd/1", dir / "stdout"); },
+         2,
+         "standard output cannot take both NAME.dat and the report",
+         {}},
+        {"NAME.dat to standard output by its name and the report to -",
+         {"-o", "DIR/stdout", "--report", "-", "SET"},
+         [](const TempDir &dir) { fs::create_symlink("/proc/self/fd/1", dir / "stdout"); },
+         2,
+         "standard output cannot take both NAME.dat and the report",
+         {}},
+        // Names that the loader would take for the set's own files, in another case.
+        {"the report named like the set's colours in another case",
+         {"-q", "--report", "DIR/img.COL", "DIR/img.scr"},
+         lowerCaseSet,
+         2,
+         "report file \"DIR/img.COL\": It is an input file of this conversion.",
+         {}},
+        {"NAME.dat named like the set's font in another case",
+         {"-q", "-o", "DIR/img.FNT", "DIR/img.scr"},
+         lowerCaseSet,
+         2,
+         "output file \"DIR/img.FNT\": It is an input file of this conversion.",
+         {}},
+        {"the preview named like the set's screen in another case, found first",
+         {"-q", "--preview", "DIR/IMG.scr", "DIR/img.scr"},
+         lowerCaseSet,
+         2,
+         "preview file \"DIR/IMG.scr\": It is an input file of this conversion.",
+         {}},
+        // The report may not take the place of any other file of the run.
+        {"the report over the preview",
+         {"--preview", "DIR/p.png", "--report", "DIR/./p.png", "SET"},
+         nullptr,
+         2,
+         "report file \"DIR/./p.png\": It is named for two outputs.",
+         {}},
+        {"the report over a file of the fitted set",
+         {"--fit", "--fitted-set", "-l", "20", "--report", "DIR/img.fitted.SCR", "SET"},
+         nullptr,
+         2,
+         "report file \"DIR/img.fitted.SCR\": It is named for two outputs.",
+         {}},
+        {"the report over the extra font",
+         {"-x", "DIR/extra.fnt", "--report", "DIR/extra.fnt", "SET"},
+         [](const TempDir &dir) { WriteBytes(dir / "extra.fnt", Bytes(1024, 0x11)); },
+         2,
+         "report file \"DIR/extra.fnt\": It is an input file of this conversion.",
+         {}},
         {"--fitted-set without --fit",
          {"--fitted-set", "SET"},
          nullptr,
@@ -528,6 +718,16 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
          {}},
         {"a fitted set that would replace the set's own font",
          {"--fit", "--fitted-set", "-o", "DIR/img", "DIR/img.fitted.SCR"},
+         [](const TempDir &dir) {
+             for (const char *ext : {".FNT", ".SCR", ".COL"})
+                 fs::copy_file(dir / (std::string("img") + ext),
+                               dir / (std::string("img.fitted") + ext));
+         },
+         2,
+         "fitted set file \"DIR/img.fitted.FNT\": It is an input file of this conversion.",
+         {}},
+        {"a fitted set over the files of another set of the run",
+         {"--fit", "--fitted-set", "-l", "20", "SET", "DIR/img.fitted.SCR"},
          [](const TempDir &dir) {
              for (const char *ext : {".FNT", ".SCR", ".COL"})
                  fs::copy_file(dir / (std::string("img") + ext),

@@ -1,6 +1,7 @@
 // The main window and the files of the loaded set on disk: read again when they change, an
 // incomplete set while one is gone, never a conversion of what the files no longer hold.
 
+#include "app/local_paths.h"
 #include "app/set_files.h"
 #include "core/work_store.h"
 #include "form_support.h"
@@ -123,6 +124,8 @@ TEST_F(Form1DiskTest, WhileAFileIsGoneNothingIsConverted)
     button("BitBtn3")->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Load a complete set of *.FNT, *.SCR and *.COL files first.");
+    EXPECT_EQ(messages[0].context.path, dir / "pic.COL");
+    EXPECT_EQ(messages[0].context.reason, "No such file or directory");
     EXPECT_FALSE(Exists(dir / "pic.dat"));
 
     // Back again under a name that differs in case only: the set is read again.
@@ -152,8 +155,42 @@ TEST_F(Form1DiskTest, TheExtraFontIsWatchedToo)
     button("BitBtn3")->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Load a complete set of *.FNT, *.SCR and *.COL files first.");
+    EXPECT_EQ(messages[0].context.path, dir / "extra.fnt");
+    EXPECT_EQ(messages[0].context.reason, "No such file or directory");
     EXPECT_TRUE(status().startsWith(QStringLiteral("extra.fnt is gone")));
     EXPECT_FALSE(Exists(dir / "pic.dat"));
+
+    // Its return is noticed without a Convert.
+    WriteBytes(dir / "extra.fnt", Bytes(1024, 0x33));
+    EXPECT_TRUE(WaitFor([] { return Store.ExtraFont[100] == 0x33; })) << status().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return status().startsWith(QStringLiteral("extra.fnt is back")); }))
+        << status().toStdString();
+    button("BitBtn3")->click();
+    EXPECT_TRUE(Exists(dir / "pic.dat"));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(Form1DiskTest, ASetWhoseNameIsNotUtf8IsOpenedConvertedAndWatched)
+{
+    const ExportSet first = NumberedSet(0);
+    ExportSet second = first;
+    second.screen[5] ^= 0x80;
+    first.write(dir / "pic\xff");
+    first.write(dir / "pic\xfe"); // shown alike by the dialog: only the exact bytes tell
+    // By the bytes the system gives, as a drop or the command line gives them.
+    const QByteArray url =
+        "file://" + QByteArray::fromStdString(dir / "pic\xff.SCR").toPercentEncoding("/");
+    form.LoadDroppedSet(DroppedPath(QUrl::fromEncoded(url)));
+    ASSERT_TRUE(Store.ColoursLoaded) << status().toStdString();
+    EXPECT_TRUE(messages.empty());
+
+    button("BitBtn3")->click();
+    ASSERT_TRUE(Exists(dir / "pic\xff.dat")) << status().toStdString();
+    EXPECT_FALSE(Exists(dir / "pic\xfe.dat"));
+    EXPECT_TRUE(messages.empty());
+
+    ReplaceFile(dir / "pic\xff.SCR", second.screen);
+    EXPECT_TRUE(WaitFor([&] { return storeHolds(second); })) << status().toStdString();
 }
 
 TEST_F(Form1DiskTest, OtherFilesInTheFolderNeitherCauseNorHoldOffACheck)

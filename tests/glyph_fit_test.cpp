@@ -326,6 +326,56 @@ TEST(GlyphFit, TheSameFontGivesTheSameFit)
     }
 }
 
+TEST(GlyphFit, RepeatedFitsInOneProcessAgree)
+{
+    // Bands of 60 to 200 glyphs fitted to about 50: beyond the exact search, where the random
+    // shakes run; by pixels, and every fourth font by look. The window fits the same set again
+    // for every Convert.
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> poolSize(60, 200);
+    const auto optionsOf = [](std::size_t i) {
+        FitOptions options;
+        options.target = 46 + static_cast<int>(i % 9);
+        options.metric = i % 4 == 0 ? FitMetric::Look : FitMetric::Pixels;
+        return options;
+    };
+    std::vector<FontBytes> fonts;
+    std::vector<FitResult> first;
+    for (std::size_t i = 0; i < 60; ++i) {
+        fonts.push_back(DrawnLike(
+            random, {poolSize(random), poolSize(random), poolSize(random), poolSize(random)}));
+        first.push_back(FitFont(fonts.back(), optionsOf(i)));
+    }
+    int differing = 0;
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        const FitResult again = FitFont(fonts[i], optionsOf(i));
+        differing += again.font != first[i].font || again.changedPixels != first[i].changedPixels;
+    }
+    EXPECT_EQ(differing, 0) << "of " << fonts.size() << " fonts";
+}
+
+TEST(GlyphFit, LargeBandsChangeNoMorePixelsThanTheyDidWhenThisTestWasWritten)
+{
+    // Bands too large for the exact search (100 to 256 glyphs) at three targets: the totals of
+    // changed pixels are a floor that a change of the search may not fall below.
+    constexpr int Targets[] = {16, 48, 86};
+    constexpr int Floors[][3] = {
+        {6692, 749, 20}, {7776, 950, 28},  {8158, 861, 41}, {7724, 1024, 58},
+        {7034, 677, 17}, {7713, 1108, 86}, {7523, 911, 51}, {8028, 1005, 41},
+        {7039, 795, 11}, {6584, 694, 16},  {7768, 833, 17}, {5661, 550, 0},
+    };
+    std::mt19937 random(77);
+    std::uniform_int_distribution<int> poolSize(100, 256);
+    for (std::size_t i = 0; i < std::size(Floors); ++i) {
+        const FontBytes font = DrawnLike(
+            random, {poolSize(random), poolSize(random), poolSize(random), poolSize(random)});
+        for (std::size_t t = 0; t < std::size(Targets); ++t) {
+            const FitResult fit = FitFont(font, Targets[t]);
+            EXPECT_LE(fit.changedPixels, Floors[i][t]) << "font " << i << ", target " << Targets[t];
+        }
+    }
+}
+
 TEST(GlyphFit, TheFittedFontConvertsWithinTheTarget)
 {
     std::mt19937 random(3);

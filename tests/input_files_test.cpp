@@ -139,13 +139,18 @@ TEST_F(LoadInputSetTest, TheReadersSayWhatTheLoadersShowInTheirBox)
     {
         const char *what;
         std::function<LoadResult()> read, load;
+        bool opened;
+        std::string message; // LoadMessage of the result
     } cases[] = {
         {"a short screen file", [&] { return ReadInputSet(dir / "set.FNT", {}, {}); },
-         [&] { return LoadInputSet(dir / "set.FNT", {}, {}); }},
+         [&] { return LoadInputSet(dir / "set.FNT", {}, {}); }, true,
+         dir / "set.SCR" + ": " + ScreenSizeError + " (the file has 959 bytes)"},
         {"a long extra font", [&] { return ReadExtraFont(dir / "extra.fnt", {}); },
-         [&] { return LoadExtraFont(dir / "extra.fnt", {}); }},
+         [&] { return LoadExtraFont(dir / "extra.fnt", {}); }, true,
+         dir / "extra.fnt" + ": " + ExtraFontSizeError + " (the file has 1025 bytes)"},
         {"a missing set", [&] { return ReadInputSet(dir / "none.COL", {}, {}); },
-         [&] { return LoadInputSet(dir / "none.COL", {}, {}); }},
+         [&] { return LoadInputSet(dir / "none.COL", {}, {}); }, false,
+         dir / "none.FNT" + ": No such file or directory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,8 +163,9 @@ TEST_F(LoadInputSetTest, TheReadersSayWhatTheLoadersShowInTheirBox)
         EXPECT_EQ(messages[0].text, read.errorText);
         EXPECT_EQ(messages[0].context.path, read.status.path);
         EXPECT_EQ(messages[0].context.reason, read.status.reason);
-        EXPECT_EQ(LoadMessage(read),
-                  read.status.path + ": " + read.errorText + " (" + read.status.reason + ")");
+        EXPECT_EQ(messages[0].context.opened, c.opened);
+        EXPECT_EQ(read.opened, c.opened);
+        EXPECT_EQ(LoadMessage(read), c.message);
         EXPECT_EQ(loaded.status.path, read.status.path);
         EXPECT_FALSE(Store.FontLoaded || Store.ScreenLoaded || Store.ColoursLoaded);
     }

@@ -337,6 +337,87 @@ TEST(SafeWrite, ABatchChangesNoFileUnlessAllOfItsFilesCanBeWritten)
     }
 }
 
+TEST(SafeWrite, OneNewFileNamedTwiceByAnySpellingIsRefused)
+{
+    TempDir dir;
+    std::filesystem::create_directory_symlink(".", dir / "here");
+    std::filesystem::create_symlink("new.dat", dir / "dangling");
+    const Bytes content = Content(3);
+    for (const std::string &second : {dir / "here/new.dat", dir / "dangling"}) {
+        SCOPED_TRACE(second);
+        OutputBatch batch;
+        batch.add(dir / "new.dat", Parts(content));
+        batch.add(second, Parts(content));
+        const FileResult result = batch.commit();
+        EXPECT_EQ(result.error, ErrorWrittenTwice);
+        EXPECT_EQ(result.path, second);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"dangling", "here"}));
+    }
+}
+
+TEST(SafeWrite, AStreamedOutputIsCompleteBeforeAnyoneSeesIt)
+{
+    TempDir dir;
+    const Bytes old = Content(1, 100);
+    const Bytes content = Content(2, 70000);
+    const auto piece = [&](int i) { return content.data() + i * 10000; };
+    WriteBytes(dir / "report.json", old);
+
+    // A file: written to its temporary file as it comes, named when complete.
+    {
+        OutputBatch batch;
+        const std::size_t stream = batch.addStream(dir / "report.json");
+        ASSERT_TRUE(batch.prepare().ok());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(batch.append(stream, piece(i), 10000).ok());
+        EXPECT_EQ(ReadBytes(dir / "report.json"), old);
+        EXPECT_EQ(ReadBytes(FirstTemporaryName(dir / "report.json")),
+                  Bytes(content.begin(), content.begin() + 30000));
+        for (int i = 3; i < 7; ++i)
+            ASSERT_TRUE(batch.append(stream, piece(i), 10000).ok());
+        ASSERT_TRUE(batch.commit().ok());
+    }
+    EXPECT_EQ(ReadBytes(dir / "report.json"), content);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"report.json"});
+
+    // Given up: the old file stays, nothing else.
+    {
+        OutputBatch batch;
+        const std::size_t stream = batch.addStream(dir / "report.json");
+        ASSERT_TRUE(batch.prepare().ok());
+        ASSERT_TRUE(batch.append(stream, old.data(), old.size()).ok());
+    }
+    EXPECT_EQ(ReadBytes(dir / "report.json"), content);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"report.json"});
+
+    // A FIFO and a descriptor get nothing until the end, then all of it.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC), 0);
+    {
+        OutputBatch batch;
+        const std::size_t toFifo = batch.addStream(dir / "fifo");
+        const std::size_t toPipe = batch.addStream("the pipe", pipeEnds[1]);
+        ASSERT_TRUE(batch.prepare().ok());
+        for (const std::size_t stream : {toFifo, toPipe})
+            ASSERT_TRUE(batch.append(stream, content.data(), 1000).ok());
+        char byte;
+        EXPECT_LT(::read(reader, &byte, 1), 1);
+        EXPECT_LT(::read(pipeEnds[0], &byte, 1), 1);
+        ASSERT_TRUE(batch.commit().ok());
+    }
+    for (const int fd : {reader, pipeEnds[0]}) {
+        Bytes received(2000);
+        const ssize_t n = ::read(fd, received.data(), received.size());
+        received.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        EXPECT_EQ(received, Bytes(content.begin(), content.begin() + 1000));
+        ::close(fd);
+    }
+    ::close(pipeEnds[1]);
+}
+
 TEST(SafeWrite, TemporaryFilesOfKilledWritersGoThoseOfLiveWritersStay)
 {
     TempDir dir;

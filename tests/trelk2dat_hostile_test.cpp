@@ -257,7 +257,7 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
              return std::vector<std::string>{"-o", dir / "new.dat", "--preview",
                                              dir / "assets/../new.dat", "SET"};
          },
-         1,
+         2,
          "assets/../new.dat\": It is named for two outputs.",
          {}},
         {"--preview to a full device",

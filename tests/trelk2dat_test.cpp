@@ -309,6 +309,45 @@ TEST_F(Trelk2datTest, DefaultOutputIsNameDatBesideTheSetWhicheverFileIsPicked)
     }
 }
 
+TEST_F(Trelk2datTest, AFileOfAnotherExtensionIsTheNameOfItsSet)
+{
+    const ExportSet rich = RichSet();
+    const ExportSet overflow = OverflowSet();
+    const Conversion wantRich = expected(rich);
+    const Conversion wantOverflow = expected(overflow);
+    struct Case
+    {
+        const char *pick;
+        const char *written;
+        const Conversion *want;
+    };
+    const Case cases[] = {
+        {"scene.v2", "scene.v2.dat", &wantOverflow},
+        {"scene.v2.scr", "scene.v2.dat", &wantOverflow},
+        {".scene", ".scene.dat", &wantOverflow},
+        {"scene", "scene.dat", &wantRich},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pick);
+        const TempDir runDir;
+        rich.write(runDir / "scene");
+        overflow.write(runDir / "scene.v2");
+        overflow.write(runDir / ".scene");
+        const auto before = runDir.entries();
+
+        RunOptions inRunDir;
+        inRunDir.workDir = runDir.path();
+        const RunResult run = RunTrelk2dat({c.pick}, inRunDir);
+
+        EXPECT_EQ(run.status, c.want == &wantRich ? 0 : 3) << run.err;
+        auto expectedEntries = before;
+        expectedEntries.push_back(c.written);
+        std::sort(expectedEntries.begin(), expectedEntries.end());
+        EXPECT_EQ(runDir.entries(), expectedEntries);
+        EXPECT_EQ(ReadBytes(runDir / c.written), c.want->dat);
+    }
+}
+
 TEST_F(Trelk2datTest, EachSetIsConvertedOnItsOwnAndPrintsItsCounts)
 {
     // The set with a full band goes first, so that anything it leaves behind would show in
@@ -465,15 +504,19 @@ TEST_F(Trelk2datTest, BadSetIsReportedAndTheNextSetsAreStillConverted)
     {
         const char *name;
         const char *extension;
-        int size; // -1: the file is missing
-        const char *errorText;
-        const char *reason;
+        int size;         // -1: the file is missing
+        std::string line; // after "trelk2dat: PATH: "
     };
+    // A file of the wrong size is named by the window's text; one that cannot be opened at all
+    // by the reason alone.
+    const std::string shortScreen = std::string(ScreenSizeError) + " (the file has 959 bytes)";
+    const std::string longColours = std::string(ColourSizeError) + " (the file has 1281 bytes)";
     const Case cases[] = {
-        {"missing font", ".FNT", -1, FontSizeError, "(No such file or directory)"},
-        {"short screen", ".SCR", ScreenFileSize - 1, ScreenSizeError, "(the file has 959 bytes)"},
-        {"long colours", ".COL", ColourFileSize + 1, ColourSizeError, "(the file has 1281 bytes)"},
-        {"missing colours", ".COL", -1, ColourSizeError, "(No such file or directory)"},
+        {"missing font", ".FNT", -1, "No such file or directory"},
+        {"short screen", ".SCR", ScreenFileSize - 1, shortScreen},
+        {"long colours", ".COL", ColourFileSize + 1, longColours},
+        {"missing colours", ".COL", -1, "No such file or directory"},
+        {"a folder as the screen", ".SCR", -2, "Is a directory"},
     };
     const ExportSet rich = RichSet();
     const ExportSet overflow = OverflowSet();
@@ -488,15 +531,16 @@ TEST_F(Trelk2datTest, BadSetIsReportedAndTheNextSetsAreStillConverted)
         const std::string broken = bad + c.extension;
         if (c.size < 0)
             fs::remove(broken);
-        else
+        if (c.size == -2)
+            fs::create_directory(broken);
+        else if (c.size >= 0)
             WriteBytes(broken, Bytes(static_cast<std::size_t>(c.size), 0x11));
 
         const RunResult run = RunTrelk2dat({first + ".SCR", bad + ".SCR", last + ".SCR"});
 
         // A failure outranks the warning of the last set.
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(
-            Contains(run.err, "trelk2dat: " + broken + ": " + c.errorText + " " + c.reason + "\n"));
+        EXPECT_TRUE(Contains(run.err, "trelk2dat: " + broken + ": " + c.line + "\n")) << run.err;
         EXPECT_TRUE(Contains(run.err, OverLimitWarning(OverflowBand, 160, 86)));
         EXPECT_FALSE(Exists(bad + ".dat"));
         EXPECT_FALSE(Contains(run.out, bad));
@@ -518,8 +562,9 @@ TEST_F(Trelk2datTest, BadExtraFontFailsBeforeAnySetIsConverted)
         SCOPED_TRACE(font);
         const RunResult run = RunTrelk2dat({"-x", font, base});
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(
-            Contains(run.err, "trelk2dat: " + font + ": " + std::string(ExtraFontSizeError)));
+        const std::string line = font == missing ? "No such file or directory\n"
+                                                 : std::string(ExtraFontSizeError) + " (the file";
+        EXPECT_TRUE(Contains(run.err, "trelk2dat: " + font + ": " + line)) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(Exists(base + ".dat"));
     }

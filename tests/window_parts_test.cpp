@@ -4,6 +4,7 @@
 
 #include "app/app_icon.h"
 #include "app/command_line.h"
+#include "app/local_paths.h"
 #include "app/mark_colours.h"
 #include "app/screen_place.h"
 #include "app/set_files.h"
@@ -70,7 +71,20 @@ TEST(CommandLine, HelpVersionAndOneFile)
          0,
          "trelk-converter " TRELK_VERSION_TEXT,
          ""},
-        {{"trelk-converter", "-platform", "xcb", "scene.SCR"}, true, false, 0, "", ""},
+        {{"trelk-converter", "-platform", "xcb", "scene.SCR"}, true, false, 0, "", "scene.SCR"},
+        {{"trelk-converter", "--platform=xcb", "-reverse", "-style", "fusion", "scene.SCR"},
+         true,
+         false,
+         0,
+         "",
+         "scene.SCR"},
+        // Wrong before Qt starts as well as after.
+        {{"trelk-converter", "-platform", "xcb", "--bogus"},
+         true,
+         true,
+         2,
+         "trelk-converter: Unknown option 'bogus'",
+         ""},
         {{"trelk-converter", "art/scene.SCR"}, false, false, 0, "", "art/scene.SCR"},
         {{"trelk-converter", "/tmp/a.FNT"}, false, false, 0, "", "/tmp/a.FNT"},
         {{"trelk-converter", "a.SCR", "b.SCR"}, false, true, 2, "trelk-converter: one FILE", ""},
@@ -101,6 +115,20 @@ TEST(CommandLine, HelpVersionAndOneFile)
     }
 }
 
+TEST(CommandLine, AFileKeepsEveryByteOfItsName)
+{
+    for (const std::string &name : {std::string("a\xff.SCR"), std::string("/tmp/b\xc3.SCR")}) {
+        SCOPED_TRACE(name);
+        const QStringList arguments{QStringLiteral("trelk-converter"), DisplayPath(name)};
+        for (const bool qtOptionsLeft : {true, false}) {
+            const StartRequest request = ParseCommandLine(arguments, qtOptionsLeft);
+            const std::string expected =
+                name.starts_with('/') ? name : LocalPath(QDir::currentPath()) + "/" + name;
+            EXPECT_EQ(LocalPath(request.file), expected);
+        }
+    }
+}
+
 TEST(CommandLine, HelpAndVersionNeedNoDisplay)
 {
     // A display plugin that cannot start: the window would abort, the answers must not.
@@ -111,6 +139,34 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
     std::string version;
     EXPECT_EQ(RunCaptured(run + TRELK_CONVERTER_PATH " --version", version), 0);
     EXPECT_EQ(version, "trelk-converter " TRELK_VERSION_TEXT "\n");
+    std::string wrong;
+    EXPECT_EQ(RunCaptured(run + TRELK_CONVERTER_PATH " --bogus", wrong), 2);
+    EXPECT_TRUE(wrong.starts_with("trelk-converter: Unknown option 'bogus'.\n")) << wrong;
+}
+
+TEST(LocalPaths, EveryByteOfANameSurvivesTheWindow)
+{
+    const TempDir dir;
+    const std::string names[] = {"a\xff.SCR",         "a\xc3.SCR",
+                                 "a\xef\xbf\xbd.SCR", "plain.SCR",
+                                 "\xed\xa0\x80.SCR",  "caf\xc3\xa9 \xf0\x9f\x8e\xa8.SCR"};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / name;
+        EXPECT_EQ(LocalPath(DisplayPath(path)), path);
+        // A drop names the file by a URL, which keeps the bytes percent-encoded.
+        const QByteArray url = "file://" + QByteArray::fromStdString(path).toPercentEncoding("/");
+        EXPECT_EQ(LocalPath(DroppedPath(QUrl::fromEncoded(url))), path);
+    }
+    EXPECT_EQ(DisplayPath("caf\xc3\xa9"), QStringLiteral("caf\u00e9"));
+    EXPECT_TRUE(DroppedPath(QUrl(QStringLiteral("https://example.org/a.SCR"))).isEmpty());
+
+    // The open dialog can only show such a name, with U+FFFD: the one file that shows so.
+    WriteBytes(dir / "pic\xff.SCR", {1});
+    const QString shown = QString::fromStdString(dir.path()) + QStringLiteral("/pic\ufffd.SCR");
+    EXPECT_EQ(LocalPath(shown), dir / "pic\xff.SCR");
+    WriteBytes(dir / "pic\xfe.SCR", {1}); // two files that show alike: neither is taken
+    EXPECT_EQ(LocalPath(shown), dir / "pic\xef\xbf\xbd.SCR");
 }
 
 TEST(ScreenPlace, TheWholeFrameStaysOnTheScreen)

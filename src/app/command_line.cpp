@@ -1,7 +1,60 @@
 #include "app/command_line.h"
 
+#include "app/local_paths.h"
+
 #include <QCommandLineParser>
-#include <QFileInfo>
+
+namespace {
+
+/// The options that Qt's application object takes out of the command line itself, each with
+/// whether a value follows it; either with one dash or two.
+struct QtOption
+{
+    const char *name;
+    bool takesValue;
+};
+constexpr QtOption QtOptions[] = {
+    {"platform", true},      {"platformpluginpath", true},
+    {"platformtheme", true}, {"plugin", true},
+    {"qmljsdebugger", true}, {"qwindowgeometry", true},
+    {"qwindowicon", true},   {"qwindowtitle", true},
+    {"session", true},       {"display", true},
+    {"geometry", true},      {"style", true},
+    {"stylesheet", true},    {"name", true},
+    {"title", true},         {"reverse", false},
+    {"widgetcount", false},  {"nograb", false},
+    {"dograb", false},       {"sync", false},
+};
+
+/// The arguments without Qt's own options, so that the rest can be judged before Qt starts.
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList left;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        bool qt = false;
+        if (i > 0 && argument.startsWith(QLatin1Char('-')) && argument != QStringLiteral("--")) {
+            QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+            const qsizetype equals = name.indexOf(QLatin1Char('='));
+            const bool valueGiven = equals >= 0;
+            if (valueGiven)
+                name.truncate(equals);
+            for (const QtOption &option : QtOptions) {
+                if (name == QLatin1String(option.name)) {
+                    qt = true;
+                    if (option.takesValue && !valueGiven)
+                        ++i;
+                    break;
+                }
+            }
+        }
+        if (!qt)
+            left.append(argument);
+    }
+    return left;
+}
+
+} // namespace
 
 StartRequest ParseCommandLine(const QStringList &arguments, bool qtOptionsLeft)
 {
@@ -16,7 +69,7 @@ StartRequest ParseCommandLine(const QStringList &arguments, bool qtOptionsLeft)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Any file of an export set, loaded at start."),
                                  QStringLiteral("[FILE]"));
-    const bool parsed = parser.parse(arguments);
+    const bool parsed = parser.parse(qtOptionsLeft ? withoutQtOptions(arguments) : arguments);
 
     StartRequest request;
     if (parser.isSet(help)) {
@@ -32,9 +85,6 @@ StartRequest ParseCommandLine(const QStringList &arguments, bool qtOptionsLeft)
         request.text = QStringLiteral("trelk-converter " TRELK_VERSION "\n");
         return request;
     }
-    if (qtOptionsLeft)
-        return request;
-
     const QStringList files = parser.positionalArguments();
     QString error;
     if (!parsed)
@@ -50,6 +100,6 @@ StartRequest ParseCommandLine(const QStringList &arguments, bool qtOptionsLeft)
         return request;
     }
     if (!files.isEmpty())
-        request.file = QFileInfo(files.constFirst()).absoluteFilePath();
+        request.file = AbsolutePath(files.constFirst());
     return request;
 }

@@ -16,7 +16,7 @@ struct StartRequest
 };
 
 /// Reads the command line (the program's name first): --help and --version, and at most one
-/// FILE. Options that are not the program's own are errors unless qtOptionsLeft, when Qt's own
-/// options such as -platform may still stand among the arguments and only --help and
-/// --version are looked for.
+/// FILE; any other option is an error. With qtOptionsLeft, Qt's own options such as -platform
+/// may still stand among the arguments and are passed over, so that the command line can be
+/// answered before Qt needs a display.
 StartRequest ParseCommandLine(const QStringList &arguments, bool qtOptionsLeft);

@@ -3,6 +3,7 @@
 
 #include "app/app_icon.h"
 #include "app/command_line.h"
+#include "app/local_paths.h"
 #include "app/tform1.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/palette_colours.h"
@@ -28,11 +29,15 @@ int main(int argc, char **argv)
     // ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // --help and --version are answered before Qt looks for a display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const StartRequest early = ParseCommandLine(arguments, true); early.exit)
+    // --help, --version and a wrong command line are answered before Qt looks for a display.
+    // A FILE keeps every byte of its name.
+    const auto argumentsOf = [](int count, char **values) {
+        QStringList arguments;
+        for (int i = 0; i < count; ++i)
+            arguments.append(DisplayPath(values[i]));
+        return arguments;
+    };
+    if (const StartRequest early = ParseCommandLine(argumentsOf(argc, argv), true); early.exit)
         return answer(early);
 
     QApplication application(argc, argv);
@@ -40,7 +45,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(TRELK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("trelk-converter"));
     QApplication::setWindowIcon(ProgramIcon());
-    const StartRequest request = ParseCommandLine(QCoreApplication::arguments(), false);
+    // Qt has taken its own options out of argv.
+    const StartRequest request = ParseCommandLine(argumentsOf(argc, argv), false);
     if (request.exit)
         return answer(request);
     InstallPaletteColours();

@@ -1,5 +1,6 @@
 #include "app/set_files.h"
 
+#include "app/local_paths.h"
 #include "platform/file_names.h"
 #include "platform/read_file.h"
 
@@ -95,7 +96,7 @@ bool FileWatch::rewatch()
         struct stat st
         {
         };
-        if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+        if (::stat(LocalPath(file).c_str(), &st) != 0) {
             watchedId.reset();
             moved = true;
             continue;

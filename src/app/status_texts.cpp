@@ -151,6 +151,13 @@ QString ReadAgainStatus(const QStringList &names)
                                 : QStringLiteral(" changed on disk and were read again."));
 }
 
+QString BackStatus(const QStringList &names)
+{
+    return listed(names) + (names.size() == 1
+                                ? QStringLiteral(" is back on disk and was read again.")
+                                : QStringLiteral(" are back on disk and were read again."));
+}
+
 QString GoneStatus(const QStringList &names)
 {
     return listed(names) +

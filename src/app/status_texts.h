@@ -28,6 +28,9 @@ QString ExtraFontNotLoadedStatus(const QString &picked, const LoadResult &why,
 /// Files that changed on disk and were read again, by name.
 QString ReadAgainStatus(const QStringList &names);
 
+/// Files that were gone from disk and are back, read again, by name.
+QString BackStatus(const QStringList &names);
+
 /// Files that are gone from disk, by name.
 QString GoneStatus(const QStringList &names);
 

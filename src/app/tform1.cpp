@@ -12,6 +12,7 @@
 #include "core/input_files.h"
 #include "core/work_store.h"
 #include "platform/message_dlg.h"
+#include "platform/read_file.h"
 #include "platform/widgets/qt_colour.h"
 #include "platform/widgets/tcolorbox.h"
 #include "platform/widgets/timage.h"
@@ -81,8 +82,7 @@ QString droppedFile(const QMimeData *data)
 {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
         return {};
-    const QUrl url = data->urls().constFirst();
-    return url.isLocalFile() ? url.toLocalFile() : QString();
+    return DroppedPath(data->urls().constFirst());
 }
 
 /// The screen position under point (x, y) of a preview, or -1 outside the visible screen.
@@ -393,7 +393,7 @@ void TForm1::loadTypedSet()
     const QString typed = LabeledEdit1->text().trimmed();
     if (typed.isEmpty())
         return;
-    LoadDroppedSet(QFileInfo(typed).absoluteFilePath());
+    LoadDroppedSet(AbsolutePath(typed));
 }
 
 void TForm1::watchFiles()
@@ -412,6 +412,11 @@ TForm1::DiskCheck TForm1::checkDisk()
 {
     QStringList changed;
     QStringList gone;
+    goneFile_ = {};
+    const auto noteGone = [&](const std::string &path) {
+        if (goneFile_.path.empty())
+            goneFile_ = {path, InputFile(path).status().reason};
+    };
     bool setBack = false;
     bool setChanged = false;
     if (!loadedSet_.isEmpty()) {
@@ -429,6 +434,7 @@ TForm1::DiskCheck TForm1::checkDisk()
                 break;
             case DiskState::Missing:
                 gone.append(name);
+                noteGone(paths[i]);
                 missing = true;
                 break;
             }
@@ -454,18 +460,27 @@ TForm1::DiskCheck TForm1::checkDisk()
             break;
         case DiskState::Missing:
             gone.append(name);
+            noteGone(LocalPath(loadedExtraFont_));
             extraFontGone_ = true;
             break;
         }
     }
 
     if (!gone.isEmpty()) {
+        goneNames_ = gone;
         showStatus(GoneStatus(gone));
         watchFiles();
         return DiskCheck::Gone;
     }
     if (!setChanged && !extraChanged)
         return DiskCheck::Current;
+
+    // A file that was gone is back, whatever it holds now.
+    const bool back = setBack || (extraChanged && extraFontGone_);
+    if (back) {
+        for (const QString &name : std::as_const(goneNames_))
+            changed.removeAll(name);
+    }
 
     // Read again as if picked again; the loaders show their error boxes as then.
     bool failed = false;
@@ -479,8 +494,15 @@ TForm1::DiskCheck TForm1::checkDisk()
     }
     if (failed)
         return DiskCheck::ReloadFailed;
-    reloadNote_ = changed.isEmpty() ? QStringLiteral("The set is back on disk and was read again.")
-                                    : ReadAgainStatus(changed);
+    QStringList notes;
+    if (back && !goneNames_.isEmpty())
+        notes.append(BackStatus(goneNames_));
+    if (!changed.isEmpty())
+        notes.append(ReadAgainStatus(changed));
+    if (notes.isEmpty())
+        notes.append(QStringLiteral("The set is back on disk and was read again."));
+    goneNames_.clear();
+    reloadNote_ = notes.join(QLatin1Char(' '));
     showStatus(reloadNote_ + QStringLiteral(" Convert writes NAME.dat from it."));
     return DiskCheck::Reloaded;
 }
@@ -525,7 +547,8 @@ void TForm1::BitBtn3Click()
     if (checkDisk() == DiskCheck::ReloadFailed)
         return;
     if (!(Store.FontLoaded && Store.ScreenLoaded && Store.ColoursLoaded) || extraFontGone_) {
-        MessageDlg(IncompleteSetError, mtError);
+        // After a file went from disk, the box says which and why.
+        MessageDlg(IncompleteSetError, mtError, goneFile_);
         return;
     }
     const int extraGlyphs = extraGlyphs_;

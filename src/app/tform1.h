@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/conversion.h"
+#include "platform/message_dlg.h"
 #include "platform/widgets/topendialog.h"
 
 #include <QWidget>
@@ -154,6 +155,10 @@ private:
     /// The extra font that was read last, and whether it has gone from disk since.
     QString loadedExtraFont_;
     bool extraFontGone_ = false;
+    /// The first file found gone, and why it cannot be opened, for the refusal to convert.
+    MessageContext goneFile_;
+    /// The files found gone, by name, until they are back.
+    QStringList goneNames_;
     /// What changed on disk and was read again since the last conversion, for the status.
     QString reloadNote_;
     std::optional<ConversionResult> lastConversion_;

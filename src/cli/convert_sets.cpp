@@ -1,8 +1,8 @@
 #include "cli/convert_sets.h"
 
+#include "cli/output_places.h"
 #include "cli/png_writer.h"
 #include "cli/report_file.h"
-#include "cli/run_report.h"
 #include "cli/set_messages.h"
 #include "cli/set_outputs.h"
 #include "core/input_files.h"
@@ -10,6 +10,7 @@
 #include "core/set_conversion.h"
 #include "core/work_store.h"
 #include "platform/canvas.h"
+#include "platform/file_names.h"
 #include "platform/safe_write.h"
 #include "platform/stop_signals.h"
 #include "preview/screen_previews.h"
@@ -56,11 +57,6 @@ public:
 private:
     std::string text_;
 };
-
-std::string previewError(const std::string &path, const std::string &reason)
-{
-    return "Cannot write the preview file \"" + path + "\": " + reason + ".";
-}
 
 /// The picture that NAME.dat shows, in colours, as PNG.
 std::string encodePreview(const SetConversion &conversion, const DisplayColours &colours,
@@ -117,8 +113,7 @@ struct Run
     const LoadResult &extraFont;
     bool countsToStandardError = false;
     ErrorText errors;
-    RunReport *report = nullptr; // with --report
-    std::vector<FileId> inputs;  // every file that the run read
+    ReportFile *report = nullptr; // with --report
 };
 
 /// Adds the warnings about a converted set. Returns whether there were any.
@@ -179,22 +174,6 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
     return written;
 }
 
-/// The message for a file of the set that could not be written.
-std::string writeError(const SetOutputs &outputs, const FileResult &failure)
-{
-    if (failure.path != outputs.datName) {
-        if (failure.path == outputs.preview)
-            return previewError(failure.path, failure.reason);
-        for (const std::string &fitted : outputs.fittedSet) {
-            if (failure.path == fitted) {
-                return "Cannot write the fitted set file \"" + failure.path +
-                       "\": " + failure.reason + ".";
-            }
-        }
-    }
-    return OutputFileError(failure);
-}
-
 /// The report's entry for a set; conversion is nullptr when the set could not be loaded.
 void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
                const SetConversion *conversion, const std::string &error)
@@ -215,9 +194,10 @@ void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
 
 /// Converts the set that file belongs to; nothing of it is written unless all of it can be.
 /// Returns its exit status.
-int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
+int convertSet(Run &run, const std::string &file)
 {
     const Options &options = run.options;
+    const SetOutputs outputs = OutputsOf(file, options);
     const SetConversion *converted = nullptr;
     const auto finish = [&](int status, const std::string &problem = {}) {
         if (!problem.empty())
@@ -228,7 +208,8 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
         return status;
     };
 
-    const LoadResult set = ReadInputSet(file, {}, {});
+    // A FILE of another extension is the NAME of its set.
+    const LoadResult set = ReadInputSet(SetNameOf(file) + ".FNT", {}, {});
     if (!set.ok()) {
         const std::string message = LoadMessage(set);
         run.errors.add(message);
@@ -237,8 +218,6 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
             reportSet(run, file, outputs, nullptr, message);
         return ExitFailed;
     }
-    if (run.report != nullptr)
-        run.inputs.insert(run.inputs.end(), set.files.begin(), set.files.begin() + set.fileCount);
 
     // Compute every file of the set, then write them.
     ConversionOptions conversionOptions;
@@ -252,7 +231,7 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
     if (!outputs.preview.empty()) {
         if (const std::string problem = encodePreview(conversion, options.colours, files.preview);
             !problem.empty())
-            return finish(ExitFailed, previewError(outputs.preview, problem));
+            return finish(ExitFailed, PreviewFileError(outputs.preview, problem));
     }
     if (options.fittedSet) {
         files.screen.assign(Store.InputScreen.begin(), Store.InputScreen.end());
@@ -264,13 +243,13 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
     // is finished as any other, and the run stops before the next one.
     if (const int signal = StopSignal(); signal != 0 && !write.committed) {
         if (!written.ok())
-            run.errors.add(writeError(outputs, written));
+            run.errors.add(SetOutputError(outputs, written));
         run.errors.flush();
         return StopExitStatus(signal);
     }
     if (!written.ok())
         return finish(written.error == ErrorIsInputFile ? ExitUsage : ExitFailed,
-                      writeError(outputs, written));
+                      SetOutputError(outputs, written));
 
     if (!options.quiet) {
         const std::string counts = CountsLine(outputs.datName, conversion, options.limit);
@@ -283,23 +262,27 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
 }
 
 /// Every FILE in the report, not converted because the extra font could not be read.
-void reportUnconverted(Run &run, const std::vector<SetOutputs> &outputs,
-                       const std::string &extraFontMessage)
+void reportUnconverted(Run &run, const std::string &extraFontMessage)
 {
     const std::string error =
         "not converted: the extra font could not be read: " + extraFontMessage;
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        reportSet(run, run.options.files[i], outputs[i], nullptr, error);
+    for (const std::string &file : run.options.files)
+        reportSet(run, file, OutputsOf(file, run.options), nullptr, error);
 }
 
 } // namespace
 
 int ConvertSets(const Options &options)
 {
-    const std::vector<SetOutputs> outputs = OutputsOfEveryFile(options);
     ErrorText usage;
+    if (const std::string problem = CheckOutputPlaces(options); !problem.empty()) {
+        usage.add(problem);
+        usage.flush();
+        return ExitUsage;
+    }
+    ReportFile report(options);
     if (!options.report.empty()) {
-        if (const FileResult place = CheckReportPlace(options, outputs); !place.ok()) {
+        if (const FileResult place = report.open(); !place.ok()) {
             usage.add(ReportFileError(place));
             usage.flush();
             return ExitUsage;
@@ -309,7 +292,6 @@ int ConvertSets(const Options &options)
     LoadResult extraFont;
     Run run(options, extraFont);
     run.countsToStandardError = countsToStandardError(options);
-    RunReport report;
     if (!options.report.empty())
         run.report = &report;
     if (!options.extraFont.empty()) {
@@ -317,21 +299,17 @@ int ConvertSets(const Options &options)
         if (!extraFont.ok())
             run.errors.add(LoadMessage(extraFont));
         run.errors.flush();
-        if (run.report != nullptr)
-            run.inputs.insert(run.inputs.end(), extraFont.files.begin(),
-                              extraFont.files.begin() + extraFont.fileCount);
     }
     // Without its extra font every set would get the wrong extra glyphs.
     int status = extraFont.ok() ? ExitConverted : ExitFailed;
     if (status != ExitConverted && run.report != nullptr)
-        reportUnconverted(run, outputs, LoadMessage(extraFont));
+        reportUnconverted(run, LoadMessage(extraFont));
     bool failed = false;
     bool refused = false;
     bool overLimit = false;
     for (std::size_t i = 0; status == ExitConverted && i < options.files.size(); ++i) {
         const std::string &file = options.files[i];
-        int setStatus =
-            StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(run, file, outputs[i]);
+        int setStatus = StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(run, file);
         if (setStatus > 128) {
             run.errors.add(
                 std::string("stopped by ") + signalName(setStatus - 128) + "; " + file +
@@ -348,7 +326,7 @@ int ConvertSets(const Options &options)
 
     // The report of a run that was stopped is not written: the run did not finish.
     if (run.report != nullptr && status <= 1) {
-        const FileResult written = WriteReport(options, report.text(), run.inputs);
+        const FileResult written = report.finish();
         if (!written.ok()) {
             run.errors.add(ReportFileError(written));
             run.errors.flush();

@@ -1,95 +1,46 @@
 #include "cli/report_file.h"
 
-#include "cli/set_outputs.h"
-#include "platform/file_names.h"
-#include "platform/safe_write.h"
-
-#include <sys/stat.h>
+#include <cstring>
 #include <unistd.h>
 
-namespace {
+ReportFile::ReportFile(const Options &options)
+    : options_(options)
+{}
 
-/// The file that path leads to, if there is one.
-bool idOf(const std::string &path, FileId &id)
+FileResult ReportFile::open()
 {
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    id = IdOf(st);
-    return true;
-}
-
-/// Whether two paths name one file: the same file where both exist, else the same name.
-bool samePlace(const std::string &a, const std::string &b)
-{
-    FileId idA;
-    FileId idB;
-    const bool hasA = idOf(a, idA);
-    const bool hasB = idOf(b, idB);
-    if (hasA && hasB)
-        return idA == idB;
-    return hasA == hasB && SamePlaceByName(a, b);
-}
-
-/// The files that the run reads, as they are now.
-std::vector<FileId> runInputs(const Options &options)
-{
-    std::vector<FileId> inputs;
-    FileId id;
-    for (const std::string &file : options.files) {
-        for (const char *extension : {".FNT", ".SCR", ".COL"}) {
-            if (idOf(FindFileIgnoringCase(ChangeFileExt(file, extension)), id))
-                inputs.push_back(id);
-        }
+    if (options_.reportToStandardOutput()) {
+        stream_ = batch_.addStream("standard output", STDOUT_FILENO);
+    } else {
+        // That it is none of the run's input files, nor named like one, is checked with the
+        // other outputs (CheckOutputPlaces).
+        stream_ = batch_.addStream(options_.report);
     }
-    if (!options.extraFont.empty() && idOf(options.extraFont, id))
-        inputs.push_back(id);
-    return inputs;
+    if (const FileResult prepared = batch_.prepare(); !prepared.ok())
+        return prepared;
+    failed_ = batch_.append(stream_, ReportHead, std::strlen(ReportHead));
+    return {};
 }
 
-} // namespace
-
-FileResult CheckReportPlace(const Options &options, const std::vector<SetOutputs> &outputs)
+void ReportFile::add(const SetReport &set)
 {
-    if (options.reportToStandardOutput())
-        return {};
-    for (const SetOutputs &set : outputs) {
-        for (const std::string &output :
-             {set.dat, set.preview, set.fittedSet[0], set.fittedSet[1], set.fittedSet[2]}) {
-            if (!output.empty() && output != "-" && samePlace(options.report, output))
-                return Failure(options.report, ErrorWrittenTwice);
-        }
-    }
-    struct stat st
-    {
-    };
-    const bool exists = ::stat(options.report.c_str(), &st) == 0;
-    // Written to directly, and a FIFO's reader is wanted for the report, not for a trial.
-    if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
-        return {};
-    OutputBatch trial;
-    if (exists) {
-        for (const FileId &input : runInputs(options))
-            trial.protect(input);
-    }
-    trial.add(options.report, {});
-    return trial.prepare(); // the trial's temporary file goes with it
+    if (!failed_.ok())
+        return;
+    std::string text = first_ ? std::string() : std::string(ReportSeparator);
+    first_ = false;
+    text += SetReportText(set);
+    failed_ = batch_.append(stream_, text.data(), text.size());
 }
 
-FileResult WriteReport(const Options &options, const std::string &text,
-                       const std::vector<FileId> &inputs)
+FileResult ReportFile::finish()
 {
-    OutputBatch batch;
-    for (const FileId &input : inputs)
-        batch.protect(input);
-    const std::vector<WritePart> parts{{text.data(), text.size()}};
-    if (options.reportToStandardOutput())
-        batch.addDescriptor(STDOUT_FILENO, "standard output", parts);
-    else
-        batch.add(options.report, parts);
-    return batch.commit();
+    if (failed_.ok())
+        failed_ = batch_.append(stream_, ReportTail, std::strlen(ReportTail));
+    if (!failed_.ok()) {
+        batch_.discard();
+        return failed_;
+    }
+    return batch_.commit();
 }
 
 std::string ReportFileError(const FileResult &failure)

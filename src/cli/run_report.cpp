@@ -72,31 +72,52 @@ Json charset(const SetConversion &conversion, int k)
     return entry;
 }
 
+/// Whether text is valid UTF-8, as the JSON writer judges it.
+bool isUtf8(const std::string &text)
+{
+    try {
+        static_cast<void>(Json(text).dump());
+        return true;
+    } catch (const Json::exception &) {
+        return false;
+    }
+}
+
+std::string hexBytes(const std::string &text)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += Digits[byte >> 4];
+        hex += Digits[byte & 15];
+    }
+    return hex;
+}
+
+/// Adds key's name as text, and where it is not UTF-8 its bytes beside it as key_bytes.
+void addName(Json &entry, const char *key, const std::string &name)
+{
+    entry[key] = name;
+    if (!isUtf8(name))
+        entry[std::string(key) + "_bytes"] = hexBytes(name);
+}
+
 } // namespace
 
-struct RunReport::Document
+std::string SetReportText(const SetReport &set)
 {
-    Json sets = Json::array();
-};
-
-RunReport::RunReport()
-    : document_(std::make_unique<Document>())
-{}
-
-RunReport::~RunReport() = default;
-
-void RunReport::add(const SetReport &set)
-{
-    Json entry = {{"input", set.input},
-                  {"output", set.output},
-                  {"error", set.error ? Json(*set.error) : Json(nullptr)},
-                  {"limit", set.limit},
-                  {"extra", set.extra},
-                  {"target", set.target},
-                  {"fitted", set.fitted},
-                  {"metric", set.fitted
-                                 ? Json(set.fit.metric == FitMetric::Look ? "look" : "pixels")
-                                 : Json(nullptr)}};
+    Json entry = Json::object();
+    addName(entry, "input", set.input);
+    addName(entry, "output", set.output);
+    entry["error"] = set.error ? Json(*set.error) : Json(nullptr);
+    entry["limit"] = set.limit;
+    entry["extra"] = set.extra;
+    entry["target"] = set.target;
+    entry["fitted"] = set.fitted;
+    entry["metric"] =
+        set.fitted ? Json(set.fit.metric == FitMetric::Look ? "look" : "pixels") : Json(nullptr);
     const SetConversion *conversion = set.conversion;
     if (conversion == nullptr) {
         entry["used"] = nullptr;
@@ -115,12 +136,6 @@ void RunReport::add(const SetReport &set)
             charsets.push_back(charset(*conversion, k));
         entry["charsets"] = std::move(charsets);
     }
-    document_->sets.push_back(std::move(entry));
-}
-
-std::string RunReport::text() const
-{
-    const Json document = {{"version", 1}, {"sets", document_->sets}};
-    // Names of files need not be UTF-8: bytes that are not are replaced rather than refused.
-    return document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    // A message that quotes a name that is not UTF-8 shows U+FFFD for its bytes.
+    return entry.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -2,7 +2,6 @@
 
 #include "core/set_conversion.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,22 +20,15 @@ struct SetReport
     const SetConversion *conversion = nullptr;
 };
 
-/// The JSON document of a whole run: {"version": 1, "sets": [...]}, a set per FILE with what it
-/// was converted with, the counts as written and, per charset, the glyphs that fitting merged
-/// and the visible positions that show a nearest glyph or an extra glyph.
-class RunReport
-{
-public:
-    RunReport();
-    ~RunReport();
-    RunReport(const RunReport &) = delete;
-    RunReport &operator=(const RunReport &) = delete;
+// The JSON document of a whole run is {"version": 1, "sets": [...]}, a set per FILE with what
+// it was converted with, the counts as written and, per charset, the glyphs that fitting merged
+// and the visible positions that show a nearest glyph or an extra glyph. It is written set by
+// set: ReportHead, the sets' texts separated by ReportSeparator, then ReportTail.
+inline constexpr const char *ReportHead = "{\"version\":1,\"sets\":[";
+inline constexpr const char *ReportSeparator = ",";
+inline constexpr const char *ReportTail = "]}\n";
 
-    void add(const SetReport &set);
-    /// The document as text, ending with a line break.
-    std::string text() const;
-
-private:
-    struct Document;
-    std::unique_ptr<Document> document_;
-};
+/// The text of one set's entry: a JSON object on one line. A name that is not valid UTF-8 is
+/// shown with U+FFFD for each byte that is not, and its bytes are given beside it in
+/// hexadecimal ("input_bytes", "output_bytes"), so that every name can be recovered.
+std::string SetReportText(const SetReport &set);

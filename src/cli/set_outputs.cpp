@@ -1,5 +1,6 @@
 #include "cli/set_outputs.h"
 
+#include "core/output_file.h"
 #include "platform/file_names.h"
 
 #include <sys/stat.h>
@@ -20,22 +21,35 @@ bool isDevice(const std::string &path)
 SetOutputs OutputsOf(const std::string &file, const Options &options)
 {
     SetOutputs outputs;
-    outputs.dat = options.output.empty() ? ChangeFileExt(file, "") + ".dat" : options.output;
+    outputs.dat = options.output.empty() ? SetNameOf(file) + ".dat" : options.output;
     outputs.datName = options.outputToStandardOutput() ? "standard output" : outputs.dat;
     outputs.preview = options.preview;
     if (options.fittedSet) {
         const bool beside = !options.output.empty() && !options.outputToStandardOutput() &&
                             !isDevice(options.output);
-        const std::string base = ChangeFileExt(beside ? options.output : file, "") + ".fitted";
+        const std::string base =
+            (beside ? ChangeFileExt(options.output, "") : SetNameOf(file)) + ".fitted";
         outputs.fittedSet = {base + ".FNT", base + ".SCR", base + ".COL"};
     }
     return outputs;
 }
 
-std::vector<SetOutputs> OutputsOfEveryFile(const Options &options)
+std::string PreviewFileError(const std::string &path, const std::string &reason)
 {
-    std::vector<SetOutputs> outputs;
-    for (const std::string &file : options.files)
-        outputs.push_back(OutputsOf(file, options));
-    return outputs;
+    return "Cannot write the preview file \"" + path + "\": " + reason + ".";
+}
+
+std::string SetOutputError(const SetOutputs &outputs, const FileResult &failure)
+{
+    if (failure.path != outputs.datName) {
+        if (failure.path == outputs.preview)
+            return PreviewFileError(failure.path, failure.reason);
+        for (const std::string &fitted : outputs.fittedSet) {
+            if (failure.path == fitted) {
+                return "Cannot write the fitted set file \"" + failure.path +
+                       "\": " + failure.reason + ".";
+            }
+        }
+    }
+    return OutputFileError(failure);
 }

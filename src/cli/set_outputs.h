@@ -1,10 +1,10 @@
 #pragma once
 
 #include "cli/options.h"
+#include "platform/file_system.h"
 
 #include <array>
 #include <string>
-#include <vector>
 
 /// The files that converting one FILE writes.
 struct SetOutputs
@@ -17,7 +17,11 @@ struct SetOutputs
     std::array<std::string, 3> fittedSet;
 };
 
+/// The outputs of FILE, a file of its set or the set's NAME.
 SetOutputs OutputsOf(const std::string &file, const Options &options);
 
-/// The outputs of every FILE of options, in their order: worked out once for the run.
-std::vector<SetOutputs> OutputsOfEveryFile(const Options &options);
+/// Cannot write the preview file "PATH": REASON.
+std::string PreviewFileError(const std::string &path, const std::string &reason);
+
+/// The message for a file of the set that could not be written, worded for its kind.
+std::string SetOutputError(const SetOutputs &outputs, const FileResult &failure);

@@ -28,9 +28,11 @@ std::int32_t storedSize(std::int64_t measured)
     return static_cast<std::int32_t>(measured > largest ? largest : measured);
 }
 
-/// Says in the result which file stopped the load, why, and what its error box says.
-bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result)
+/// Says in the result which file stopped the load, why, what its error box says, and whether
+/// the file could be opened at all.
+bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result, bool opened = true)
 {
+    result.opened = opened;
     result.status = std::move(status);
     result.errorText = input.errorText;
     return false;
@@ -52,7 +54,7 @@ bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification 
     Store.FileHandle = file->handle();
     Store.FileSize = storedSize(file->size());
     if (!file->isOpen())
-        return refuse(input, file->status(), result);
+        return refuse(input, file->status(), result, false);
     if (file->size() != input.size)
         return refuse(input,
                       {file->status().path, ErrorOther,
@@ -71,7 +73,7 @@ LoadResult &&showBox(LoadResult &&result)
 {
     if (!result.ok())
         MessageDlg(result.errorText, mtError,
-                   MessageContext{result.status.path, result.status.reason});
+                   MessageContext{result.status.path, result.status.reason, result.opened});
     return std::move(result);
 }
 
@@ -80,6 +82,8 @@ LoadResult &&showBox(LoadResult &&result)
 std::string LoadMessage(const LoadResult &result)
 {
     std::string line = result.status.path.empty() ? "" : result.status.path + ": ";
+    if (!result.opened && !result.status.reason.empty())
+        return line + result.status.reason;
     line += result.errorText != nullptr ? result.errorText : "";
     if (!result.status.reason.empty())
         line += " (" + result.status.reason + ")";

@@ -23,6 +23,9 @@ struct LoadResult
     const char *errorText = nullptr; // the error box shown, or nullptr
     std::array<FileId, 3> files{};   // the files read, in order
     int fileCount = 0;
+    /// False where the file that stopped the load could not be opened at all (missing, a
+    /// folder, a FIFO, a name too long): then the reason, not the box's text, says what is wrong.
+    bool opened = true;
 
     bool ok() const { return status.ok(); }
 };
@@ -51,5 +54,6 @@ LoadResult ReadExtraFont(const std::string &pickedPath, const PathNotification &
 LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
                          FileSystem &fs = RealFileSystem());
 
-/// A failed load on one line, as the command line prints it: "PATH: TEXT (REASON)".
+/// A failed load on one line, as the command line prints it: "PATH: TEXT (REASON)", or
+/// "PATH: REASON" for a file that could not be opened.
 std::string LoadMessage(const LoadResult &result);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -43,16 +42,18 @@ std::string NameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool SamePlaceByName(const std::string &a, const std::string &b)
+std::string SetNameOf(const std::string &file)
 {
-    if (a == b)
-        return true;
-    std::error_code error;
-    const std::filesystem::path absoluteA = std::filesystem::absolute(a, error);
-    if (error)
-        return false;
-    const std::filesystem::path absoluteB = std::filesystem::absolute(b, error);
-    return !error && absoluteA.lexically_normal() == absoluteB.lexically_normal();
+    const std::string name = NameOf(file);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return file;
+    const std::string_view extension = std::string_view(name).substr(dot);
+    for (const char *ours : {".FNT", ".SCR", ".COL"}) {
+        if (equalIgnoringCase(extension, ours))
+            return file.substr(0, file.size() - extension.size());
+    }
+    return file;
 }
 
 std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)

@@ -20,7 +20,7 @@ std::string FolderOf(const std::string &path);
 /// The part of path after its last '/'.
 std::string NameOf(const std::string &path);
 
-/// Whether two paths name one place by their names alone: compared as absolute paths, with
-/// "." and ".." steps and repeated '/' taken out (links are not followed), so that "x.dat",
-/// "./x.dat" and "dir/../x.dat" are one place even before such a file exists.
-bool SamePlaceByName(const std::string &a, const std::string &b);
+/// The NAME of the export set that file belongs to: file without its extension where that is
+/// FNT, SCR or COL in any case, else file whole ("scene.v2" is the set scene.v2.FNT, .SCR and
+/// .COL; ".scene" the set .scene.FNT ...).
+std::string SetNameOf(const std::string &file);

@@ -13,6 +13,9 @@ struct MessageContext
 {
     std::string path;
     std::string reason;
+    /// False where the file could not be opened at all (missing, a folder, a FIFO, a name too
+    /// long): then the reason, not the box's text, says what is wrong.
+    bool opened = true;
 };
 
 struct MessageRequest

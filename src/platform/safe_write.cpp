@@ -1,6 +1,7 @@
 #include "platform/safe_write.h"
 
 #include "platform/file_names.h"
+#include "platform/file_place.h"
 #include "platform/stop_signals.h"
 
 #include <algorithm>
@@ -92,12 +93,14 @@ struct OutputBatch::Output
     int given = -1;
     std::vector<WritePart> parts;
     Kind kind = Kind::File;
-    std::string target;        // the file that gets the bytes, links followed
-    bool exists = false;       // the target exists: its permissions and owner are kept
-    struct stat existing = {}; // of the existing target
-    int fd = -1;               // an open device, or the temporary file until it has its name
-    int folder = AT_FDCWD;     // a handle on target's folder, where paths grow too long
-    std::string temporary;     // the temporary file, relative to folder; empty when none
+    std::string target;         // the file that gets the bytes, links followed
+    bool exists = false;        // the target exists: its permissions and owner are kept
+    struct stat existing = {};  // of the existing target
+    int fd = -1;                // an open device, or the temporary file until it has its name
+    int folder = AT_FDCWD;      // a handle on target's folder, where paths grow too long
+    std::string temporary;      // the temporary file, relative to folder; empty when none
+    bool streamed = false;      // the content comes through append()
+    std::FILE *spool = nullptr; // a streamed device's content until commit
 };
 
 OutputBatch::OutputBatch(FileSystem &fs)
@@ -130,6 +133,31 @@ void OutputBatch::addDescriptor(int fd, const std::string &name, std::vector<Wri
     output.kind = Output::Kind::Descriptor;
     output.parts = std::move(parts);
     outputs_.push_back(std::move(output));
+}
+
+std::size_t OutputBatch::addStream(const std::string &path, int fd)
+{
+    Output output;
+    output.path = path;
+    output.given = fd;
+    output.kind = fd >= 0 ? Output::Kind::Descriptor : Output::Kind::File;
+    output.streamed = true;
+    outputs_.push_back(std::move(output));
+    return outputs_.size() - 1;
+}
+
+FileResult OutputBatch::append(std::size_t index, const void *bytes, std::size_t size)
+{
+    Output &output = outputs_.at(index);
+    if (output.spool != nullptr) {
+        errno = 0;
+        if (std::fwrite(bytes, 1, size, output.spool) != size)
+            return Failure(output.path, errno != 0 ? errno : EIO);
+        return {};
+    }
+    if (output.fd < 0)
+        return Failure(output.path, EBADF);
+    return writeParts(output.fd, {{bytes, size}}, output.path);
 }
 
 FileResult OutputBatch::resolve(Output &output)
@@ -205,10 +233,10 @@ FileResult OutputBatch::followLinks(Output &output)
     return Failure(output.path, ELOOP);
 }
 
-FileResult OutputBatch::writeParts(int fd, const Output &output)
+FileResult OutputBatch::writeParts(int fd, std::vector<WritePart> parts, const std::string &path)
 {
     std::vector<iovec> left;
-    for (const WritePart &part : output.parts) {
+    for (const WritePart &part : parts) {
         if (part.size > 0)
             left.push_back({const_cast<void *>(part.bytes), part.size});
     }
@@ -220,9 +248,9 @@ FileResult OutputBatch::writeParts(int fd, const Output &output)
         if (n < 0 && errno == EINTR && StopSignal() == 0)
             continue;
         if (n < 0)
-            return Failure(output.path, errno);
+            return Failure(path, errno);
         if (n == 0)
-            return Failure(output.path, EIO);
+            return Failure(path, EIO);
         // Step past what was written: whole parts, then into the part that was cut.
         for (auto written = static_cast<std::size_t>(n); written > 0;) {
             const std::size_t taken = std::min(written, next->iov_len);
@@ -341,10 +369,12 @@ FileResult OutputBatch::makeTemporary(Output &output)
 
     output.fd = fd;
 
-    FileResult result = writeParts(fd, output);
+    FileResult result = writeParts(fd, output.parts, output.path);
     if (result.ok() && output.exists)
         result = keepOwnerAndMode(fd, output);
-    if (result.ok() && output.exists && fs_.reportsAtClose(fd, output.existing.st_dev)) {
+    // A streamed file is closed only once its content is complete, in commit().
+    if (result.ok() && output.exists && !output.streamed &&
+        fs_.reportsAtClose(fd, output.existing.st_dev)) {
         output.fd = -1;
         if (fs_.close(fd) != 0)
             result = Failure(output.path, errno);
@@ -360,29 +390,29 @@ FileResult OutputBatch::prepare()
         if (const FileResult result = resolve(output); !result.ok())
             return result;
     }
-    // Two outputs that are one file would overwrite each other; one that does not exist yet
-    // is known only by its name, which may be spelt in more than one way.
-    for (auto a = outputs_.begin(); a != outputs_.end(); ++a) {
-        for (auto b = outputs_.begin(); b != a; ++b) {
-            const bool sameTarget = a->kind == Output::Kind::File &&
-                                    b->kind == Output::Kind::File &&
-                                    SamePlaceByName(a->target, b->target);
-            const bool sameFile = a->exists && b->exists && IdOf(a->existing) == IdOf(b->existing);
-            if (sameTarget || sameFile)
-                return Failure(a->path, ErrorWrittenTwice);
+    // Two outputs that are one file would overwrite each other, by whichever spelling they
+    // reach it: where the file does not exist yet, by the folder it would be made in.
+    std::vector<FilePlace> places(outputs_.size());
+    for (std::size_t i = 0; i < outputs_.size() && outputs_.size() > 1; ++i) {
+        if (outputs_[i].kind == Output::Kind::File)
+            places[i] = PlaceOf(outputs_[i].path);
+    }
+    for (std::size_t a = 0; a < outputs_.size(); ++a) {
+        for (std::size_t b = 0; b < a; ++b) {
+            if (outputs_[a].kind == Output::Kind::File && outputs_[b].kind == Output::Kind::File &&
+                SamePlace(places[a], places[b]))
+                return Failure(outputs_[a].path, ErrorWrittenTwice);
         }
     }
     for (Output &output : outputs_) {
         FileResult result;
-        if (output.kind == Output::Kind::Direct) {
-            // Without O_NONBLOCK, opening a FIFO waits for a reader; with it, a FIFO without
-            // one fails at once. Writes then block as usual.
-            output.fd = fs_.openat(AT_FDCWD, output.path.c_str(),
-                                   O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-            if (output.fd < 0)
+        if (output.streamed && output.kind != Output::Kind::File) {
+            // A device or a descriptor receives a streamed content only when it is complete.
+            output.spool = std::tmpfile();
+            if (output.spool == nullptr)
                 result = Failure(output.path, errno);
-            else if (fs_.fcntl(output.fd, F_SETFL, 0) != 0)
-                result = Failure(output.path, errno);
+        } else if (output.kind == Output::Kind::Direct) {
+            result = openDirect(output);
         } else if (output.kind == Output::Kind::File) {
             result = makeTemporary(output);
         }
@@ -395,6 +425,39 @@ FileResult OutputBatch::prepare()
     return {};
 }
 
+FileResult OutputBatch::openDirect(Output &output)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a reader; with it, a FIFO without one fails
+    // at once. Writes then block as usual.
+    output.fd =
+        fs_.openat(AT_FDCWD, output.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (output.fd < 0)
+        return Failure(output.path, errno);
+    if (fs_.fcntl(output.fd, F_SETFL, 0) != 0)
+        return Failure(output.path, errno);
+    return {};
+}
+
+FileResult OutputBatch::copySpool(Output &output)
+{
+    if (output.kind == Output::Kind::Direct) {
+        if (const FileResult opened = openDirect(output); !opened.ok())
+            return opened;
+    }
+    const int fd = output.kind == Output::Kind::Direct ? output.fd : output.given;
+    if (std::fflush(output.spool) != 0 || std::fseek(output.spool, 0, SEEK_SET) != 0)
+        return Failure(output.path, errno);
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), output.spool);
+        if (n == 0)
+            return std::ferror(output.spool) ? Failure(output.path, EIO) : FileResult{};
+        if (const FileResult written = writeParts(fd, {{buffer.data(), n}}, output.path);
+            !written.ok())
+            return written;
+    }
+}
+
 FileResult OutputBatch::commit()
 {
     if (const FileResult result = prepare(); !result.ok())
@@ -405,7 +468,10 @@ FileResult OutputBatch::commit()
         if (output.kind == Output::Kind::File)
             continue;
         FileResult result =
-            writeParts(output.kind == Output::Kind::Direct ? output.fd : output.given, output);
+            output.spool != nullptr
+                ? copySpool(output)
+                : writeParts(output.kind == Output::Kind::Direct ? output.fd : output.given,
+                             output.parts, output.path);
         if (output.fd >= 0) {
             if (fs_.close(output.fd) != 0 && result.ok())
                 result = Failure(output.path, errno);
@@ -420,6 +486,15 @@ FileResult OutputBatch::commit()
     for (Output &output : outputs_) {
         if (output.kind != Output::Kind::File || !result.ok())
             continue;
+        if (output.streamed && output.exists && output.fd >= 0 &&
+            fs_.reportsAtClose(output.fd, output.existing.st_dev)) {
+            const int fd = output.fd;
+            output.fd = -1;
+            if (fs_.close(fd) != 0) {
+                result = Failure(output.path, errno);
+                continue;
+            }
+        }
         if (fs_.renameat(output.folder, output.temporary.c_str(), AT_FDCWD,
                          output.target.c_str()) != 0) {
             result = Failure(output.path, errno);
@@ -445,6 +520,9 @@ void OutputBatch::discard()
         if (output.fd >= 0)
             fs_.close(output.fd);
         output.fd = -1;
+        if (output.spool != nullptr)
+            std::fclose(output.spool);
+        output.spool = nullptr;
         if (!output.temporary.empty())
             fs_.unlinkat(output.folder, output.temporary.c_str(), 0);
         output.temporary.clear();

@@ -51,6 +51,14 @@ public:
     void add(const std::string &path, std::vector<WritePart> parts);
     /// Adds an open descriptor (standard output, say) as an output, named name in reports.
     void addDescriptor(int fd, const std::string &name, std::vector<WritePart> parts);
+    /// Adds path (or, with fd not -1, the open descriptor fd, named path in reports) as an
+    /// output whose content is given piece by piece with append() once it is prepared, so that
+    /// a large file need not be held whole. A file is written to its temporary file as it comes
+    /// and takes its name at commit(); a device or a descriptor gets it all at commit(), kept
+    /// in an unnamed spool file until then. Returns the output's number for append().
+    std::size_t addStream(const std::string &path, int fd = -1);
+    /// Appends bytes to a stream output of the prepared batch.
+    FileResult append(std::size_t output, const void *bytes, std::size_t size);
 
     /// Checks every output and writes the temporary files. On failure, whatever was made is
     /// removed and the result names the output that failed and why.
@@ -67,7 +75,9 @@ private:
     FileResult resolve(Output &output);
     FileResult followLinks(Output &output);
     FileResult makeTemporary(Output &output);
-    FileResult writeParts(int fd, const Output &output);
+    FileResult writeParts(int fd, std::vector<WritePart> parts, const std::string &path);
+    FileResult openDirect(Output &output);
+    FileResult copySpool(Output &output);
     FileResult keepOwnerAndMode(int fd, const Output &output);
     void removeAbandonedTemporaries(const Output &output);
     bool removeIfAbandoned(int folder, const std::string &name);

@@ -271,9 +271,11 @@ colours_in()
 mkdir -p "$work/gui" "$work/cli" "$work/cli2" "$work/cmd" "$work/fit" "$work/runtime" "$work/config"
 chmod 700 "$work/runtime"
 for ext in FNT SCR COL; do
-    for folder in gui cli cli2 cmd; do
+    for folder in gui cli cli2; do
         cp "$examples/scene.$ext" "$work/$folder/"
     done
+    # A name that is not UTF-8 reaches the window as the system's bytes.
+    cp "$examples/scene.$ext" "$work/cmd/scene"$'\xff'".$ext"
 done
 
 # Large enough for the window at a scale factor of 2 (1019 x 604 logical pixels) only when it
@@ -409,12 +411,13 @@ timeout 5 xdotool mousemove --sync 0 0 click 1 || fail "could not move the point
 settled_capture "$main" "$artefacts/fitted.png"
 stop_converter
 
-# --- A file named on the command line, converted with F5 --------------------------------------
-start_converter 1 "$work/cmd/scene.SCR"
-main=$(wait_for "main window with the set of the command line" program_window '^scene\.FNT - The Trelk Screen Converter$')
+# --- A file named on the command line, its name not UTF-8, converted with F5 ------------------
+cmd_set="$work/cmd/scene"$'\xff'
+start_converter 1 "$cmd_set.SCR"
+main=$(wait_for "main window with the set of the command line" program_window '^scene.+\.FNT - The Trelk Screen Converter$')
 keys_to_main F5
-wait_for "$work/cmd/scene.dat" test -f "$work/cmd/scene.dat" >/dev/null
-cmp "$work/cmd/scene.dat" "$work/cli/scene.dat" ||
+wait_for "$cmd_set.dat" test -f "$cmd_set.dat" >/dev/null
+cmp "$cmd_set.dat" "$work/cli/scene.dat" ||
     fail "scene.dat of the set named on the command line differs from the one of trelk2dat"
 note "the file named on the command line loaded and converted"
 stop_converter

@@ -1,0 +1,150 @@
+#include "cli/output_places.h"
+
+#include "cli/report_file.h"
+#include "cli/set_outputs.h"
+#include "platform/file_names.h"
+#include "platform/file_place.h"
+
+#include <cstdint>
+#include <set>
+#include <tuple>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+/// One output of the run: its name, and where it leads and the name as spelt leads.
+struct Output
+{
+    std::string path;
+    bool standardOutput = false;
+    FilePlace place;
+    FilePlace spelt; // the last link not followed: the name a reader opens
+};
+
+Output outputAt(const std::string &path, bool standardOutput)
+{
+    Output output{path, standardOutput, {}, {}};
+    if (standardOutput) {
+        output.place = PlaceOfDescriptor(STDOUT_FILENO);
+        output.spelt = output.place;
+    } else {
+        output.place = PlaceOf(path);
+        output.spelt = PlaceOf(path, false);
+    }
+    return output;
+}
+
+/// Whether two outputs would write over each other.
+bool clash(const Output &a, const Output &b)
+{
+    if (a.standardOutput && b.standardOutput)
+        return true;
+    return !a.place.characterDevice && !b.place.characterDevice && SamePlace(a.place, b.place);
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char &c : text)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+}
+
+/// The files that the run reads: by what they are, and by the names under which the set's
+/// loader, which takes a file of the set's name in any letter case, looks for them.
+struct RunInputs
+{
+    std::set<std::pair<std::uint64_t, std::uint64_t>> files;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> names;
+
+    void addSet(const std::string &file)
+    {
+        const std::string name = SetNameOf(file);
+        for (const char *extension : {".FNT", ".SCR", ".COL"}) {
+            const FilePlace spelt = PlaceOf(name + extension, false);
+            if (spelt.folderFound)
+                names.emplace(spelt.folderDevice, spelt.folderInode, lowerCase(spelt.name));
+            // A file found in another case is known by its name; the writer knows it by
+            // what it is once the set is read.
+            addFile(name + extension);
+        }
+    }
+    void addFile(const std::string &path)
+    {
+        if (const FilePlace read = PlaceOf(path); read.exists)
+            files.emplace(read.device, read.inode);
+    }
+    bool holdsName(const FilePlace &place) const
+    {
+        return place.folderFound &&
+               names.count({place.folderDevice, place.folderInode, lowerCase(place.name)}) > 0;
+    }
+    /// Whether output would overwrite one of the files, or take the place of one for the
+    /// loader.
+    bool taken(const Output &output) const
+    {
+        if (output.standardOutput || output.place.characterDevice)
+            return false;
+        return (output.place.exists &&
+                files.count({output.place.device, output.place.inode}) > 0) ||
+               holdsName(output.spelt) || holdsName(output.place);
+    }
+};
+
+} // namespace
+
+std::string CheckOutputPlaces(const Options &options)
+{
+    const bool hasReport = !options.report.empty();
+    // Without a second output or a chosen name, each set writes NAME.dat beside itself only.
+    if (!hasReport && options.preview.empty() && !options.fittedSet && options.output.empty())
+        return {};
+    // Only a fitted set can be named like the files of another set of the run (a set named
+    // NAME.fitted): then the files of every set are gathered first; else each set's own.
+    const bool acrossSets = options.fittedSet && options.files.size() > 1;
+    RunInputs everySet;
+    if (acrossSets) {
+        for (const std::string &file : options.files)
+            everySet.addSet(file);
+        if (!options.extraFont.empty())
+            everySet.addFile(options.extraFont);
+    }
+    Output report;
+    if (hasReport)
+        report = outputAt(options.report, options.reportToStandardOutput());
+    for (const std::string &file : options.files) {
+        const SetOutputs names = OutputsOf(file, options);
+        std::vector<Output> outputs{outputAt(names.datName == "standard output" ? "-" : names.dat,
+                                             options.outputToStandardOutput())};
+        outputs.front().path = names.datName;
+        for (const std::string &path :
+             {names.preview, names.fittedSet[0], names.fittedSet[1], names.fittedSet[2]}) {
+            if (!path.empty())
+                outputs.push_back(outputAt(path, false));
+        }
+        RunInputs ownSet;
+        if (!acrossSets) {
+            ownSet.addSet(file);
+            if (!options.extraFont.empty())
+                ownSet.addFile(options.extraFont);
+        }
+        const RunInputs &inputs = acrossSets ? everySet : ownSet;
+        if (hasReport && inputs.taken(report))
+            return ReportFileError(Failure(options.report, ErrorIsInputFile));
+        for (std::size_t a = 0; a < outputs.size(); ++a) {
+            if (inputs.taken(outputs[a]))
+                return SetOutputError(names, Failure(outputs[a].path, ErrorIsInputFile));
+            for (std::size_t b = 0; b < a; ++b) {
+                if (clash(outputs[a], outputs[b]))
+                    return SetOutputError(names, Failure(outputs[a].path, ErrorWrittenTwice));
+            }
+            if (hasReport && clash(report, outputs[a])) {
+                if (report.standardOutput || outputs[a].standardOutput)
+                    return "standard output cannot take both NAME.dat and the report";
+                return ReportFileError(Failure(options.report, ErrorWrittenTwice));
+            }
+        }
+    }
+    return {};
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Where a path leads for a writer: the file it reaches, or, where there is none yet, the
+/// folder the file would be made in and its last name there. Links are followed as the safe
+/// writer follows them, the last one included (a dangling link leads to the file it names), so
+/// that every spelling of one place gives one place.
+struct FilePlace
+{
+    bool exists = false; // a file is there: device and inode name it
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool characterDevice = false; // a terminal or /dev/null: written to as often as asked
+    bool folderFound = false;     // the folder is there: folderDevice and folderInode name it
+    std::uint64_t folderDevice = 0;
+    std::uint64_t folderInode = 0;
+    std::string name; // the last name in that folder, links followed
+    /// Where no folder could be found: the path made absolute and free of "." and "..".
+    std::string lexical;
+};
+
+/// The place that path reaches. With followLastLink false, a link that is the last part of
+/// path is the place itself (the name that a reader opens), not what it leads to.
+FilePlace PlaceOf(const std::string &path, bool followLastLink = true);
+
+/// The place of what an open descriptor writes to (standard output, say).
+FilePlace PlaceOfDescriptor(int fd);
+
+/// Whether two places are one: the same file where both exist, else the same folder and the
+/// same last name (byte for byte).
+bool SamePlace(const FilePlace &a, const FilePlace &b);
+bool SamePlace(const std::string &a, const std::string &b);
