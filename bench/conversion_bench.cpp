@@ -1,10 +1,11 @@
-// One whole conversion from files to file: load the three input files of a set, build and
-// finish the charsets and write NAME.dat, all in a scratch folder.
+// One whole conversion from files to file: load the three input files of a set, convert it
+// and write NAME.dat, all in a scratch folder.
 
-#include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
+#include "core/set_conversion.h"
 #include "core/work_store.h"
+#include "platform/safe_write.h"
 #include "sample_sets.h"
 
 #include <benchmark/benchmark.h>
@@ -42,9 +43,12 @@ void BM_ConvertSet(benchmark::State &state, Picture picture)
             state.SkipWithError(catcher.first().c_str());
             break;
         }
-        BuildCharsets();
-        FinishCharsets(10);
-        if (error = WriteOutputFile(picked); !error.empty()) {
+        const SetConversion conversion =
+            ConvertSet(StoredSet(), Store.ExtraFont, ConversionOptions{10, {}});
+        const FileResult written =
+            WriteFileSafely(output, {{conversion.dat.data(), OutputFileSize}});
+        if (!written.ok()) {
+            error = OutputFileError(written);
             state.SkipWithError(error.c_str());
             break;
         }

@@ -7,11 +7,9 @@
 // pool of glyphs (byte 2, 1-256); then the pool's glyphs, 8 bytes each, and one byte per screen
 // position that picks its glyph from the pool, both going round the rest of the input.
 
-#include "core/glyph_dedup.h"
 #include "core/glyph_fit.h"
 #include "core/output_changes.h"
-#include "core/output_file.h"
-#include "core/work_store.h"
+#include "core/set_conversion.h"
 #include "fuzz_support.h"
 
 #include <algorithm>
@@ -100,14 +98,11 @@ FUZZ_UNCOVERED void CheckBand(const FontBytes &drawn, const FitResult &fit, int 
 /// Converts the fitted font as trelk2dat does and checks what NAME.dat shows.
 FUZZ_UNCOVERED void CheckConversion(const FontBytes &drawn, const FitResult &fit, int extra)
 {
-    Store = WorkStore{};
-    Store.InputCharsets = fit.font;
-    Store.FontLoaded = Store.ScreenLoaded = Store.ColoursLoaded = true;
-    const UsedCounts used = BuildCharsets();
-    FinishCharsets(extra);
-    AssembleOutput();
-    const OutputFileBytes dat = OutputFileContent();
-    const OutputChanges changes = CompareWithOutput(drawn, fit.font, dat, extra);
+    ExportSetBytes fitted;
+    fitted.font = fit.font;
+    const SetConversion conversion = ConvertSet(fitted, ExtraFontBytes{}, {extra, {}});
+    const UsedCounts &used = conversion.used;
+    const OutputChanges changes = CompareWithOutput(drawn, fit.font, conversion.dat, extra);
 
     const bool extraGlyphsClear = FirstExtraSlot(extra) >= 1; // then the target keeps below them
     for (int k = 0; k < BandCount; ++k) {

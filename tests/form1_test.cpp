@@ -215,6 +215,8 @@ TEST_F(Form1Test, TheExtraGlyphCountOfTheSpinButtonReachesTheConversion)
     loadSet(dir / "pic");
     for (int i = 0; i < 3; ++i)
         upDown("UpDown2")->ClickUp(); // 13 extra glyphs: slots 83 to 95
+    // The window keeps the number; the caption only shows it.
+    label("Label6")->setText(QStringLiteral("40"));
     button("BitBtn3")->click();
 
     const Bytes dat = ReadBytes(dir / "pic.dat");

@@ -23,6 +23,11 @@ protected:
         BuildCharsets();
     }
     int code(int row, int column) const { return Store.OutputScreen[row * 32 + column]; }
+    /// Whether position (row, column) shows another glyph than the drawn one.
+    bool showsAnotherGlyph(int row, int column) const
+    {
+        return SlotGlyph(row % 4, code(row, column)) != set.glyphAt(row, column);
+    }
     /// Fills every position of band k with glyphs numbered from first, distinct where distinct.
     void fillBand(int k, std::uint32_t first, int distinct)
     {
@@ -170,8 +175,9 @@ TEST_F(BuildCharsetsTest, ABandOf128DistinctGlyphsFillsEverySlot)
     EXPECT_EQ(Store.UsedCount[3], 128);
     EXPECT_EQ(code(31, 31), 127);
     EXPECT_EQ(SlotGlyph(3, 127), NumberedGlyph(127));
-    for (int p = 0; p < 1024; ++p)
-        EXPECT_FALSE(TookNearestGlyph(p)) << p;
+    for (int row = 0; row < 32; ++row)
+        for (int c = 0; c < 32; ++c)
+            EXPECT_FALSE(showsAnotherGlyph(row, c)) << row << "," << c;
 }
 
 TEST_F(BuildCharsetsTest, GlyphsBeyondTheSlotsTakeTheNearestStoredGlyph)
@@ -204,9 +210,9 @@ TEST_F(BuildCharsetsTest, GlyphsBeyondTheSlotsTakeTheNearestStoredGlyph)
     EXPECT_EQ(code(16, 0), 5);
     EXPECT_EQ(code(20, 7), 5);
     EXPECT_EQ(code(24, 1), 1);
-    EXPECT_TRUE(TookNearestGlyph(16 * 32 + 0));
-    EXPECT_TRUE(TookNearestGlyph(24 * 32 + 1));
-    EXPECT_FALSE(TookNearestGlyph(16 * 32 + 1));
+    EXPECT_TRUE(showsAnotherGlyph(16, 0));
+    EXPECT_TRUE(showsAnotherGlyph(24, 1));
+    EXPECT_FALSE(showsAnotherGlyph(16, 1));
 }
 
 TEST_F(BuildCharsetsTest, EveryBandOf256DistinctGlyphsCountsAllAndCodesStayBelow128)

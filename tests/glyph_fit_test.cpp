@@ -381,13 +381,10 @@ TEST(GlyphFit, TheFittedFontConvertsWithinTheTarget)
     std::mt19937 random(3);
     const FontBytes font = DrawnLike(random, {200, 256, 120, 256});
     const FitResult fit = FitFont(font, 70);
-    Store = WorkStore{};
-    Store.InputCharsets = fit.font;
-    BuildCharsets();
+    const UsedCounts used = BuildOutputCharsets(fit.font).used;
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(Store.UsedCount[static_cast<std::size_t>(k)],
-                  fit.bands[static_cast<std::size_t>(k)].kept);
-        EXPECT_LE(Store.UsedCount[static_cast<std::size_t>(k)], 70);
+        EXPECT_EQ(used[static_cast<std::size_t>(k)], fit.bands[static_cast<std::size_t>(k)].kept);
+        EXPECT_LE(used[static_cast<std::size_t>(k)], 70);
     }
 }
 

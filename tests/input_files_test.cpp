@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -129,6 +130,47 @@ TEST_F(LoadInputSetTest, ExtraFontOfAnyNameIsReadWhenItHasExactly1024Bytes)
     EXPECT_EQ(StoreBytes(Store.ExtraFont), font);
     EXPECT_FALSE(Store.FontLoaded) << "an extra font is no font of a set";
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LoadInputSetTest, TheReadersSayWhatTheLoadersShowInTheirBox)
+{
+    WriteBytes(dir / "set.FNT", Bytes(8192));
+    WriteBytes(dir / "set.SCR", Bytes(959));
+    WriteBytes(dir / "extra.fnt", Bytes(1025));
+    const struct
+    {
+        const char *what;
+        std::function<LoadResult()> read, load;
+        bool opened;
+        std::string message; // LoadMessage of the result
+    } cases[] = {
+        {"a short screen file", [&] { return ReadInputSet(dir / "set.FNT", {}, {}); },
+         [&] { return LoadInputSet(dir / "set.FNT", {}, {}); }, true,
+         dir / "set.SCR" + ": " + ScreenSizeError + " (the file has 959 bytes)"},
+        {"a long extra font", [&] { return ReadExtraFont(dir / "extra.fnt", {}); },
+         [&] { return LoadExtraFont(dir / "extra.fnt", {}); }, true,
+         dir / "extra.fnt" + ": " + ExtraFontSizeError + " (the file has 1025 bytes)"},
+        {"a missing set", [&] { return ReadInputSet(dir / "none.COL", {}, {}); },
+         [&] { return LoadInputSet(dir / "none.COL", {}, {}); }, false,
+         dir / "none.FNT" + ": No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const LoadResult read = c.read();
+        EXPECT_TRUE(messages.empty());
+        const LoadResult loaded = c.load();
+        ASSERT_FALSE(read.ok());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, read.errorText);
+        EXPECT_EQ(messages[0].context.path, read.status.path);
+        EXPECT_EQ(messages[0].context.reason, read.status.reason);
+        EXPECT_EQ(messages[0].context.opened, c.opened);
+        EXPECT_EQ(read.opened, c.opened);
+        EXPECT_EQ(LoadMessage(read), c.message);
+        EXPECT_EQ(loaded.status.path, read.status.path);
+        EXPECT_FALSE(Store.FontLoaded || Store.ScreenLoaded || Store.ColoursLoaded);
+    }
 }
 
 TEST(FilesOnHandles, OpenMeasureReadAndCloseARegularFileOnly)

@@ -1,8 +1,6 @@
-#include "core/glyph_dedup.h"
 #include "core/glyph_fit.h"
 #include "core/output_changes.h"
-#include "core/output_file.h"
-#include "core/work_store.h"
+#include "core/set_conversion.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -63,20 +61,17 @@ protected:
     Bytes convert(const FontBytes &fitted, int extra)
     {
         std::mt19937 random(static_cast<unsigned>(extra));
-        Store.InputCharsets = fitted;
+        ExportSetBytes set;
+        set.font = fitted;
+        ExtraFontBytes extraFont;
         for (int n = 0; n < 128; ++n) {
             const std::uint64_t glyph = NumberedGlyph(900000 + static_cast<std::uint32_t>(n));
-            std::memcpy(&Store.ExtraFont[static_cast<std::size_t>(n * 8)], &glyph, 8);
+            std::memcpy(&extraFont[static_cast<std::size_t>(n * 8)], &glyph, 8);
         }
-        for (Byte &b : Store.InputScreen)
+        for (Byte &b : set.screen)
             b = static_cast<Byte>(random());
-        BuildCharsets();
-        FinishCharsets(extra);
-        AssembleOutput();
-        Bytes dat(Store.OutputCharsets.begin(), Store.OutputCharsets.end());
-        dat.insert(dat.end(), Store.OutputScreen.begin(), Store.OutputScreen.begin() + 960);
-        dat.insert(dat.end(), Store.ColourRows.begin(), Store.ColourRows.end());
-        return dat;
+        const SetConversion conversion = ConvertSet(set, extraFont, {extra, {}});
+        return Bytes(conversion.dat.begin(), conversion.dat.end());
     }
 
     OutputChanges compare(const FontBytes &drawn, const FontBytes &fitted, const Bytes &dat,

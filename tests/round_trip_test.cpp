@@ -1,6 +1,5 @@
-#include "core/glyph_dedup.h"
 #include "core/input_files.h"
-#include "core/output_file.h"
+#include "core/set_conversion.h"
 #include "core/work_store.h"
 #include "test_support.h"
 
@@ -81,15 +80,14 @@ class RoundTripTest : public StoreTest
 protected:
     TempDir dir;
 
-    Bytes convert(const ExportSet &set, int extra)
+    /// The set written to files, loaded and converted: NAME.dat and the counts.
+    std::pair<Bytes, UsedCounts> convert(const ExportSet &set, int extra)
     {
         set.write(dir / "set");
-        LoadInputSet(dir / "set.FNT", {}, {});
-        EXPECT_TRUE(Store.ColoursLoaded);
-        BuildCharsets();
-        FinishCharsets(extra);
-        EXPECT_EQ(WriteOutputFile(dir / "set.FNT"), "");
-        return ReadBytes(dir / "set.dat");
+        EXPECT_TRUE(LoadInputSet(dir / "set.FNT", {}, {}).ok());
+        const SetConversion conversion =
+            ConvertSet(StoredSet(), Store.ExtraFont, ConversionOptions{extra, std::nullopt});
+        return {Bytes(conversion.dat.begin(), conversion.dat.end()), conversion.used};
     }
 };
 
@@ -104,7 +102,7 @@ TEST_F(RoundTripTest, TheWrittenFileShowsEveryBandsStoredGlyphsAndTheNearestOfTh
             round < 40 ? std::array<int, 4>{1 + round * 3 % 128, 40, 128 - round % 7, 2 + round}
                        : std::array<int, 4>{256, 129, 200, 60};
         const ExportSet set = RandomSet(random, pools);
-        const Bytes file = convert(set, 0);
+        const auto [file, used] = convert(set, 0);
         ASSERT_EQ(file.size(), 5206u);
         std::array<int, 4> distinct{};
         const ExportSet expected = ExpectedPicture(set, distinct);
@@ -116,8 +114,7 @@ TEST_F(RoundTripTest, TheWrittenFileShowsEveryBandsStoredGlyphsAndTheNearestOfTh
             ASSERT_EQ(file[static_cast<std::size_t>(4096 + i)] & 0x80,
                       set.screen[static_cast<std::size_t>(i)] & 0x80);
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(Store.UsedCount[static_cast<std::size_t>(k)],
-                      distinct[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(used[static_cast<std::size_t>(k)], distinct[static_cast<std::size_t>(k)]);
         if (round >= 40) {
             EXPECT_GT(distinct[0], 128);
             EXPECT_GT(distinct[2], 128);

@@ -3,6 +3,7 @@
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
+#include "core/set_conversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,16 +137,18 @@ void ExportSet::write(const std::string &base) const
 
 Bytes ExampleDat()
 {
-    Store = WorkStore{};
-    EXPECT_TRUE(LoadInputSet(std::string(EXAMPLES_DIR) + "/scene.SCR", {}, {}).ok());
-    BuildCharsets();
-    FinishCharsets(10);
-    AssembleOutput();
-    Bytes dat;
-    for (const WritePart &part : OutputFileParts()) {
-        const auto *bytes = static_cast<const std::uint8_t *>(part.bytes);
-        dat.insert(dat.end(), bytes, bytes + part.size);
-    }
+    const std::string base = std::string(EXAMPLES_DIR) + "/scene";
+    const auto read = [&](const char *extension, auto bytes) {
+        const Bytes file = ReadBytes(base + extension);
+        EXPECT_EQ(file.size(), bytes.size()) << extension;
+        std::copy_n(file.begin(), std::min(file.size(), bytes.size()), bytes.begin());
+        return bytes;
+    };
+    const ExportSetBytes set{read(".FNT", FontBytes{}), read(".SCR", ScreenBytes{}),
+                             read(".COL", ColourBytes{})};
+    const SetConversion conversion = ConvertSet(set, ExtraFontBytes{}, ConversionOptions{});
+    return Bytes(conversion.dat.begin(), conversion.dat.end());
+}
     return dat;
 }
 
@@ -177,11 +180,6 @@ int DecodedPixel(const Bytes &datFile, int x, int y)
 int InputPixel(const Bytes &font, int x, int y)
 {
     return pixelOf(&font[static_cast<std::size_t>(fontOffset(y / 8, x / 4))], x, y);
-}
-
-RunResult RunTrelk2dat(const std::vector<std::string> &args, const RunOptions &options)
-{
-    return RunProgram(TRELK2DAT_PATH, args, options);
 }
 
 void StoreTest::SetUp()

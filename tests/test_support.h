@@ -66,7 +66,7 @@ struct ExportSet
 };
 
 /// NAME.dat of the example set (examples/scene.*) as the core converts it with the default
-/// settings. Leaves the store holding that conversion.
+/// settings (10 extra glyphs of an extra font of zeros, no fit).
 Bytes ExampleDat();
 
 /// A glyph made from a number: eight different bytes for every n below 2^32.
@@ -132,7 +132,13 @@ private:
 
 RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
                      const RunOptions &options = {});
+/// Runs the built trelk2dat. An unprivileged run uses a copy of the program and its module in
+/// a temporary folder, since the build folder may lie in one that only its owner may enter
+/// (root's home on Debian is 0700).
 RunResult RunTrelk2dat(const std::vector<std::string> &args, const RunOptions &options = {});
+/// Why trelk2dat cannot be run unprivileged here (no temporary folder that the user nobody may
+/// enter), or empty when it can.
+std::string UnprivilegedRunBlocked();
 
 /// Starts every test from a fresh working store and records the error boxes it shows.
 class StoreTest : public ::testing::Test

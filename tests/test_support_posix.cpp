@@ -138,6 +138,64 @@ RunResult RunProgram(const std::string &program, const std::vector<std::string> 
     return ChildProcess(program, args, options).wait();
 }
 
+namespace {
+
+/// The first folder on the way to path that others may not enter, or empty.
+std::string ClosedFolderOnTheWay(const fs::path &path)
+{
+    for (fs::path folder = fs::absolute(path);; folder = folder.parent_path()) {
+        struct stat st
+        {
+        };
+        if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return folder.string();
+        if (folder == folder.parent_path())
+            return {};
+    }
+}
+
+/// trelk2dat, copied once into a folder that every user may enter.
+struct ReachableTrelk2dat
+{
+    TempDir dir;
+    std::string program = dir / fs::path(TRELK2DAT_PATH).filename().string();
+    std::string whyNot;
+
+    ReachableTrelk2dat()
+    {
+        if (const std::string closed = ClosedFolderOnTheWay(dir.path()); !closed.empty()) {
+            whyNot = "the user nobody cannot enter " + closed;
+            return;
+        }
+        fs::copy_file(TRELK2DAT_PATH, program);
+    }
+};
+
+const ReachableTrelk2dat &ReachableCopy()
+{
+    static const ReachableTrelk2dat copy;
+    return copy;
+}
+
+bool RunsUnprivileged(const RunOptions &options)
+{
+    return options.unprivileged && ::geteuid() == 0;
+}
+
+} // namespace
+
+std::string UnprivilegedRunBlocked()
+{
+    return ::geteuid() == 0 ? ReachableCopy().whyNot : "only root can become the user nobody";
+}
+
+RunResult RunTrelk2dat(const std::vector<std::string> &args, const RunOptions &options)
+{
+    if (!RunsUnprivileged(options) || ClosedFolderOnTheWay(TRELK2DAT_PATH).empty())
+        return RunProgram(TRELK2DAT_PATH, args, options);
+    return RunProgram(ReachableCopy().program, args, options);
+}
+
 std::string MissingFileReason()
 {
     return std::strerror(ENOENT);

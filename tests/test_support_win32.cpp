@@ -160,3 +160,8 @@ std::string MissingFileReason()
         reason.pop_back();
     return Utf8Name(std::filesystem::path(reason));
 }
+
+RunResult RunTrelk2dat(const std::vector<std::string> &args, const RunOptions &options)
+{
+    return RunProgram(TRELK2DAT_PATH, args, options);
+}

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -349,10 +350,13 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
          "",
          {{"short.dat", FileEntry(dat)}}},
     };
+    const std::string nobodyBlocked = UnprivilegedRunBlocked();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.asNobody && !IsRoot())
-            continue; // an unprivileged user cannot become another one
+        if (row.asNobody && !nobodyBlocked.empty()) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << nobodyBlocked << "\n";
+            continue;
+        }
         TempDir dir;
         for (const char *ext : {".FNT", ".SCR", ".COL"})
             WriteBytes(dir / ("img0" + std::string(ext)), ReadBytes(examples + "/scene" + ext));

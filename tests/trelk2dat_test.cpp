@@ -4,6 +4,7 @@
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
+#include "core/set_conversion.h"
 #include "platform/canvas.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"
@@ -114,7 +115,7 @@ bool TakesNearestGlyph(int row, int column, int newGlyphs)
     return (row == 17 || row == 25) && column >= ScreenColumns - newGlyphs;
 }
 
-Bytes ExtraFontBytes()
+Bytes ExtraGlyphFile()
 {
     ExportSet glyphs; // only its font's first 1024 bytes are used
     for (int c = 0; c < ScreenColumns; ++c) {
@@ -143,13 +144,8 @@ Conversion ConvertInProcess(const std::string &base, int extraGlyphs,
         ADD_FAILURE() << "cannot load " << base;
         return {};
     }
-    BuildCharsets();
-    Conversion conversion;
-    conversion.used = Store.UsedCount;
-    FinishCharsets(extraGlyphs);
-    EXPECT_EQ(WriteOutputFile(base + ".SCR"), "");
-    conversion.dat = ReadBytes(base + ".dat");
-    return conversion;
+    const SetConversion converted = ConvertSet(StoredSet(), Store.ExtraFont, {extraGlyphs, {}});
+    return {Bytes(converted.dat.begin(), converted.dat.end()), converted.used};
 }
 
 std::string UsedText(const Conversion &conversion)
@@ -244,7 +240,7 @@ TEST_F(Trelk2datTest, OutputEqualsInProcessConversion)
         {"-- ends the options", false, {"-n", "7", "--"}, 7, false},
     };
     const std::string extraFont = dir / "extra.fnt";
-    WriteBytes(extraFont, ExtraFontBytes());
+    WriteBytes(extraFont, ExtraGlyphFile());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const ExportSet set = c.overflow ? OverflowSet() : RichSet();
@@ -659,7 +655,7 @@ TEST_F(Trelk2datTest, PreviewIsTheOutputFilesPictureInTheWindowsStartColours)
     // Band 1 has 160 glyphs: the extra glyphs take slots 86-95, which the picture uses.
     const std::string base = writeSet(OverflowSet(), "set");
     const std::string extraFont = dir / "extra.fnt";
-    WriteBytes(extraFont, ExtraFontBytes());
+    WriteBytes(extraFont, ExtraGlyphFile());
     const RunResult run =
         RunTrelk2dat({"-q", "-x", extraFont, "--preview", dir / "out.png", base + ".COL"});
     ASSERT_EQ(run.status, 3) << run.err;

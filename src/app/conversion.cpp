@@ -6,6 +6,7 @@
 #include "preview/screen_previews.h"
 
 #include <algorithm>
+#include <utility>
 
 DisplayColours DisplayColoursOf(const std::array<TColor, 4> &palette)
 {
@@ -15,38 +16,35 @@ DisplayColours DisplayColoursOf(const std::array<TColor, 4> &palette)
     return colours;
 }
 
-ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
-                                  const std::optional<FitOptions> &fit, TCanvas &outputPreview,
-                                  const std::string &extraFontPath)
+ConversionResult ConvertLoadedSet(const std::string &pickedName, const ConversionOptions &options,
+                                  TCanvas &outputPreview, const std::string &extraFontPath)
 {
     ConversionResult result;
-    result.extraGlyphs = extraGlyphs;
+    result.extraGlyphs = options.extraGlyphs;
     result.palette = Store.Palette;
     result.drawn = Store.InputCharsets;
-    // The conversion reads the input charsets from the store: the fitted picture stands in
-    // for the drawing while it runs, and the drawing is put back afterwards.
-    if (fit) {
-        result.fitTarget = fit->target;
-        result.fit = FitFont(result.drawn, *fit);
-        Store.InputCharsets = result.fit->font;
-    }
+    if (options.fit)
+        result.fitTarget = options.fit->target;
+    // The look of what NAME.dat shows is told in the colours of the output preview.
+    ConversionOptions converting = options;
+    converting.colours = DisplayColoursOf(result.palette);
+    SetConversion conversion = ConvertSet(StoredSet(), Store.ExtraFont, converting);
 
-    BuildCharsets();
+    // The window's steps, in their order, over the same code: they leave the same charsets,
+    // codes and bytes in the store as the conversion has, draw the picture as built and write
+    // NAME.dat from the store. A fitted picture is built from the fit's font.
+    BuildCharsets(conversion.fit ? conversion.fit->font : Store.InputCharsets);
     DrawOutputScreen(outputPreview);
-    FinishCharsets(extraGlyphs);
+    FinishCharsets(options.extraGlyphs);
     result.writeError = WriteOutputFile(pickedName, extraFontPath);
     result.outputPath = Store.OutputBaseName + ".dat";
-    std::copy(Store.UsedCount.begin(), Store.UsedCount.end(), result.used.begin());
-    Store.InputCharsets = result.drawn;
 
-    // The file's bytes as the writer assembled them in the store.
-    result.dat = OutputFileContent();
-
-    result.changes = CompareWithOutput(result.drawn, result.fit ? result.fit->font : result.drawn,
-                                       result.dat, extraGlyphs);
+    std::copy(conversion.used.begin(), conversion.used.end(), result.used.begin());
+    result.fit = std::move(conversion.fit);
+    result.dat = conversion.dat;
+    result.changes = conversion.changes;
     if (result.changes.changedPixels > 0) {
-        for (const double band :
-             OutputLookDifference(result.drawn, result.dat, DisplayColoursOf(result.palette)))
+        for (const double band : conversion.lookDifference)
             result.lookDifference += band;
     }
     return result;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/glyph_fit.h"
-#include "core/output_changes.h"
+#include "core/set_conversion.h"
 #include "platform/colour.h"
 
 #include <array>
@@ -30,15 +29,15 @@ struct ConversionResult
 /// The colours of the palette as plain colour values, for the look.
 DisplayColours DisplayColoursOf(const std::array<TColor, 4> &palette);
 
-/// Converts the loaded set the way the conversion button does: builds the output charsets,
-/// draws the output preview on outputPreview, completes the charsets with extraGlyphs extra
-/// glyphs and writes NAME.dat named after pickedName. With fit, the picture is first fitted
-/// by it, and the fitted picture is converted; the store keeps the drawing. The set must be
+/// Converts the loaded set the way the conversion button does: converts it (ConvertSet), then
+/// runs the store's steps over the same code: builds the output charsets, draws the output
+/// preview on outputPreview, completes the charsets with the extra glyphs and writes NAME.dat
+/// named after pickedName. With fit options, the picture is first fitted, and the fitted
+/// picture is converted; the store's input charsets keep the drawing. The set must be
 /// complete. NAME.dat is never written over the set's own files, nor over the extra font at
 /// extraFontPath (the one whose glyphs are in the store; empty: none).
-ConversionResult ConvertLoadedSet(const std::string &pickedName, int extraGlyphs,
-                                  const std::optional<FitOptions> &fit, TCanvas &outputPreview,
-                                  const std::string &extraFontPath);
+ConversionResult ConvertLoadedSet(const std::string &pickedName, const ConversionOptions &options,
+                                  TCanvas &outputPreview, const std::string &extraFontPath);
 
 /// The screen code (slot and bit 7) that NAME.dat holds for screen index p (0-959).
 inline std::uint8_t ScreenCodeOf(const ConversionResult &result, int p)

@@ -551,16 +551,18 @@ void TForm1::BitBtn3Click()
         MessageDlg(IncompleteSetError, mtError, goneFile_);
         return;
     }
-    const int extraGlyphs = Label6->text().toInt();
-    const int limit = Label1->text().toInt();
-    std::optional<FitOptions> fit;
+    const int extraGlyphs = extraGlyphs_;
+    const int limit = limit_;
+    ConversionOptions options;
+    options.extraGlyphs = extraGlyphs;
     if (CheckBox2->isChecked()) {
-        fit = FitOptions{.target = FitTarget(limit, extraGlyphs),
-                         .metric = CheckBox4->isChecked() ? FitMetric::Pixels : FitMetric::Look,
-                         .colours = DisplayColoursOf(Store.Palette)};
+        options.fit =
+            FitOptions{.target = FitTarget(limit, extraGlyphs),
+                       .metric = CheckBox4->isChecked() ? FitMetric::Pixels : FitMetric::Look,
+                       .colours = DisplayColoursOf(Store.Palette)};
     }
     // The extra font whose glyphs the store holds is as much an input as the set's files.
-    ConversionResult result = ConvertLoadedSet(LocalPath(OpenDialog1.FileName), extraGlyphs, fit,
+    ConversionResult result = ConvertLoadedSet(LocalPath(OpenDialog1.FileName), options,
                                                Image2->Canvas(), LocalPath(loadedExtraFont_));
     Image2->update();
     for (int k = 0; k < OutputCharsetCount; ++k) {
@@ -609,12 +611,14 @@ void TForm1::ColorBox4Change()
 
 void TForm1::UpDown1Click()
 {
-    SetNumber(Label1, UpDown1->Position());
+    limit_ = UpDown1->Position();
+    SetNumber(Label1, limit_);
 }
 
 void TForm1::UpDown2Click()
 {
-    SetNumber(Label6, UpDown2->Position());
+    extraGlyphs_ = UpDown2->Position();
+    SetNumber(Label6, extraGlyphs_);
 }
 
 void TForm1::CheckBox1Click()

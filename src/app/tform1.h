@@ -162,4 +162,8 @@ private:
     /// What changed on disk and was read again since the last conversion, for the status.
     QString reloadNote_;
     std::optional<ConversionResult> lastConversion_;
+    /// The warning limit and the number of extra glyphs, as the arrows set them; Label1 and
+    /// Label6 show them.
+    int limit_ = 86;
+    int extraGlyphs_ = 10;
 };

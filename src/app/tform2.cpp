@@ -71,8 +71,8 @@ TForm2 *OpenCharsetViewer(int k, int extraGlyphs, QWidget *parent)
                           QStringLiteral(" Chars is used in Charset #0") + QString::number(k) +
                           QStringLiteral(" (max.128 chars)"));
     DrawCharsetSheet(Form2->Image1->Canvas(), k);
-    Form2->Image1->resize(572, Form2->Image1->height());
-    Form2->Image1->resize(572, 284);
+    // Opened, the sheet is shown four times its size: 572 x 284.
+    Form2->Image1->resize(4 * SheetWidth, 4 * SheetHeight);
 
     ImageMarks extraSlots{MarkColour({clYellow, clWhite, Store.Palette[0], Store.Palette[1],
                                       Store.Palette[2], Store.Palette[3]}),

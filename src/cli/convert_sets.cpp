@@ -2,17 +2,16 @@
 
 #include "cli/output_places.h"
 #include "cli/png_writer.h"
-#include "cli/position_lists.h"
 #include "cli/report_file.h"
-#include "cli/set_conversion.h"
+#include "cli/set_messages.h"
 #include "cli/set_outputs.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
+#include "core/set_conversion.h"
 #include "core/work_store.h"
 #include "platform/canvas.h"
 #include "platform/file_info.h"
 #include "platform/file_names.h"
-#include "platform/message_dlg.h"
 #include "platform/safe_write.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
@@ -47,31 +46,13 @@ private:
     std::string text_;
 };
 
-/// An error box of the loaders as "PATH: TEXT (REASON)", or "PATH: REASON" for a file that
-/// could not be opened at all, which the text would misname as one of the wrong size.
-std::string messageLine(const MessageRequest &message)
-{
-    std::string line = message.context.path.empty() ? "" : message.context.path + ": ";
-    if (!message.context.opened && !message.context.reason.empty())
-        return line + message.context.reason;
-    line += message.text;
-    if (!message.context.reason.empty())
-        line += " (" + message.context.reason + ")";
-    return line;
-}
-
-std::string charsetName(int k)
-{
-    return "charset 0" + std::to_string(k);
-}
-
-/// The output picture as the window's output preview shows it in colours, as PNG:
-/// the charsets and screen in the store, as NAME.dat has them.
-std::string encodePreview(const DisplayColours &colours, std::vector<std::uint8_t> &png)
+/// The picture that NAME.dat shows, in colours, as PNG.
+std::string encodePreview(const SetConversion &conversion, const DisplayColours &colours,
+                          std::vector<std::uint8_t> &png)
 {
     Store.Palette = colours;
     TCanvas canvas(256, 240);
-    DrawOutputScreen(canvas);
+    DrawOutputFile(canvas, conversion.dat);
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
 }
 
@@ -105,69 +86,17 @@ struct Run
     const LoadResult &extraFont;
     bool countsToStandardError = false;
     ErrorText errors;
-    std::string lastMessage;      // the last error box of the loaders
     ReportFile *report = nullptr; // with --report
 };
 
-/// The glyph counts line: "PATH: used a b c d (limit L)", and with fitting what it changed.
-std::string countsLine(const std::string &name, const SetConversion &conversion, int limit)
-{
-    std::string line = name + ": used";
-    for (const int used : conversion.used)
-        line += " " + std::to_string(used);
-    line += " (limit " + std::to_string(limit) + ")";
-    if (conversion.fit) {
-        line += ", fitted from";
-        for (const int distinct : conversion.distinct)
-            line += " " + std::to_string(distinct);
-        line += ": " + std::to_string(conversion.changes.changedPixels) + " pixels changed";
-    }
-    return line + "\n";
-}
-
-/// Warns about every charset over the limit (with the positions that show a nearest glyph) and
-/// every one whose visible positions show extra glyphs. Returns whether it warned.
+/// Adds the warnings about a converted set. Returns whether there were any.
 bool warn(Run &run, const std::string &name, const SetConversion &conversion)
 {
-    const int limit = run.options.limit;
-    const int firstExtra = FirstExtraSlot(run.options.extraGlyphs);
-    bool warned = false;
-    for (int k = 0; k < OutputCharsetCount; ++k) {
-        const int used = conversion.used[static_cast<std::size_t>(k)];
-        // A band within the limit whose glyphs stay below the extra glyphs shows its picture.
-        if (used <= limit && used <= firstExtra)
-            continue;
-        const BandPositionLists lists = ListChangedPositions(conversion.changes, k);
-        std::string head = "warning: ";
-        head += name;
-        head += ": ";
-        head += charsetName(k);
-        head += " uses ";
-        head += std::to_string(used);
-        head += " glyphs";
-        if (used > limit) {
-            std::string warning = head;
-            warning += ", more than the limit of ";
-            warning += std::to_string(limit);
-            if (!lists.nearest.empty()) {
-                warning += "; it has only 128 slots, so these positions (row,column) show the "
-                           "nearest stored glyph:";
-                warning += lists.nearest;
-            }
-            run.errors.add(warning);
-            warned = true;
-        }
-        if (!lists.overwritten.empty()) {
-            head += firstExtra == ExtraSlotsEnd - 1
-                        ? ", but slot 95 holds the extra glyph"
-                        : ", but slots " + std::to_string(firstExtra) + "-95 hold the extra glyphs";
-            head += ", so these positions (row,column) show an extra glyph:";
-            head += lists.overwritten;
-            run.errors.add(head);
-            warned = true;
-        }
-    }
-    return warned;
+    const std::vector<std::string> warnings =
+        SetWarnings(name, conversion, run.options.limit, run.options.extraGlyphs);
+    for (const std::string &warning : warnings)
+        run.errors.add(warning);
+    return !warnings.empty();
 }
 
 /// Everything that one set writes besides NAME.dat, computed before any of it is written.
@@ -252,25 +181,28 @@ int convertSet(Run &run, const std::string &file)
         return status;
     };
 
-    run.lastMessage.clear();
     // A FILE of another extension is the NAME of its set.
-    const LoadResult set = LoadInputSet(SetNameOf(file) + ".FNT", {}, {});
+    const LoadResult set = ReadInputSet(SetNameOf(file) + ".FNT", {}, {});
     if (!set.ok()) {
-        run.errors.flush(); // the message is there already
+        const std::string message = LoadMessage(set);
+        run.errors.add(message);
+        run.errors.flush();
         if (run.report != nullptr)
-            reportSet(run, file, outputs, nullptr, run.lastMessage);
+            reportSet(run, file, outputs, nullptr, message);
         return ExitFailed;
     }
 
     // Compute every file of the set, then write them.
-    std::optional<FitOptions> fit;
+    ConversionOptions conversionOptions;
+    conversionOptions.extraGlyphs = options.extraGlyphs;
+    conversionOptions.colours = options.colours;
     if (options.fit)
-        fit = options.fitOptions();
-    const SetConversion conversion = ConvertStoredSet(options.extraGlyphs, fit, options.colours);
+        conversionOptions.fit = options.fitOptions();
+    const SetConversion conversion = ConvertSet(StoredSet(), Store.ExtraFont, conversionOptions);
     converted = &conversion;
     SetFiles files;
     if (!outputs.preview.empty()) {
-        if (const std::string problem = encodePreview(options.colours, files.preview);
+        if (const std::string problem = encodePreview(conversion, options.colours, files.preview);
             !problem.empty())
             return finish(ExitFailed, PreviewFileError(outputs.preview, problem));
     }
@@ -293,7 +225,7 @@ int convertSet(Run &run, const std::string &file)
                       SetOutputError(outputs, written));
 
     if (!options.quiet) {
-        const std::string counts = countsLine(outputs.datName, conversion, options.limit);
+        const std::string counts = CountsLine(outputs.datName, conversion, options.limit);
         if (run.countsToStandardError)
             run.errors.addPlain(counts);
         else
@@ -303,9 +235,10 @@ int convertSet(Run &run, const std::string &file)
 }
 
 /// Every FILE in the report, not converted because the extra font could not be read.
-void reportUnconverted(Run &run)
+void reportUnconverted(Run &run, const std::string &extraFontMessage)
 {
-    const std::string error = "not converted: the extra font could not be read: " + run.lastMessage;
+    const std::string error =
+        "not converted: the extra font could not be read: " + extraFontMessage;
     for (const std::string &file : run.options.files)
         reportSet(run, file, OutputsOf(file, run.options), nullptr, error);
 }
@@ -334,19 +267,16 @@ int ConvertSets(const Options &options)
     run.countsToStandardError = countsToStandardError(options);
     if (!options.report.empty())
         run.report = &report;
-    const MessageHandler previous = SetMessageHandler([&run](const MessageRequest &message) {
-        run.lastMessage = messageLine(message);
-        run.errors.add(run.lastMessage);
-    });
-
     if (!options.extraFont.empty()) {
-        extraFont = LoadExtraFont(options.extraFont, {});
+        extraFont = ReadExtraFont(options.extraFont, {});
+        if (!extraFont.ok())
+            run.errors.add(LoadMessage(extraFont));
         run.errors.flush();
     }
     // Without its extra font every set would get the wrong extra glyphs.
     int status = extraFont.ok() ? ExitConverted : ExitFailed;
     if (status != ExitConverted && run.report != nullptr)
-        reportUnconverted(run);
+        reportUnconverted(run, LoadMessage(extraFont));
     bool failed = false;
     bool refused = false;
     bool overLimit = false;
@@ -366,7 +296,6 @@ int ConvertSets(const Options &options)
         refused = refused || setStatus == ExitUsage;
         overLimit = overLimit || setStatus == ExitOverLimit;
     }
-    SetMessageHandler(previous);
 
     // The report of a run that was stopped is not written: the run did not finish.
     if (run.report != nullptr && status <= 1) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/set_conversion.h"
+#include "core/set_conversion.h"
 
 #include <optional>
 #include <string>

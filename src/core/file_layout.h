@@ -5,6 +5,9 @@
 // glyph (r mod 4) * 32 + c of input charset r div 4, whose bytes begin at f*1024 + g*8 = 8p: the
 // eight input charsets hold the glyphs of the 1024 positions in screen order.
 
+#include <array>
+#include <cstdint>
+
 constexpr int GlyphBytes = 8;
 constexpr int CharsetGlyphs = 128;
 constexpr int CharsetBytes = GlyphBytes * CharsetGlyphs; // 1024
@@ -24,6 +27,17 @@ constexpr int ExtraFontFileSize = CharsetBytes;                 // 1024
 constexpr int ColourRowBytes = ColourTables * ScreenRows;       // 150
 constexpr int OutputFileSize = OutputCharsetCount * CharsetBytes + ScreenFileSize + ColourRowBytes;
 constexpr int OutputScreenOffset = OutputCharsetCount * CharsetBytes; // 4096, then the colour rows
+
+/// The files of an export set, the extra font and the parts of NAME.dat, as bytes.
+using FontBytes = std::array<std::uint8_t, FontFileSize>;
+using ScreenBytes = std::array<std::uint8_t, ScreenFileSize>;
+using ColourBytes = std::array<std::uint8_t, ColourFileSize>;
+using ExtraFontBytes = std::array<std::uint8_t, ExtraFontFileSize>;
+using OutputCharsetBytes = std::array<std::uint8_t, OutputCharsetCount * CharsetBytes>;
+/// Codes of rows 0-31: the conversion goes over 32 rows, NAME.dat holds the first 30. The
+/// colour samples: 30 bytes of each colour table.
+using ScreenCodes = std::array<std::uint8_t, PassRows * ScreenColumns>;
+using ColourSamples = std::array<std::uint8_t, ColourRowBytes>;
 
 /// The extra glyphs end just below this slot of every output charset: e of them fill slots
 /// 96 - e to 95.

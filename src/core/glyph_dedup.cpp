@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -19,19 +20,25 @@ struct BandResult
     int lastFound = -1;
 };
 
+/// Where one pass reads and writes: a font, and output charsets and codes to build from it.
+struct Pass
+{
+    const Byte *font;
+    Byte *charsets;
+    Byte *codes;
+};
+
 /// Builds output charset k and the codes of band k. The band's distinct glyphs are numbered
 /// in order of first occurrence; glyph n < 128 goes into slot n, and the positions of a glyph
 /// numbered 128 or more hold its number until the nearest slot of each such glyph is known.
-BandResult BuildBand(int k)
+BandResult BuildBand(const Pass &pass, int k)
 {
     GlyphTable table;
     BandResult band;
     for (int f = 0; f < InputCharsetCount; ++f) {
         const int row = 4 * f + k;
-        const Byte *input =
-            &Store
-                 .InputCharsets[static_cast<std::size_t>(PositionGlyphOffset(ScreenIndex(row, 0)))];
-        Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(row, 0))];
+        const Byte *input = pass.font + PositionGlyphOffset(ScreenIndex(row, 0));
+        Byte *codes = pass.codes + ScreenIndex(row, 0);
         for (int c = 0; c < ScreenColumns; ++c) {
             const int number = table.findOrAdd(GlyphWord(input + c * GlyphBytes), band.distinct);
             codes[c] = static_cast<Byte>(number);
@@ -41,7 +48,7 @@ BandResult BuildBand(int k)
             band.distinct += static_cast<int>(!met);
         }
     }
-    Byte *slots = &Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, 0))];
+    Byte *slots = pass.charsets + SlotOffset(k, 0);
     std::memcpy(slots, table.glyphs().data(),
                 static_cast<std::size_t>(std::min(band.distinct, CharsetGlyphs) * GlyphBytes));
     if (band.distinct <= CharsetGlyphs)
@@ -60,7 +67,7 @@ BandResult BuildBand(int k)
     }
     // Eight codes a step, read and written as one word each.
     for (int f = 0; f < InputCharsetCount; ++f) {
-        Byte *codes = &Store.OutputScreen[static_cast<std::size_t>(ScreenIndex(4 * f + k, 0))];
+        Byte *codes = pass.codes + ScreenIndex(4 * f + k, 0);
         for (int c = 0; c < ScreenColumns; c += 8) {
             std::uint64_t numbers;
             std::memcpy(&numbers, codes + c, 8);
@@ -72,6 +79,22 @@ BandResult BuildBand(int k)
         }
     }
     return band;
+}
+
+/// Builds the four output charsets and every code; returns the counts, and the slot of the
+/// pass's last position whose glyph was met before and has a slot (-1 if none).
+std::pair<UsedCounts, int> BuildBands(const Pass &pass)
+{
+    std::fill_n(pass.charsets, OutputCharsetCount * CharsetBytes, Byte{0});
+    UsedCounts used{};
+    int lastFound = -1;
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        const BandResult band = BuildBand(pass, k);
+        used[static_cast<std::size_t>(k)] = band.distinct;
+        if (band.lastFound >= 0)
+            lastFound = band.lastFound;
+    }
+    return {used, lastFound};
 }
 
 } // namespace
@@ -90,32 +113,24 @@ std::int32_t FindGlyph(int c, int k, int f, int t)
     return s;
 }
 
-UsedCounts BuildCharsets()
+BuiltCharsets BuildOutputCharsets(const FontBytes &font)
 {
-    Store.OutputCharsets.fill(0);
-    UsedCounts used{};
-    int lastFound = -1;
-    for (int k = 0; k < OutputCharsetCount; ++k) {
-        const BandResult band = BuildBand(k);
-        used[static_cast<std::size_t>(k)] = band.distinct;
-        if (band.lastFound >= 0)
-            lastFound = band.lastFound;
-    }
+    BuiltCharsets built;
+    built.used =
+        BuildBands({font.data(), built.picture.charsets.data(), built.picture.codes.data()}).first;
+    return built;
+}
+
+UsedCounts BuildCharsets(const FontBytes &font)
+{
+    const auto [used, lastFound] =
+        BuildBands({font.data(), Store.OutputCharsets.data(), Store.OutputScreen.data()});
     Store.UsedCount = used;
     // The last position of the pass is row 31, column 31.
     constexpr int last = ScreenIndex(PassRows - 1, ScreenColumns - 1);
     std::memcpy(Store.CurrentGlyph.data(),
-                &Store.InputCharsets[static_cast<std::size_t>(PositionGlyphOffset(last))],
-                GlyphBytes);
+                &font[static_cast<std::size_t>(PositionGlyphOffset(last))], GlyphBytes);
     if (lastFound >= 0)
         Store.FoundSlot = lastFound;
     return used;
-}
-
-bool TookNearestGlyph(int p)
-{
-    const int k = BandOf(p / ScreenColumns);
-    const int slot = Store.OutputScreen[static_cast<std::size_t>(p)] & 0x7F;
-    return GlyphWord(&Store.InputCharsets[static_cast<std::size_t>(PositionGlyphOffset(p))]) !=
-           GlyphWord(&Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, slot))]);
 }

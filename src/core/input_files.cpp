@@ -28,18 +28,19 @@ std::int32_t storedSize(std::int64_t measured)
     return static_cast<std::int32_t>(measured > largest ? largest : measured);
 }
 
-/// Shows the file's error box with the path and the reason, and says so in the result.
+/// Says in the result which file stopped the load, why, what its error box says, and whether
+/// the file could be opened at all.
 bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result, bool opened = true)
 {
-    MessageDlg(input.errorText, mtError, MessageContext{status.path, status.reason, opened});
+    result.opened = opened;
     result.status = std::move(status);
     result.errorText = input.errorText;
     return false;
 }
 
 /// Opens and measures one file and reads it whole into buffer. A file of another size and one
-/// that cannot be opened show the file's error box before anything is read; so does one that
-/// delivers fewer bytes than measured, which may have changed part of buffer.
+/// that cannot be opened are refused before anything is read; so is one that delivers fewer
+/// bytes than measured, which may have changed part of buffer.
 bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification &onAccepted,
                LoadResult &result, FileSystem &fs)
 {
@@ -67,9 +68,41 @@ bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification 
     return true;
 }
 
+/// Shows the error box of a load that failed.
+LoadResult &&showBox(LoadResult &&result)
+{
+    if (!result.ok())
+        MessageDlg(result.errorText, mtError,
+                   MessageContext{result.status.path, result.status.reason, result.opened});
+    return std::move(result);
+}
+
 } // namespace
 
+std::string LoadMessage(const LoadResult &result)
+{
+    std::string line = result.status.path.empty() ? "" : result.status.path + ": ";
+    if (!result.opened && !result.status.reason.empty())
+        return line + result.status.reason;
+    line += result.errorText != nullptr ? result.errorText : "";
+    if (!result.status.reason.empty())
+        line += " (" + result.status.reason + ")";
+    return line;
+}
+
 LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
+                        const Notification &OnFontLoaded, FileSystem &fs)
+{
+    return showBox(ReadInputSet(pickedPath, OnFontAccepted, OnFontLoaded, fs));
+}
+
+LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
+                         FileSystem &fs)
+{
+    return showBox(ReadExtraFont(pickedPath, OnExtraFontAccepted, fs));
+}
+
+LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
                         const Notification &OnFontLoaded, FileSystem &fs)
 {
     LoadResult result;
@@ -102,7 +135,7 @@ LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &O
     return result;
 }
 
-LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
+LoadResult ReadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
                          FileSystem &fs)
 {
     // The extra font has no flag that a short read could clear, so it is read aside first and

@@ -23,6 +23,9 @@ struct LoadResult
     const char *errorText = nullptr; // the error box shown, or nullptr
     std::array<FileId, 3> files{};   // the files read, in order
     int fileCount = 0;
+    /// False where the file that stopped the load could not be opened at all (missing, a
+    /// folder, a FIFO, a name too long): then the reason, not the box's text, says what is wrong.
+    bool opened = true;
 
     bool ok() const { return status.ok(); }
 };
@@ -31,13 +34,26 @@ struct LoadResult
 /// (its extension replaced by ".FNT", ".SCR" and ".COL"), in this order, each in one read
 /// straight into its buffer of the store after testing its exact size. OnFontAccepted gets the
 /// font file's path once it has passed its size test; OnFontLoaded comes once the font is in
-/// the store. The first file that fails shows its error box and ends the load; all three load
-/// flags are then false, and only a load that completes makes the set convertible again.
+/// the store. The first file that fails ends the load, and the result says which, why and what
+/// its error box says; all three load flags are then false, and only a load that completes
+/// makes the set convertible again. Shows no box.
+LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
+                        const Notification &OnFontLoaded, FileSystem &fs = RealFileSystem());
+
+/// ReadInputSet, and the error box of the file that failed.
 LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
                         const Notification &OnFontLoaded, FileSystem &fs = RealFileSystem());
 
 /// Reads an extra font of exactly 1024 bytes from pickedPath. OnExtraFontAccepted gets the
 /// path once the file has passed its size test. The store's extra font changes only when the
-/// whole file was read.
+/// whole file was read. Shows no box.
+LoadResult ReadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
+                         FileSystem &fs = RealFileSystem());
+
+/// ReadExtraFont, and the error box when it failed.
 LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
                          FileSystem &fs = RealFileSystem());
+
+/// A failed load on one line, as the command line prints it: "PATH: TEXT (REASON)", or
+/// "PATH: REASON" for a file that could not be opened.
+std::string LoadMessage(const LoadResult &result);

@@ -13,38 +13,68 @@ constexpr int FillBytes = 257; // from the end of the last used glyph
 
 } // namespace
 
-void FinishCharsets(int e)
+OutputCharsetBytes FinishedCharsets(OutputCharsetBytes charsets, const UsedCounts &used,
+                                    const ExtraFontBytes &extraFont, int e)
 {
     for (int k = 0; k < OutputCharsetCount; ++k) {
-        const int used = Store.UsedCount[k];
-        const int begin = std::min(used * GlyphBytes, CharsetBytes);
-        const int end = std::min(used * GlyphBytes + FillBytes - used, CharsetBytes);
+        const int n = used[static_cast<std::size_t>(k)];
+        const int begin = std::min(n * GlyphBytes, CharsetBytes);
+        const int end = std::min(n * GlyphBytes + FillBytes - n, CharsetBytes);
         for (int j = begin; j < end; ++j)
-            Store.OutputCharsets[SlotOffset(k, 0) + j] = 0xFF;
+            charsets[static_cast<std::size_t>(SlotOffset(k, 0) + j)] = 0xFF;
     }
     const int extra = std::clamp(e, 0, CharsetGlyphs);
     for (int k = 0; k < OutputCharsetCount; ++k) {
         for (int s = FirstExtraSlot(extra); s < ExtraSlotsEnd; ++s) {
             const int n = s - ExtraSlotsEnd + extra;
-            std::copy_n(&Store.ExtraFont[ExtraGlyphOffset(n)], GlyphBytes,
-                        &Store.OutputCharsets[SlotOffset(k, s)]);
+            std::copy_n(&extraFont[static_cast<std::size_t>(ExtraGlyphOffset(n))], GlyphBytes,
+                        &charsets[static_cast<std::size_t>(SlotOffset(k, s))]);
         }
     }
+    return charsets;
+}
+
+void FinishCharsets(int e)
+{
+    Store.OutputCharsets =
+        FinishedCharsets(Store.OutputCharsets, Store.UsedCount, Store.ExtraFont, e);
+}
+
+ScreenCodes CodesWithScreenBits(ScreenCodes codes, const ScreenBytes &screen)
+{
+    for (std::size_t i = 0; i < ScreenFileSize; ++i) {
+        // Takes bit 7 from the input byte, without a branch that random screens would
+        // mispredict half the time; the slot in bits 6-0 stays.
+        codes[i] = static_cast<Byte>((codes[i] & 0x7F) | (screen[i] & 0x80));
+    }
+    return codes;
+}
+
+ColourSamples SampleColourRows(const ColourBytes &tables)
+{
+    ColourSamples rows;
+    for (int t = 0; t < ColourTables; ++t) {
+        for (int r = 0; r < ScreenRows; ++r)
+            rows[static_cast<std::size_t>(t * ScreenRows + r)] =
+                tables[static_cast<std::size_t>(t * ColourTableBytes + 8 * r)];
+    }
+    return rows;
 }
 
 void AssembleOutput()
 {
-    for (int i = 0; i < ScreenFileSize; ++i) {
-        // Adds 0x80 where the input byte is above 0x7F, without a branch that random
-        // screens would mispredict half the time.
-        Store.OutputScreen[i] =
-            static_cast<Byte>(Store.OutputScreen[i] + (Store.InputScreen[i] & 0x80));
-    }
-    for (int t = 0; t < ColourTables; ++t) {
-        for (int r = 0; r < ScreenRows; ++r)
-            Store.ColourRows[t * ScreenRows + r] =
-                Store.InputColourTables[t * ColourTableBytes + 8 * r];
-    }
+    Store.OutputScreen = CodesWithScreenBits(Store.OutputScreen, Store.InputScreen);
+    Store.ColourRows = SampleColourRows(Store.InputColourTables);
+}
+
+OutputFileBytes OutputFileOf(const OutputCharsetBytes &charsets, const ScreenCodes &codes,
+                             const ColourSamples &colourRows)
+{
+    OutputFileBytes bytes;
+    auto out = std::copy(charsets.begin(), charsets.end(), bytes.begin());
+    out = std::copy_n(codes.begin(), ScreenFileSize, out);
+    std::copy(colourRows.begin(), colourRows.end(), out);
+    return bytes;
 }
 
 std::vector<WritePart> OutputFileParts()
@@ -56,11 +86,7 @@ std::vector<WritePart> OutputFileParts()
 
 OutputFileBytes OutputFileContent()
 {
-    OutputFileBytes bytes;
-    auto out = std::copy(Store.OutputCharsets.begin(), Store.OutputCharsets.end(), bytes.begin());
-    out = std::copy_n(Store.OutputScreen.begin(), ScreenFileSize, out);
-    std::copy(Store.ColourRows.begin(), Store.ColourRows.end(), out);
-    return bytes;
+    return OutputFileOf(Store.OutputCharsets, Store.OutputScreen, Store.ColourRows);
 }
 
 std::string NameOutputFile(const std::string &pickedName)

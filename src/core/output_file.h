@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_layout.h"
+#include "core/glyph_dedup.h"
 #include "platform/file_system.h"
 #include "platform/safe_write.h"
 
@@ -9,20 +10,37 @@
 #include <string>
 #include <vector>
 
-/// Completes the four output charsets: 257 - UsedCount[k] bytes of 0xFF from the end of the
-/// last used glyph (never past the charset's end), then extra glyphs 0 to e - 1 into slots
-/// 96 - e to 95 (only slots 0 to 95 receive any).
+/// Completes built output charsets: 257 - used[k] bytes of 0xFF from the end of the last used
+/// glyph (never past the charset's end), then extra glyphs 0 to e - 1 into slots 96 - e to 95
+/// (only slots 0 to 95 receive any).
+OutputCharsetBytes FinishedCharsets(OutputCharsetBytes charsets, const UsedCounts &used,
+                                    const ExtraFontBytes &extraFont, int e);
+
+/// Completes the store's output charsets from UsedCount and ExtraFont (FinishedCharsets).
+/// A second call with the same e leaves the same.
 void FinishCharsets(int e);
 
-/// Sets bit 7 of each output screen code whose input screen byte has it, and samples the
-/// five colour tables into ColourRows.
+/// The codes with bit 7 of each of the first 960 taken from the input screen byte; bits 6-0
+/// (the slot) stay.
+ScreenCodes CodesWithScreenBits(ScreenCodes codes, const ScreenBytes &screen);
+
+/// Byte 8r of each of the five colour tables, for rows 0-29: table t's at t*30 + r.
+ColourSamples SampleColourRows(const ColourBytes &tables);
+
+/// Sets bit 7 of each output screen code whose input screen byte has it (and clears it where
+/// that has not), and samples the five colour tables into ColourRows. A second call leaves
+/// the same.
 void AssembleOutput();
+
+using OutputFileBytes = std::array<std::uint8_t, OutputFileSize>;
+
+/// NAME.dat made of its parts: the charsets, screen codes 0-959 and the colour rows.
+OutputFileBytes OutputFileOf(const OutputCharsetBytes &charsets, const ScreenCodes &codes,
+                             const ColourSamples &colourRows);
 
 /// The output file as it stands in the store: the four charsets, screen codes 0-959 and the
 /// colour rows, 5206 bytes.
 std::vector<WritePart> OutputFileParts();
-
-using OutputFileBytes = std::array<std::uint8_t, OutputFileSize>;
 
 /// The same 5206 bytes, copied.
 OutputFileBytes OutputFileContent();

@@ -20,16 +20,25 @@ void DrawInputScreen(TCanvas &canvas)
     }
 }
 
-int DrawOutputGlyph(TCanvas &canvas, int k, int p, std::uint8_t code)
+namespace {
+
+/// Paints the glyph in slot code & 0x7F of output charset k of charsets at screen index p.
+int PaintSlot(TCanvas &canvas, const std::uint8_t *charsets, int k, int p, std::uint8_t code)
 {
     const int slot = code & 0x7F;
     for (int row = 0; row < GlyphBytes; ++row) {
-        const std::uint8_t b =
-            Store.OutputCharsets[static_cast<std::size_t>(SlotOffset(k, slot) + row)];
         Store.PenOrigin = {GlyphLeft(p), GlyphTop(p) + row};
-        PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, b);
+        PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y,
+                      charsets[SlotOffset(k, slot) + row]);
     }
     return slot;
+}
+
+} // namespace
+
+int DrawOutputGlyph(TCanvas &canvas, int k, int p, std::uint8_t code)
+{
+    return PaintSlot(canvas, Store.OutputCharsets.data(), k, p, code);
 }
 
 bool DrawOutputRows(TCanvas &canvas, int k)
@@ -51,4 +60,10 @@ bool DrawOutputScreen(TCanvas &canvas)
     for (int k = 0; k < OutputCharsetCount; ++k)
         drawn = DrawOutputRows(canvas, k) && drawn;
     return drawn;
+}
+
+void DrawOutputFile(TCanvas &canvas, std::span<const std::uint8_t, OutputFileSize> dat)
+{
+    for (int p = 0; p < ScreenFileSize; ++p)
+        PaintSlot(canvas, dat.data(), BandOf(p / ScreenColumns), p, dat[OutputScreenOffset + p]);
 }

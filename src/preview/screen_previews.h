@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/file_layout.h"
+
 #include <cstdint>
+#include <span>
 
 class TCanvas;
 
@@ -23,3 +26,7 @@ bool DrawOutputRows(TCanvas &canvas, int k);
 
 /// Draws the output picture band by band. Returns whether it drew (a complete set).
 bool DrawOutputScreen(TCanvas &canvas);
+
+/// Draws the picture that a whole NAME.dat shows (rows 0-29), as DrawOutputScreen draws the
+/// store's charsets and codes.
+void DrawOutputFile(TCanvas &canvas, std::span<const std::uint8_t, OutputFileSize> dat);

@@ -1,0 +1,68 @@
+#include "cli/set_messages.h"
+
+#include "cli/position_lists.h"
+
+namespace {
+
+std::string charsetName(int k)
+{
+    return "charset 0" + std::to_string(k);
+}
+
+} // namespace
+
+std::string CountsLine(const std::string &name, const SetConversion &conversion, int limit)
+{
+    std::string line = name + ": used";
+    for (const int used : conversion.used)
+        line += " " + std::to_string(used);
+    line += " (limit " + std::to_string(limit) + ")";
+    if (conversion.fit) {
+        line += ", fitted from";
+        for (const int distinct : conversion.distinct)
+            line += " " + std::to_string(distinct);
+        line += ": " + std::to_string(conversion.changes.changedPixels) + " pixels changed";
+    }
+    return line + "\n";
+}
+
+std::vector<std::string> SetWarnings(const std::string &name, const SetConversion &conversion,
+                                     int limit, int extraGlyphs)
+{
+    const int firstExtra = FirstExtraSlot(extraGlyphs);
+    std::vector<std::string> warnings;
+    for (int k = 0; k < OutputCharsetCount; ++k) {
+        const int used = conversion.used[static_cast<std::size_t>(k)];
+        // A band within the limit whose glyphs stay below the extra glyphs shows its picture.
+        if (used <= limit && used <= firstExtra)
+            continue;
+        const BandPositionLists lists = ListChangedPositions(conversion.changes, k);
+        std::string head = "warning: ";
+        head += name;
+        head += ": ";
+        head += charsetName(k);
+        head += " uses ";
+        head += std::to_string(used);
+        head += " glyphs";
+        if (used > limit) {
+            std::string warning = head;
+            warning += ", more than the limit of ";
+            warning += std::to_string(limit);
+            if (!lists.nearest.empty()) {
+                warning += "; it has only 128 slots, so these positions (row,column) show the "
+                           "nearest stored glyph:";
+                warning += lists.nearest;
+            }
+            warnings.push_back(std::move(warning));
+        }
+        if (!lists.overwritten.empty()) {
+            head += firstExtra == ExtraSlotsEnd - 1
+                        ? ", but slot 95 holds the extra glyph"
+                        : ", but slots " + std::to_string(firstExtra) + "-95 hold the extra glyphs";
+            head += ", so these positions (row,column) show an extra glyph:";
+            head += lists.overwritten;
+            warnings.push_back(std::move(head));
+        }
+    }
+    return warnings;
+}

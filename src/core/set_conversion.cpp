@@ -1,0 +1,44 @@
+#include "core/set_conversion.h"
+
+#include "core/work_store.h"
+
+#include <algorithm>
+
+ExportSetBytes StoredSet()
+{
+    return {Store.InputCharsets, Store.InputScreen, Store.InputColourTables};
+}
+
+bool MayChangePicture(const UsedCounts &used, int extraGlyphs)
+{
+    // Below both bounds every position has a slot of its own glyph that nothing overwrites.
+    const int untouched = FirstExtraSlot(extraGlyphs);
+    return std::any_of(used.begin(), used.end(), [&](int n) { return n > untouched; });
+}
+
+SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraFont,
+                         const ConversionOptions &options)
+{
+    SetConversion result;
+    if (options.fit) {
+        result.fit = FitFont(set.font, *options.fit);
+        for (int k = 0; k < BandCount; ++k)
+            result.distinct[static_cast<std::size_t>(k)] =
+                result.fit->bands[static_cast<std::size_t>(k)].distinct;
+    }
+    const FontBytes &converted = result.fit ? result.fit->font : set.font;
+    const BuiltCharsets built = BuildOutputCharsets(converted);
+    result.used = built.used;
+    if (!result.fit)
+        result.distinct = result.used;
+    result.built = built.picture;
+    result.dat = OutputFileOf(
+        FinishedCharsets(built.picture.charsets, built.used, extraFont, options.extraGlyphs),
+        CodesWithScreenBits(built.picture.codes, set.screen), SampleColourRows(set.colours));
+    // Where nothing can have changed, every position shows its own glyph (cells start Exact).
+    if (result.fit || MayChangePicture(result.used, options.extraGlyphs)) {
+        result.changes = CompareWithOutput(set.font, converted, result.dat, options.extraGlyphs);
+        result.lookDifference = OutputLookDifference(set.font, result.dat, options.colours);
+    }
+    return result;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/file_layout.h"
+#include "core/glyph_dedup.h"
+#include "core/glyph_fit.h"
+#include "core/look_distance.h"
+#include "core/output_changes.h"
+#include "core/output_file.h"
+
+#include <optional>
+
+// One conversion of an export set into NAME.dat, from bytes to bytes. Both programs, the
+// tests, the fuzzers and the benchmarks convert through ConvertSet; the window's conversion
+// button runs the store's steps (BuildCharsets, DrawOutputScreen, FinishCharsets,
+// WriteOutputFile) over the same code besides, for its preview and its file.
+
+/// The three files of an export set.
+struct ExportSetBytes
+{
+    FontBytes font{};
+    ScreenBytes screen{};
+    ColourBytes colours{};
+};
+
+/// The set loaded in the store.
+ExportSetBytes StoredSet();
+
+struct ConversionOptions
+{
+    int extraGlyphs = 10;          // placed just below slot 96 of every output charset
+    std::optional<FitOptions> fit; // none: the picture is converted as drawn
+    /// The colours in which the look difference of what NAME.dat shows is told.
+    DisplayColours colours = DefaultDisplayColours;
+};
+
+/// Everything that converting one export set gives, before any of it is written.
+struct SetConversion
+{
+    std::optional<FitResult> fit; // when the set was fitted first; fit->font was converted
+    UsedCounts distinct{};        // distinct glyphs of each band as drawn
+    UsedCounts used{};            // distinct glyphs of each band as converted
+    OutputPicture built;          // the charsets and codes before the fill: the output preview
+    OutputFileBytes dat{};        // NAME.dat
+    /// What NAME.dat shows against the drawing, position by position.
+    OutputChanges changes;
+    /// The look difference of what NAME.dat shows, per band, in the options' colours; zero
+    /// where nothing can have changed (see MayChangePicture).
+    std::array<double, BandCount> lookDifference{};
+};
+
+/// Whether a conversion with these counts can show another glyph than the drawn one anywhere:
+/// a band of more than 128 glyphs, or one whose glyphs reach the slots of the extra glyphs.
+bool MayChangePicture(const UsedCounts &used, int extraGlyphs);
+
+/// Converts set with the first options.extraGlyphs glyphs of extraFont, fitted first where
+/// options ask for it. Touches no file and not the store; the same arguments give the same
+/// result.
+SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraFont,
+                         const ConversionOptions &options);
