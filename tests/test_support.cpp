@@ -149,8 +149,6 @@ Bytes ExampleDat()
     const SetConversion conversion = ConvertSet(set, ExtraFontBytes{}, ConversionOptions{});
     return Bytes(conversion.dat.begin(), conversion.dat.end());
 }
-    return dat;
-}
 
 std::uint64_t NumberedGlyph(std::uint32_t n)
 {
