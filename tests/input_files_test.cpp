@@ -152,7 +152,7 @@ TEST_F(LoadInputSetTest, TheReadersSayWhatTheLoadersShowInTheirBox)
          dir / "extra.fnt" + ": " + ExtraFontSizeError + " (the file has 1025 bytes)"},
         {"a missing set", [&] { return ReadInputSet(dir / "none.COL", {}, {}); },
          [&] { return LoadInputSet(dir / "none.COL", {}, {}); }, false,
-         dir / "none.FNT" + ": No such file or directory"},
+         dir / "none.FNT" + ": " + MissingFileReason()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
