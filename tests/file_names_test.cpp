@@ -1,5 +1,4 @@
 #include "platform/file_names.h"
-#include "platform/files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 #include "core/input_files.h"
 #include "core/work_store.h"
-#include "platform/files.h"
 #include "test_support.h"
 
 #include <filesystem>
@@ -171,34 +170,4 @@ TEST_F(LoadInputSetTest, TheReadersSayWhatTheLoadersShowInTheirBox)
         EXPECT_EQ(loaded.status.path, read.status.path);
         EXPECT_FALSE(Store.FontLoaded || Store.ScreenLoaded || Store.ColoursLoaded);
     }
-}
-
-TEST(FilesOnHandles, OpenMeasureReadAndCloseARegularFileOnly)
-{
-    TempDir dir;
-    const Bytes bytes{1, 2, 3, 4, 5, 6, 7};
-    WriteBytes(dir / "seven", bytes);
-    const int handle = FileOpen(dir / "seven");
-    ASSERT_GE(handle, 0);
-    EXPECT_EQ(FileSeek(handle, 0, soFromEnd), 7);
-    EXPECT_EQ(FileSeek(handle, 2, soFromBeginning), 2);
-    Bytes read(10);
-    EXPECT_EQ(FileRead(handle, read.data(), 10), 5) << "what is left from the position";
-    EXPECT_EQ(Bytes(read.begin(), read.begin() + 5), Bytes(bytes.begin() + 2, bytes.end()));
-    EXPECT_TRUE(FileClose(handle));
-
-    std::vector<std::string> refused{dir.path(), dir / "missing"};
-#ifndef _WIN32
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
-    refused.push_back(dir / "fifo");
-#else
-    refused.push_back("NUL"); // a device
-#endif
-    for (const std::string &path : refused) {
-        EXPECT_EQ(FileOpen(path), -1) << path;
-        EXPECT_NE(GetLastError(), 0);
-    }
-    EXPECT_EQ(FileSeek(-1, 0, soFromEnd), -1);
-    EXPECT_EQ(FileRead(-1, read.data(), 1), -1);
-    EXPECT_FALSE(FileClose(-1));
 }

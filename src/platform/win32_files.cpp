@@ -1,6 +1,5 @@
 #include "platform/win32_files.h"
 
-#include "platform/win32_handles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,44 +137,4 @@ FileId IdOf(const BY_HANDLE_FILE_INFORMATION &info)
 {
     return {info.dwVolumeSerialNumber,
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-std::int64_t SeekHandle(int handle, std::int64_t offset, bool fromEnd, int &error)
-{
-    LARGE_INTEGER distance;
-    distance.QuadPart = offset;
-    LARGE_INTEGER position;
-    if (!SetFilePointerEx(SystemHandle(handle), distance, &position,
-                          fromEnd ? FILE_END : FILE_BEGIN)) {
-        error = ErrnoOf(GetLastError());
-        return -1;
-    }
-    return position.QuadPart;
-}
-
-std::int64_t ReadHandle(int handle, void *buffer, std::int64_t count, int &error)
-{
-    auto *bytes = static_cast<char *>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const auto chunk = static_cast<DWORD>(std::min<std::int64_t>(count - done, 1 << 30));
-        DWORD n = 0;
-        if (!ReadFile(SystemHandle(handle), bytes + done, chunk, &n, nullptr)) {
-            error = ErrnoOf(GetLastError());
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
-bool CloseSystemHandle(int handle, int &error)
-{
-    if (!CloseHandle(SystemHandle(handle))) {
-        error = ErrnoOf(GetLastError());
-        return false;
-    }
-    return true;
 }
