@@ -93,91 +93,84 @@ int valueAt(std::uint64_t glyph, int x, int y)
     return static_cast<int>(glyph >> (8 * y + 6 - 2 * x) & 3);
 }
 
-/// Per pixel of a glyph, the pixels that its blur takes and their weights.
-struct TileTaps
-{
-    std::array<std::array<std::uint8_t, 15>, GlyphPixels> index{};
-    std::array<std::array<std::uint8_t, 15>, GlyphPixels> weight{};
-};
-constexpr TileTaps tileTaps()
-{
-    TileTaps taps;
-    for (int px = 0; px < GlyphPixels; ++px) {
-        int t = 0;
-        for (int dy = -2; dy <= 2; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int x = std::clamp(px % 4 + dx, 0, 3);
-                const int y = std::clamp(px / 4 + dy, 0, 7);
-                taps.index[px][t] = static_cast<std::uint8_t>(y * 4 + x);
-                taps.weight[px][t] = static_cast<std::uint8_t>(Down[dy + 2] * Across[dx + 1]);
-                ++t;
-            }
-        }
-    }
-    return taps;
-}
-
 /// The blurred colours of pictures of pixel values, in Oklab. A blurred colour depends only on
-/// how much of each value its neighbourhood holds; in a picture few such mixes are different,
-/// so they are kept in a small table by mix.
-constexpr TileTaps Taps = tileTaps();
-
+/// how much of each value its neighbourhood holds, its mix: the weight of value v in byte v of
+/// a word (each at most 64). In a picture few mixes are different, so their colours are kept
+/// in a small table by mix.
 class Blur
 {
 public:
     explicit Blur(const std::array<std::array<float, 3>, 4> &lms)
         : lms_(lms)
-    {
-        key_.fill(-1);
-    }
+    {}
 
     /// The blurred colour at (x, y) of a picture of width x height values, row by row, its
     /// edge pixels standing in for those beyond.
     const std::array<float, 3> &at(const std::uint8_t *values, int width, int height, int x, int y)
     {
-        std::array<int, 4> weight{};
+        std::uint32_t weights = 0;
         for (int dy = -2; dy <= 2; ++dy) {
             const std::uint8_t *row = values + std::clamp(y + dy, 0, height - 1) * width;
-            for (int dx = -1; dx <= 1; ++dx)
-                weight[row[std::clamp(x + dx, 0, width - 1)]] += Down[dy + 2] * Across[dx + 1];
+            for (int dx = -1; dx <= 1; ++dx) {
+                weights += static_cast<std::uint32_t>(Down[dy + 2] * Across[dx + 1])
+                           << 8 * row[std::clamp(x + dx, 0, width - 1)];
+            }
         }
-        return mix(weight);
+        return mix(weights);
     }
 
     /// The blurred colours of a glyph's 32 pixels (4 x 8 values, row by row), its edge pixels
-    /// standing in for those beyond.
+    /// standing in for those beyond: across each row, then down each column.
     void glyph(const std::uint8_t *values, std::array<float, 3> *out)
     {
-        for (int px = 0; px < GlyphPixels; ++px) {
-            std::array<int, 4> weight{};
-            for (int t = 0; t < 15; ++t)
-                weight[values[Taps.index[px][t]]] += Taps.weight[px][t];
-            out[px] = mix(weight);
+        std::array<std::uint32_t, GlyphPixels> across;
+        for (int y = 0; y < 8; ++y) {
+            const std::uint8_t *row = values + y * 4;
+            std::array<std::uint32_t, 4> one;
+            for (int x = 0; x < 4; ++x)
+                one[x] = 1u << 8 * row[x];
+            std::uint32_t *line = &across[static_cast<std::size_t>(y) * 4];
+            line[0] = 3 * one[0] + one[1];
+            line[1] = one[0] + 2 * one[1] + one[2];
+            line[2] = one[1] + 2 * one[2] + one[3];
+            line[3] = one[2] + 3 * one[3];
+        }
+        for (int y = 0; y < 8; ++y) {
+            std::array<const std::uint32_t *, 5> rows;
+            for (int dy = -2; dy <= 2; ++dy)
+                rows[dy + 2] = &across[static_cast<std::size_t>(std::clamp(y + dy, 0, 7)) * 4];
+            for (int x = 0; x < 4; ++x) {
+                const std::uint32_t weights =
+                    rows[0][x] + 4 * rows[1][x] + 6 * rows[2][x] + 4 * rows[3][x] + rows[4][x];
+                out[y * 4 + x] = mix(weights);
+            }
         }
     }
 
 private:
-    const std::array<float, 3> &mix(const std::array<int, 4> &weight)
+    const std::array<float, 3> &mix(std::uint32_t weights)
     {
-        const int key = weight[0] << 14 | weight[1] << 7 | weight[2];
-        const auto slot = static_cast<std::size_t>((key * 2654435761u) >> 20 & (Slots - 1));
-        if (key_[slot] != key) {
+        const auto slot = static_cast<std::size_t>((weights * 2654435761u) >> (32 - SlotBits));
+        if (key_[slot] != weights) { // no mix is 0: its weights sum to 64
             std::array<float, 3> mixed{};
             for (int v = 0; v < 4; ++v) {
-                for (int c = 0; c < 3; ++c)
-                    mixed[c] += static_cast<float>(weight[v]) * lms_[v][c];
+                const auto weight = static_cast<float>(weights >> 8 * v & 0xFF);
+                mixed[0] += weight * lms_[v][0];
+                mixed[1] += weight * lms_[v][1];
+                mixed[2] += weight * lms_[v][2];
             }
             for (float &c : mixed)
                 c /= KernelSum;
-            key_[slot] = key;
+            key_[slot] = weights;
             colour_[slot] = oklabOf(mixed);
         }
         return colour_[slot];
     }
 
-    static constexpr std::size_t Slots = 4096;
-    const std::array<std::array<float, 3>, 4> &lms_;
-    std::array<int, Slots> key_;
+    static constexpr int SlotBits = 14;
+    static constexpr std::size_t Slots = std::size_t{1} << SlotBits;
+    std::array<std::array<float, 3>, 4> lms_;
+    std::array<std::uint32_t, Slots> key_{};
     std::array<std::array<float, 3>, Slots> colour_;
 };
 
@@ -232,31 +225,52 @@ void distancesFrom(const BandLooks &looks, int from, int first, float *out)
         out[g] = sum;
     }
 }
+/// out[g] and out2[g]: the distances from glyphs `from` and `from` + 1 to glyph g.
+void distancesFrom(const BandLooks &looks, int from, int first, float *out, float *out2)
+{
+    distancesFrom(looks, from, first, out);
+    distancesFrom(looks, from + 1, first, out2);
+}
 #else
 const bool HasAvx = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx") != 0;
 }();
 
-/// distancesFrom eight glyphs at a time: the same operations in the same order for each glyph.
+/// distancesFrom eight glyphs at a time, from two glyphs at once: the same operations in the
+/// same order for each pair of glyphs.
 __attribute__((target("avx"))) void distancesFromAvx(const BandLooks &looks, const From &f,
-                                                     int first, float *out)
+                                                     const From &f2, int first, float *out,
+                                                     float *out2)
 {
     const std::size_t stride = static_cast<std::size_t>(looks.stride);
     const float *ls = looks.l.data(), *as = looks.a.data(), *bs = looks.b.data();
     for (int g = first; g < looks.stride; g += 8) {
         __m256 sum = _mm256_setzero_ps();
+        __m256 sum2 = _mm256_setzero_ps();
         for (std::size_t px = 0; px < GlyphPixels; ++px) {
             const std::size_t at = px * stride + static_cast<std::size_t>(g);
-            const __m256 dl = _mm256_sub_ps(_mm256_loadu_ps(ls + at), _mm256_set1_ps(f.l[px]));
-            const __m256 da = _mm256_sub_ps(_mm256_loadu_ps(as + at), _mm256_set1_ps(f.a[px]));
-            const __m256 db = _mm256_sub_ps(_mm256_loadu_ps(bs + at), _mm256_set1_ps(f.b[px]));
+            const __m256 l = _mm256_loadu_ps(ls + at);
+            const __m256 a = _mm256_loadu_ps(as + at);
+            const __m256 b = _mm256_loadu_ps(bs + at);
+            const __m256 dl = _mm256_sub_ps(l, _mm256_set1_ps(f.l[px]));
+            const __m256 da = _mm256_sub_ps(a, _mm256_set1_ps(f.a[px]));
+            const __m256 db = _mm256_sub_ps(b, _mm256_set1_ps(f.b[px]));
             const __m256 square = _mm256_add_ps(
                 _mm256_add_ps(_mm256_mul_ps(dl, dl), _mm256_mul_ps(da, da)), _mm256_mul_ps(db, db));
             sum = _mm256_add_ps(
                 sum, _mm256_add_ps(_mm256_sqrt_ps(square), _mm256_loadu_ps(f.sharp[px] + g)));
+            const __m256 dl2 = _mm256_sub_ps(l, _mm256_set1_ps(f2.l[px]));
+            const __m256 da2 = _mm256_sub_ps(a, _mm256_set1_ps(f2.a[px]));
+            const __m256 db2 = _mm256_sub_ps(b, _mm256_set1_ps(f2.b[px]));
+            const __m256 square2 =
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dl2, dl2), _mm256_mul_ps(da2, da2)),
+                              _mm256_mul_ps(db2, db2));
+            sum2 = _mm256_add_ps(
+                sum2, _mm256_add_ps(_mm256_sqrt_ps(square2), _mm256_loadu_ps(f2.sharp[px] + g)));
         }
         _mm256_storeu_ps(out + g, sum);
+        _mm256_storeu_ps(out2 + g, sum2);
     }
 }
 
@@ -280,15 +294,17 @@ void distancesFromSse(const BandLooks &looks, const From &f, int first, float *o
     }
 }
 
-/// out[g]: the distance from glyph `from` to glyph g, for g from `first` (a multiple of 8) to
-/// the stride; summed over the pixels in order.
-void distancesFrom(const BandLooks &looks, int from, int first, float *out)
+/// out[g] and out2[g]: the distances from glyphs `from` and `from` + 1 to glyph g, for g from
+/// `first` (a multiple of 8) to the stride; summed over the pixels in order.
+void distancesFrom(const BandLooks &looks, int from, int first, float *out, float *out2)
 {
-    const From f(looks, from);
-    if (HasAvx)
-        distancesFromAvx(looks, f, first, out);
-    else
+    const From f(looks, from), f2(looks, from + 1);
+    if (HasAvx) {
+        distancesFromAvx(looks, f, f2, first, out, out2);
+    } else {
         distancesFromSse(looks, f, first, out);
+        distancesFromSse(looks, f2, first, out2);
+    }
 }
 #endif
 
@@ -340,7 +356,7 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
     looks.b.assign(size, 0.0f);
     for (auto &row : looks.sharpTo)
         row.assign(size, 0.0f);
-    looks.value.resize(static_cast<std::size_t>(n) * GlyphPixels);
+    looks.value.resize(static_cast<std::size_t>(looks.stride) * GlyphPixels); // padded with 0
     const auto blur = std::make_unique<Blur>(lms_);
     for (int g = 0; g < n; ++g) {
         std::uint8_t *values = &looks.value[static_cast<std::size_t>(g) * GlyphPixels];
@@ -361,14 +377,17 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
     }
 
     std::vector<float> distances(static_cast<std::size_t>(n) * n, 0.0f);
-    std::vector<float> acc(static_cast<std::size_t>(looks.stride));
+    std::vector<float> acc(2 * static_cast<std::size_t>(looks.stride));
     float largest = 0.0f;
-    for (int a = 0; a < n; ++a) {
-        distancesFrom(looks, a, a / 8 * 8, acc.data());
-        for (int b = a + 1; b < n; ++b) {
-            distances[static_cast<std::size_t>(a) * n + b] = acc[b];
-            distances[static_cast<std::size_t>(b) * n + a] = acc[b];
-            largest = std::max(largest, acc[b]);
+    for (int pair = 0; pair < n; pair += 2) {
+        distancesFrom(looks, pair, pair / 8 * 8, acc.data(), acc.data() + looks.stride);
+        for (int a = pair; a < std::min(n, pair + 2); ++a) {
+            const float *from = acc.data() + (a - pair) * looks.stride;
+            for (int b = a + 1; b < n; ++b) {
+                distances[static_cast<std::size_t>(a) * n + b] = from[b];
+                distances[static_cast<std::size_t>(b) * n + a] = from[b];
+                largest = std::max(largest, from[b]);
+            }
         }
     }
     // With target medians, a glyph is mostly served within its nearest n / target others:
