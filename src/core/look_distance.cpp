@@ -102,7 +102,10 @@ class Blur
 public:
     explicit Blur(const std::array<std::array<float, 3>, 4> &lms)
         : lms_(lms)
-    {}
+    {
+        for (int v = 0; v < 4; ++v)
+            std::copy(lms[v].begin(), lms[v].end(), lanes_[v].begin());
+    }
 
     /// The blurred colour at (x, y) of a picture of width x height values, row by row, its
     /// edge pixels standing in for those beyond.
@@ -152,24 +155,66 @@ private:
     {
         const auto slot = static_cast<std::size_t>((weights * 2654435761u) >> (32 - SlotBits));
         if (key_[slot] != weights) { // no mix is 0: its weights sum to 64
-            std::array<float, 3> mixed{};
-            for (int v = 0; v < 4; ++v) {
-                const auto weight = static_cast<float>(weights >> 8 * v & 0xFF);
-                mixed[0] += weight * lms_[v][0];
-                mixed[1] += weight * lms_[v][1];
-                mixed[2] += weight * lms_[v][2];
-            }
-            for (float &c : mixed)
-                c /= KernelSum;
             key_[slot] = weights;
-            colour_[slot] = oklabOf(mixed);
+            colour_[slot] = colourOf(weights);
         }
         return colour_[slot];
     }
 
+#ifndef TRELK_LOOK_X86
+    std::array<float, 3> colourOf(std::uint32_t weights) const
+    {
+        std::array<float, 3> mixed{};
+        for (int v = 0; v < 4; ++v) {
+            const auto weight = static_cast<float>(weights >> 8 * v & 0xFF);
+            for (int c = 0; c < 3; ++c)
+                mixed[c] += weight * lms_[v][c];
+        }
+        for (float &c : mixed)
+            c /= KernelSum;
+        return oklabOf(mixed);
+    }
+#else
+    /// The same operations as above on the three channels at once, one lane each.
+    std::array<float, 3> colourOf(std::uint32_t weights) const
+    {
+        __m128 mixed = _mm_setzero_ps();
+        for (int v = 0; v < 4; ++v) {
+            const __m128 weight = _mm_set1_ps(static_cast<float>(weights >> 8 * v & 0xFF));
+            mixed = _mm_add_ps(mixed, _mm_mul_ps(weight, _mm_load_ps(lanes_[v].data())));
+        }
+        mixed = _mm_div_ps(mixed, _mm_set1_ps(KernelSum));
+        // cubeRoot on each lane
+        alignas(16) std::array<std::uint32_t, 4> bits;
+        _mm_store_si128(reinterpret_cast<__m128i *>(bits.data()), _mm_castps_si128(mixed));
+        for (std::uint32_t &b : bits)
+            b = b / 3 + 709921077u;
+        __m128 y = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i *>(bits.data())));
+        for (int i = 0; i < 2; ++i) {
+            y = _mm_mul_ps(
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(2.0f), y), _mm_div_ps(mixed, _mm_mul_ps(y, y))),
+                _mm_set1_ps(1.0f / 3.0f));
+        }
+        y = _mm_and_ps(y, _mm_cmpgt_ps(mixed, _mm_setzero_ps()));
+        // oklabOf, its subtractions as additions of the negated terms
+        const __m128 l = _mm_shuffle_ps(y, y, 0x00);
+        const __m128 m = _mm_shuffle_ps(y, y, 0x55);
+        const __m128 s = _mm_shuffle_ps(y, y, 0xAA);
+        const __m128 lab = _mm_add_ps(
+            _mm_add_ps(
+                _mm_mul_ps(_mm_setr_ps(0.2104542553f, 1.9779984951f, 0.0259040371f, 0.0f), l),
+                _mm_mul_ps(_mm_setr_ps(0.7936177850f, -2.4285922050f, 0.7827717662f, 0.0f), m)),
+            _mm_mul_ps(_mm_setr_ps(-0.0040720468f, 0.4505937099f, -0.8086757660f, 0.0f), s));
+        alignas(16) std::array<float, 4> out;
+        _mm_store_ps(out.data(), lab);
+        return {out[0], out[1], out[2]};
+    }
+#endif
+
     static constexpr int SlotBits = 14;
     static constexpr std::size_t Slots = std::size_t{1} << SlotBits;
     std::array<std::array<float, 3>, 4> lms_;
+    alignas(16) std::array<std::array<float, 4>, 4> lanes_{}; // lms_, a lane per channel
     std::array<std::uint32_t, Slots> key_{};
     std::array<std::array<float, 3>, Slots> colour_;
 };
