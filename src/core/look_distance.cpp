@@ -353,6 +353,66 @@ void distancesFrom(const BandLooks &looks, int from, int first, float *out, floa
 }
 #endif
 
+/// A distance in whole units of the table.
+std::uint8_t toUnit(float distance, float scale)
+{
+    const float scaled = std::min(distance * scale, 255.0f);
+    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(scaled + 0.5f), 1, TableMost));
+}
+
+#ifndef TRELK_LOOK_X86
+/// out[i]: toUnit(distances[i], scale), for count of them.
+void toUnits(const float *distances, std::size_t count, float scale, std::uint8_t *out)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = toUnit(distances[i], scale);
+}
+
+/// The largest of count distances, or 0.
+float largestOf(const float *distances, std::size_t count)
+{
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < count; ++i)
+        largest = std::max(largest, distances[i]);
+    return largest;
+}
+#else
+/// out[i]: toUnit(distances[i], scale), for count of them; sixteen at a time, where the clamp
+/// of the float to 1-63 before its truncation gives the same whole numbers.
+void toUnits(const float *distances, std::size_t count, float scale, std::uint8_t *out)
+{
+    const __m128 factor = _mm_set1_ps(scale), most = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f),
+                 low = _mm_set1_ps(1.0f), high = _mm_set1_ps(static_cast<float>(TableMost));
+    const auto units = [&](const float *at) {
+        const __m128 scaled = _mm_min_ps(_mm_mul_ps(_mm_loadu_ps(at), factor), most);
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(scaled, half), low), high));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i first = _mm_packs_epi32(units(distances + i), units(distances + i + 4));
+        const __m128i second = _mm_packs_epi32(units(distances + i + 8), units(distances + i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(first, second));
+    }
+    for (; i < count; ++i)
+        out[i] = toUnit(distances[i], scale);
+}
+
+/// The largest of count distances (none below 0, none NaN), or 0.
+float largestOf(const float *distances, std::size_t count)
+{
+    __m128 largest = _mm_setzero_ps();
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        largest = _mm_max_ps(largest, _mm_loadu_ps(distances + i));
+    alignas(16) std::array<float, 4> lanes;
+    _mm_store_ps(lanes.data(), largest);
+    float most = *std::max_element(lanes.begin(), lanes.end());
+    for (; i < count; ++i)
+        most = std::max(most, distances[i]);
+    return most;
+}
+#endif
+
 } // namespace
 
 GlyphLooks::GlyphLooks(const DisplayColours &colours)
@@ -423,18 +483,16 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
 
     std::vector<float> distances(static_cast<std::size_t>(n) * n, 0.0f);
     std::vector<float> acc(2 * static_cast<std::size_t>(looks.stride));
-    float largest = 0.0f;
     for (int pair = 0; pair < n; pair += 2) {
         distancesFrom(looks, pair, pair / 8 * 8, acc.data(), acc.data() + looks.stride);
         for (int a = pair; a < std::min(n, pair + 2); ++a) {
             const float *from = acc.data() + (a - pair) * looks.stride;
-            for (int b = a + 1; b < n; ++b) {
-                distances[static_cast<std::size_t>(a) * n + b] = from[b];
+            std::copy(from + a + 1, from + n, &distances[static_cast<std::size_t>(a) * n + a + 1]);
+            for (int b = a + 1; b < n; ++b)
                 distances[static_cast<std::size_t>(b) * n + a] = from[b];
-                largest = std::max(largest, from[b]);
-            }
         }
     }
+    const float largest = largestOf(distances.data(), distances.size());
     // With target medians, a glyph is mostly served within its nearest n / target others:
     // those distances keep the whole range, nine in ten glyphs' of them uncut.
     float scale = largest > 0.0f ? TableMost / largest : 1.0f;
@@ -455,15 +513,9 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
             scale = std::max(scale, ReachUnits / *tenth);
     }
     for (int a = 0; a < n; ++a) {
-        table[a * n + a] = 0;
-        for (int b = a + 1; b < n; ++b) {
-            const float scaled =
-                std::min(distances[static_cast<std::size_t>(a) * n + b] * scale, 255.0f);
-            const auto d = static_cast<std::uint8_t>(
-                std::clamp(static_cast<int>(scaled + 0.5f), 1, TableMost));
-            table[a * n + b] = d;
-            table[b * n + a] = d;
-        }
+        const std::size_t row = static_cast<std::size_t>(a) * n;
+        toUnits(&distances[row], static_cast<std::size_t>(n), scale, table + row);
+        table[row + a] = 0;
     }
     return LookScale / scale;
 }
