@@ -488,8 +488,18 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
         for (int a = pair; a < std::min(n, pair + 2); ++a) {
             const float *from = acc.data() + (a - pair) * looks.stride;
             std::copy(from + a + 1, from + n, &distances[static_cast<std::size_t>(a) * n + a + 1]);
-            for (int b = a + 1; b < n; ++b)
-                distances[static_cast<std::size_t>(b) * n + a] = from[b];
+        }
+    }
+    // The other half, block by block so that the rows written stay in the cache.
+    constexpr int Block = 16;
+    for (int top = 0; top < n; top += Block) {
+        for (int left = top; left < n; left += Block) {
+            for (int a = top; a < std::min(n, top + Block); ++a) {
+                for (int b = std::max(left, a + 1); b < std::min(n, left + Block); ++b) {
+                    distances[static_cast<std::size_t>(b) * n + a] =
+                        distances[static_cast<std::size_t>(a) * n + b];
+                }
+            }
         }
     }
     const float largest = largestOf(distances.data(), distances.size());
