@@ -213,8 +213,8 @@ private:
 
     static constexpr int SlotBits = 14;
     static constexpr std::size_t Slots = std::size_t{1} << SlotBits;
-    std::array<std::array<float, 3>, 4> lms_;
-    alignas(16) std::array<std::array<float, 4>, 4> lanes_{}; // lms_, a lane per channel
+    [[maybe_unused]] std::array<std::array<float, 3>, 4> lms_; // read by the portable path
+    alignas(16) std::array<std::array<float, 4>, 4> lanes_{};  // lms_, a lane per channel
     std::array<std::uint32_t, Slots> key_{};
     std::array<std::array<float, 3>, Slots> colour_;
 };
