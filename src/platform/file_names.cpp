@@ -16,15 +16,6 @@ std::size_t lastSeparator(const std::string &path)
     return path.find_last_of(Separators.data(), std::string::npos, Separators.size());
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 } // namespace
 
 std::string ChangeFileExt(const std::string &path, const std::string &extension)
@@ -62,8 +53,17 @@ std::string SetNameOf(const std::string &file)
         return file;
     const std::string_view extension = std::string_view(name).substr(dot);
     for (const char *ours : {".FNT", ".SCR", ".COL"}) {
-        if (equalIgnoringCase(extension, ours))
+        if (SameNameIgnoringCase(extension, ours))
             return file.substr(0, file.size() - extension.size());
     }
     return file;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }

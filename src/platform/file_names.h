@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 
 #include <string>
+#include <string_view>
 
 // A separator of folders is '/' (on Windows also '\\' and the ':' after a drive letter).
 
@@ -15,6 +16,9 @@ std::string ChangeFileExt(const std::string &path, const std::string &extension)
 /// it when upper and lower case are not told apart (the first such name in byte order);
 /// otherwise path itself. On Windows, whose file names ignore case already, path itself.
 std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs = RealFileSystem());
+
+/// Whether two names are equal when ASCII upper and lower case are not told apart.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 /// The folder part of path: "." for a bare name, "/" (or "C:\\") for a name in the root.
 std::string FolderOf(const std::string &path);

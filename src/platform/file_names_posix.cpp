@@ -7,19 +7,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-} // namespace
-
 std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
 {
     struct stat st
@@ -33,7 +20,7 @@ std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
         return path;
     std::string best;
     for (const std::string &name : names) {
-        if (equalIgnoringCase(name, wanted) && (best.empty() || name < best))
+        if (SameNameIgnoringCase(name, wanted) && (best.empty() || name < best))
             best = name;
     }
     if (best.empty())
