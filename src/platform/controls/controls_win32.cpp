@@ -1,0 +1,249 @@
+// The plain controls as native windows: STATIC for labels, EDIT, owner-drawn push buttons
+// (a bold caption in any colour) and check boxes.
+
+#include "platform/controls/controls.h"
+#include "platform/controls/native_win32.h"
+#include "platform/win32_files.h"
+
+#include <algorithm>
+#include <uxtheme.h>
+
+using namespace Win32Controls;
+
+namespace {
+
+/// The size of text drawn with font, on one line or with words wrapped at width.
+SIZE measure(HWND hwnd, HFONT font, const std::wstring &text, int wrapWidth = 0)
+{
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT rect{0, 0, wrapWidth, 0};
+    const UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
+                        (wrapWidth > 0 ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE);
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : -1, &rect, format);
+    if (text.empty())
+        rect.right = 0;
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+/// The average character width of a font.
+int averageWidth(HWND hwnd, HFONT font)
+{
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return metrics.tmAveCharWidth;
+}
+
+/// Gives a label that sizes itself the size of its caption at the top left of its place; a
+/// caption wider than the place gets a narrower font, narrowed until it fits.
+void fitToCaption(TControl::Native &native, const std::wstring &caption)
+{
+    if (native.narrowed != nullptr) {
+        DeleteObject(native.narrowed);
+        native.narrowed = nullptr;
+    }
+    HFONT font = native.font;
+    SIZE size = measure(native.hwnd, font, caption);
+    const int room = native.place.width;
+    if (room > 0 && size.cx > room) {
+        int width = std::max(1, averageWidth(native.hwnd, font) * room / int(size.cx));
+        while (true) {
+            HFONT narrower = MakeFont(native.fontSpec, width);
+            const SIZE narrowerSize = measure(native.hwnd, narrower, caption);
+            if (narrowerSize.cx <= room || width == 1) {
+                native.narrowed = narrower;
+                size = narrowerSize;
+                break;
+            }
+            DeleteObject(narrower);
+            --width;
+        }
+        font = native.narrowed;
+    }
+    SendMessageW(native.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetWindowPos(native.hwnd, nullptr, native.place.left, native.place.top, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(native.hwnd, nullptr, TRUE);
+}
+
+/// A push button: its frame, its bold caption in its colour and the focus ring.
+void drawButton(const TControl &button, const std::wstring &caption, const DRAWITEMSTRUCT &item)
+{
+    HDC dc = item.hDC;
+    RECT rect = item.rcItem;
+    const bool pushed = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    DrawFrameControl(dc, &rect, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    if (button.Background()) {
+        RECT inside = rect;
+        InflateRect(&inside, -2, -2);
+        HBRUSH brush = CreateSolidBrush(ColourRef(*button.Background()));
+        FillRect(dc, &inside, brush);
+        DeleteObject(brush);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : ColourRef(button.TextColour()));
+    HGDIOBJ old = SelectObject(dc, button.native().font);
+    RECT textRect = rect;
+    if (pushed)
+        OffsetRect(&textRect, 1, 1);
+    DrawTextW(dc, caption.c_str(), -1, &textRect,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    if ((item.itemState & ODS_FOCUS) != 0) {
+        RECT ring = rect;
+        InflateRect(&ring, -3, -3);
+        const std::optional<TColor> colour = button.Form().native().focusRing;
+        if (colour) {
+            HBRUSH brush = CreateSolidBrush(ColourRef(*colour));
+            FrameRect(dc, &ring, brush);
+            DeleteObject(brush);
+        } else {
+            DrawFocusRect(dc, &ring);
+        }
+    }
+}
+
+} // namespace
+
+TLabel::TLabel(TForm &form, std::string name, std::string caption, TRect place, TFontSpec font,
+               bool autoSize)
+    : TControl(form, std::move(name))
+    , caption_(std::move(caption))
+    , autoSize_(autoSize)
+    , place_(place)
+{
+    native().place = place;
+    native().autoSize = autoSize;
+    const DWORD style = SS_NOTIFY | SS_NOPREFIX | (autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
+    MakeChild(*this, L"STATIC", style, 0, WideOf(caption_));
+    ApplyFont(native(), font);
+    if (autoSize_)
+        fitToCaption(native(), WideOf(caption_));
+}
+
+void TLabel::SetCaption(const std::string &caption)
+{
+    caption_ = caption;
+    const std::wstring wide = WideOf(caption);
+    SetWindowTextW(native().hwnd, wide.c_str());
+    if (autoSize_)
+        fitToCaption(native(), wide);
+}
+
+bool TLabel::fits(const std::string &shown)
+{
+    const std::wstring wide = WideOf(shown);
+    HWND hwnd = native().hwnd;
+    SetWindowTextW(hwnd, wide.c_str());
+    // At least one line fits a label, however low it is.
+    const int room = std::max(place_.height, int(measure(hwnd, native().font, L"X").cy));
+    return measure(hwnd, native().font, wide, std::max(1, place_.width)).cy <= room;
+}
+
+void TLabel::SetSelectable(bool)
+{
+    // A STATIC window has no selection: on Windows a caption cannot be selected.
+}
+
+TEdit::TEdit(TForm &form, std::string name, TRect place)
+    : TControl(form, std::move(name))
+{
+    native().place = place;
+    MakeChild(*this, L"EDIT", ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, L"");
+    ApplyFont(native(), TFontSpec{11, false});
+    SetColours(clBlack, clWhite);
+    native().enter = [this] {
+        if (OnReturn)
+            OnReturn();
+        return true;
+    };
+}
+
+std::string TEdit::Text() const
+{
+    const std::wstring shown = WindowText(native().hwnd);
+    return shown == native().setWide ? native().setBytes : Utf8Of(shown);
+}
+
+void TEdit::SetText(const std::string &text)
+{
+    native().setBytes = text;
+    native().setWide = WideOf(text);
+    SetWindowTextW(native().hwnd, native().setWide.c_str());
+}
+
+TButton::TButton(TForm &form, std::string name, std::string caption, TRect place, TFontSpec font)
+    : TControl(form, std::move(name))
+    , caption_(std::move(caption))
+{
+    native().place = place;
+    MakeChild(*this, L"BUTTON", BS_OWNERDRAW, 0, WideOf(caption_));
+    ApplyFont(native(), font);
+    native().command = [this](WORD code) {
+        if (code == BN_CLICKED)
+            Click();
+    };
+    native().enter = [this] {
+        Click();
+        return true;
+    };
+    native().draw = [this, wide = WideOf(caption_)](const DRAWITEMSTRUCT &item) {
+        drawButton(*this, wide, item);
+    };
+}
+
+void TButton::Click()
+{
+    if (OnClick)
+        OnClick();
+}
+
+TCheckBox::TCheckBox(TForm &form, std::string name, std::string caption, TRect place,
+                     TFontSpec font)
+    : TControl(form, std::move(name))
+    , caption_(std::move(caption))
+{
+    native().place = place;
+    HWND hwnd = MakeChild(*this, L"BUTTON", BS_AUTOCHECKBOX, 0, WideOf(caption_));
+    // A themed check box draws its caption in the theme's colour; the classic one takes ours.
+    SetWindowTheme(hwnd, L"", L"");
+    ApplyFont(native(), font);
+    native().command = [this](WORD code) {
+        if (code != BN_CLICKED)
+            return;
+        if (OnClick)
+            OnClick();
+        if (OnChange)
+            OnChange();
+    };
+}
+
+bool TCheckBox::Checked() const
+{
+    return SendMessageW(native().hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::SetChecked(bool checked)
+{
+    if (checked == Checked())
+        return;
+    SendMessageW(native().hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (OnChange)
+        OnChange();
+}
+
+void TCheckBox::Click()
+{
+    SendMessageW(native().hwnd, BM_SETCHECK, Checked() ? BST_UNCHECKED : BST_CHECKED, 0);
+    if (OnClick)
+        OnClick();
+    if (OnChange)
+        OnChange();
+}
