@@ -1,6 +1,5 @@
-#include "platform/read_file.h"
-
 #include "platform/posix_file_system.h"
+#include "platform/read_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,5 @@
 #include "platform/win32_files.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>

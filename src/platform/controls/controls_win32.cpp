@@ -199,12 +199,6 @@ TButton::TButton(TForm &form, std::string name, std::string caption, TRect place
     };
 }
 
-void TButton::Click()
-{
-    if (OnClick)
-        OnClick();
-}
-
 TCheckBox::TCheckBox(TForm &form, std::string name, std::string caption, TRect place,
                      TFontSpec font)
     : TControl(form, std::move(name))
@@ -216,12 +210,13 @@ TCheckBox::TCheckBox(TForm &form, std::string name, std::string caption, TRect p
     SetWindowTheme(hwnd, L"", L"");
     ApplyFont(native(), font);
     native().command = [this](WORD code) {
+        // The box has turned already: the change, then the click, as Click() has them.
         if (code != BN_CLICKED)
             return;
-        if (OnClick)
-            OnClick();
         if (OnChange)
             OnChange();
+        if (OnClick)
+            OnClick();
     };
 }
 
@@ -235,15 +230,6 @@ void TCheckBox::SetChecked(bool checked)
     if (checked == Checked())
         return;
     SendMessageW(native().hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    if (OnChange)
-        OnChange();
-}
-
-void TCheckBox::Click()
-{
-    SendMessageW(native().hwnd, BM_SETCHECK, Checked() ? BST_UNCHECKED : BST_CHECKED, 0);
-    if (OnClick)
-        OnClick();
     if (OnChange)
         OnChange();
 }
