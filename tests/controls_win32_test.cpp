@@ -1,0 +1,456 @@
+// The Win32 side of the control layer: real native controls on a real form in a message loop
+// (under Wine in Xvfb here), driven by the messages a user's input makes.
+
+#include "platform/controls/application.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/file_watch.h"
+#include "platform/controls/native_win32.h"
+#include "platform/controls/tcolorbox.h"
+#include "platform/controls/tform.h"
+#include "platform/controls/timage.h"
+#include "platform/controls/tupdown.h"
+#include "platform/message_dlg.h"
+#include "test_support.h"
+
+#include <chrono>
+#include <commctrl.h>
+#include <cstring>
+#include <shlobj.h>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+/// Runs the messages that are waiting.
+void pump()
+{
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!Win32Controls::PreTranslate(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+/// Runs messages until done() holds, at most for milliseconds; whether it held.
+bool pumpUntil(const std::function<bool()> &done, int milliseconds = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    pump();
+    return done();
+}
+
+HWND hwndOf(const TControl &control)
+{
+    return static_cast<HWND>(control.NativeHandle());
+}
+
+std::wstring textOf(HWND hwnd)
+{
+    wchar_t text[512] = {};
+    GetWindowTextW(hwnd, text, 512);
+    return text;
+}
+
+/// A key pressed and let go on the window with the focus, as the keyboard sends it.
+void press(WORD key, bool control = false)
+{
+    std::vector<INPUT> inputs;
+    const auto add = [&](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (control)
+        add(VK_CONTROL, false);
+    add(key, false);
+    add(key, true);
+    if (control)
+        add(VK_CONTROL, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    pump();
+}
+
+class Win32Form : public ::testing::Test
+{
+protected:
+    Win32Form()
+    {
+        form.SetClientSize(320, 240);
+        form.SetColours(clBlack, clBtnFace);
+        form.Show();
+        SetForegroundWindow(hwndOf());
+        pump();
+    }
+
+    HWND hwndOf() const { return static_cast<HWND>(form.NativeHandle()); }
+
+    TForm form{TForm::Kind::Dialog};
+};
+
+TEST_F(Win32Form, HasTheClientSizeAskedFor)
+{
+    RECT client{};
+    GetClientRect(hwndOf(), &client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 240);
+    form.SetCaption("Trelk \xC3\xA9"); // é
+    EXPECT_EQ(textOf(hwndOf()), L"Trelk \u00E9");
+}
+
+TEST_F(Win32Form, ButtonsClickByMouseAndByEnterWhenFocused)
+{
+    auto *button = new TButton(form, "BitBtn3", "Convert", {10, 10, 90, 25}, {13, true});
+    auto *other = new TButton(form, "Button1", "Other", {110, 10, 90, 25}, {13, true});
+    int clicks = 0;
+    int otherClicks = 0;
+    button->OnClick = [&] { ++clicks; };
+    other->OnClick = [&] { ++otherClicks; };
+    SendMessageW(::hwndOf(*button), BM_CLICK, 0, 0);
+    pump();
+    EXPECT_EQ(clicks, 1);
+    other->SetFocus();
+    press(VK_RETURN);
+    EXPECT_EQ(otherClicks, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(form.FindControl("BitBtn3"), button);
+}
+
+TEST_F(Win32Form, CheckBoxTurnsAndReportsChangeThenClick)
+{
+    auto *box = new TCheckBox(form, "CheckBox1", "Fit", {10, 40, 120, 17}, {13, false});
+    std::vector<std::string> events;
+    box->OnClick = [&] { events.push_back(box->Checked() ? "click on" : "click off"); };
+    box->OnChange = [&] { events.push_back("change"); };
+    SendMessageW(::hwndOf(*box), BM_CLICK, 0, 0);
+    pump();
+    EXPECT_TRUE(box->Checked());
+    box->SetChecked(false); // by the program: no click
+    box->SetChecked(false); // no change either
+    EXPECT_FALSE(box->Checked());
+    EXPECT_EQ(events, (std::vector<std::string>{"change", "click on", "change"}));
+}
+
+TEST_F(Win32Form, UpDownArrowsStepWithinTheLimits)
+{
+    auto *spin = new TUpDown(form, "UpDown1", {10, 70, 17, 24}, 0, 2, 1);
+    int clicks = 0;
+    spin->OnClick = [&] { ++clicks; };
+    HWND hwnd = ::hwndOf(*spin);
+    RECT rect{};
+    GetClientRect(hwnd, &rect);
+    const auto clickAt = [&](int y) {
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rect.right / 2, y));
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(rect.right / 2, y));
+        pump();
+    };
+    const int up = 2;
+    const int down = rect.bottom - 3;
+    clickAt(up);
+    EXPECT_EQ(spin->Position(), 2);
+    clickAt(up); // at Max: nothing moves, no click
+    EXPECT_EQ(spin->Position(), 2);
+    EXPECT_EQ(clicks, 1);
+    for (int i = 0; i < 3; ++i)
+        clickAt(down);
+    EXPECT_EQ(spin->Position(), 0);
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(Win32Form, ColourBoxListsTheEntriesAndTakesTheUsersPick)
+{
+    auto *box = new TColorBox(form, "ColorBox1", {10, 100, 145, 22}, clBlue);
+    HWND hwnd = ::hwndOf(*box);
+    const auto entries = ColourEntries();
+    ASSERT_EQ(SendMessageW(hwnd, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        wchar_t text[64] = {};
+        SendMessageW(hwnd, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(std::string(text, text + wcslen(text)), entries[i].name);
+    }
+    EXPECT_EQ(box->Selected(), clBlue);
+    EXPECT_EQ(SendMessageW(hwnd, CB_GETCURSEL, 0, 0), box->SelectedIndex());
+    int changes = 0;
+    box->OnChange = [&] { ++changes; };
+    // The user picks red in the list: the list selects it and tells the form.
+    int red = 0;
+    while (entries[static_cast<std::size_t>(red)].colour != clRed)
+        ++red;
+    SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(red), 0);
+    SendMessageW(hwndOf(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(hwnd));
+    EXPECT_EQ(box->Selected(), clRed);
+    EXPECT_EQ(changes, 1);
+    // The program's choice shows in the list without a change.
+    EXPECT_TRUE(box->SetSelected(clLime));
+    EXPECT_EQ(SendMessageW(hwnd, CB_GETCURSEL, 0, 0), box->SelectedIndex());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Win32Form, EditGivesBackItsTextInUtf8AndReportsEnter)
+{
+    auto *edit = new TEdit(form, "LabeledEdit1", {10, 130, 200, 19});
+    HWND hwnd = ::hwndOf(*edit);
+    edit->SetText("Gr\xC3\xBC\xC3\x9F"
+                  "e \xE6\x97\xA5\xE6\x9C\xAC"); // Grüße 日本
+    EXPECT_EQ(textOf(hwnd), L"Gr\u00FC\u00DFe \u65E5\u672C");
+    SetWindowTextW(hwnd, L"\u017B\u00F3\u0142w.SCR"); // typed: Żółw.SCR
+    EXPECT_EQ(edit->Text(), "\xC5\xBB\xC3\xB3\xC5\x82w.SCR");
+    // Bytes that are no UTF-8 show as replacement characters and come back unchanged.
+    const std::string bytes = "C:\\art\\\xFF\xFEscene.SCR";
+    edit->SetText(bytes);
+    EXPECT_NE(textOf(hwnd).find(L'\uFFFD'), std::wstring::npos);
+    EXPECT_EQ(edit->Text(), bytes);
+    int returns = 0;
+    edit->OnReturn = [&] { ++returns; };
+    edit->SetFocus();
+    press(VK_RETURN);
+    EXPECT_EQ(returns, 1);
+}
+
+TEST_F(Win32Form, LabelsSizeToTheirCaptionAndNarrowToTheirPlace)
+{
+    auto *label = new TLabel(form, "Label1", "Charsets", {10, 160, 200, 16}, {13, false});
+    const TRect fitted = label->Bounds();
+    EXPECT_EQ(fitted.left, 10);
+    EXPECT_GT(fitted.width, 20);
+    EXPECT_LT(fitted.width, 200);
+    // Three quarters of the room its caption takes: drawn narrower, in the place.
+    const std::string caption = "Glyphs in charset 00: 128";
+    auto *natural = new TLabel(form, "Label2", caption, {10, 180, 300, 16}, {13, false});
+    const int room = natural->Bounds().width * 3 / 4;
+    auto *narrow = new TLabel(form, "Label3", caption, {10, 200, room, 16}, {13, false});
+    EXPECT_LE(narrow->Bounds().width, room);
+    EXPECT_GT(narrow->Bounds().width, room * 3 / 4);
+    EXPECT_EQ(textOf(::hwndOf(*narrow)), std::wstring(caption.begin(), caption.end()));
+    // A label of fixed size takes out the middle of a text that needs more lines than it has.
+    auto *path = new TLabel(form, "StaticText18", "", {10, 220, 120, 16}, {13, false}, false);
+    const std::string long_path = "C:\\Users\\someone\\Pictures\\very\\deep\\folder\\scene.SCR";
+    path->SetFittedCaption(long_path);
+    EXPECT_NE(path->Caption().find("\xE2\x80\xA6"), std::string::npos);
+    EXPECT_EQ(path->Caption().substr(0, 3), "C:\\");
+    EXPECT_EQ(path->Hint(), long_path);
+    path->SetFittedCaption("scene.SCR");
+    EXPECT_EQ(path->Caption(), "scene.SCR");
+    EXPECT_EQ(textOf(::hwndOf(*path)), L"scene.SCR");
+}
+
+/// The pixels of a window as the screen shows them, read from its device context.
+std::vector<std::uint32_t> screenPixels(HWND hwnd, int width, int height)
+{
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    pump();
+    HDC source = GetDC(hwnd);
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t *>(bits),
+                                      static_cast<const std::uint32_t *>(bits) + width * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(hwnd, source);
+    for (std::uint32_t &pixel : pixels)
+        pixel |= 0xFF000000u;
+    return pixels;
+}
+
+TEST_F(Win32Form, ImageShowsItsPicturePixelForPixelAndStretchedUnsmoothed)
+{
+    auto *image = new TImage(form, "Image1", {20, 20, 40, 30});
+    TCanvas &canvas = image->Canvas();
+    ASSERT_EQ(canvas.Width(), 40);
+    for (int y = 0; y < 30; ++y) {
+        canvas.Pen.Color = RGB(y * 8, 255 - y * 8, (y * 37) & 0xFF);
+        canvas.MoveTo(y % 3, y);
+        canvas.LineTo(40 - y % 5, y);
+    }
+    image->Invalidate();
+    image->SetMarks(1, {clRed, {{2, 3, 8, 8}}});
+    const ShownPicture &shown = image->Shown();
+    ASSERT_EQ(shown.width, 40);
+    EXPECT_EQ(shown.Pixel(2, 3), clRed);
+    EXPECT_EQ(screenPixels(::hwndOf(*image), 40, 30), shown.pixels);
+
+    // Twice the size: each picture pixel becomes a block of 2 x 2, with no mixed colours.
+    image->Stretch = true;
+    image->SetBounds({20, 20, 80, 60});
+    const std::vector<std::uint32_t> stretched = screenPixels(::hwndOf(*image), 80, 60);
+    int wrong = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            if (stretched[static_cast<std::size_t>(y * 80 + x)] !=
+                shown.pixels[static_cast<std::size_t>(y / 2 * 40 + x / 2)])
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Win32Form, ImageReportsThePointerAndItsLeaving)
+{
+    auto *image = new TImage(form, "Image1", {20, 20, 64, 64});
+    std::vector<std::pair<int, int>> moves;
+    int left = 0;
+    image->OnMouseMove = [&](int x, int y) { moves.emplace_back(x, y); };
+    image->OnMouseLeave = [&] { ++left; };
+    POINT inside{20 + 10, 20 + 7};
+    ClientToScreen(hwndOf(), &inside);
+    SetCursorPos(inside.x, inside.y);
+    ASSERT_TRUE(pumpUntil([&] { return !moves.empty(); }));
+    EXPECT_EQ(moves.back(), std::make_pair(10, 7));
+    POINT outside{300, 200};
+    ClientToScreen(hwndOf(), &outside);
+    SetCursorPos(outside.x, outside.y);
+    EXPECT_TRUE(pumpUntil([&] { return left == 1; }));
+}
+
+TEST_F(Win32Form, ShortcutsAndDropsReachTheForm)
+{
+    auto *edit = new TEdit(form, "LabeledEdit1", {10, 10, 200, 19});
+    int converted = 0;
+    int opened = 0;
+    form.AddShortcut(TShortcut::F5, [&] { ++converted; });
+    form.AddShortcut(TShortcut::CtrlO, [&] { ++opened; });
+    edit->SetFocus();
+    press(VK_F5);
+    press('O', true);
+    press('O'); // no shortcut: the letter goes to the field
+    EXPECT_EQ(converted, 1);
+    EXPECT_EQ(opened, 1);
+
+    std::string path;
+    int x = -1;
+    int y = -1;
+    form.SetDropHandler([&](const std::string &file, int atX, int atY) {
+        path = file;
+        x = atX;
+        y = atY;
+    });
+    EXPECT_NE(GetWindowLongPtrW(hwndOf(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    // What the shell hands over for a file dropped at (50, 60): DROPFILES and the names.
+    const std::wstring name = L"C:\\art\\\u00E9t\u00E9.SCR";
+    const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = {50, 60};
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), name.c_str(),
+                name.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageW(hwndOf(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    EXPECT_EQ(path, "C:\\art\\\xC3\xA9t\xC3\xA9.SCR");
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 60);
+}
+
+TEST_F(Win32Form, ShowModalHoldsTheOwnerUntilTheDialogCloses)
+{
+    TForm dialog(TForm::Kind::Dialog, &form);
+    dialog.SetClientSize(100, 80);
+    bool ownerDisabled = false;
+    bool modal = false;
+    Application::Post([&] {
+        ownerDisabled = IsWindowEnabled(hwndOf()) == FALSE;
+        modal = Application::ModalShown();
+        dialog.Close();
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(Application::ModalShown());
+    EXPECT_TRUE(IsWindowEnabled(hwndOf()));
+    EXPECT_FALSE(dialog.Showing());
+}
+
+TEST_F(Win32Form, ErrorBoxShowsTheTextWithPathAndReason)
+{
+    Application::InstallMessageBoxes(form);
+    std::wstring caption;
+    std::wstring text;
+    Application::Post([&] {
+        // The box is open now: read it and press OK.
+        HWND box = nullptr;
+        pumpUntil([&] { return (box = FindWindowW(L"#32770", L"Error")) != nullptr; }, 3000);
+        if (box == nullptr)
+            return;
+        caption = textOf(box);
+        text = textOf(GetDlgItem(box, 0xFFFF));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    MessageDlg("Could not read the font file.", mtError,
+               {"C:\\art\\scene.FNT", "The system cannot find the file specified"});
+    SetMessageHandler({});
+    EXPECT_EQ(caption, L"Error");
+    EXPECT_EQ(text, L"Could not read the font file.\n\nC:\\art\\scene.FNT: The system cannot find "
+                    L"the file specified");
+}
+
+TEST(Win32Application, SettingsRoundTripThroughTheRegistry)
+{
+    const std::string key = "test-" + std::to_string(GetCurrentProcessId());
+    EXPECT_EQ(Application::ReadSetting(key, "none"), "none");
+    const std::string folder = "C:\\Dossier\\\xC3\xA9t\xC3\xA9 \xE6\x97\xA5"; // été 日
+    Application::WriteSetting(key, folder);
+    EXPECT_EQ(Application::ReadSetting(key, "none"), folder);
+    std::wstring value(64, L'\0');
+    DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    const std::wstring name(key.begin(), key.end());
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\trelk-converter\\trelk-converter",
+                           name.c_str(), RRF_RT_REG_SZ, nullptr, value.data(), &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(value.c_str()), L"C:\\Dossier\\\u00E9t\u00E9 \u65E5");
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\trelk-converter\\trelk-converter",
+                       name.c_str());
+    EXPECT_NE(Application::ExeName().find("trelk_tests"), std::string::npos);
+}
+
+TEST(Win32FileWatch, ReportsChangesOfTheWatchedFilesOnceSettled)
+{
+    TempDir dir;
+    const std::string scene = dir / "scene.SCR";
+    WriteBytes(scene, Bytes(8, 1));
+    WriteBytes(dir / "other.txt", Bytes(8, 1));
+    TFileWatch watch;
+    int changes = 0;
+    watch.OnChange = [&] { ++changes; };
+    watch.Watch({scene});
+    pump();
+    // Another file of the folder is no concern.
+    WriteBytes(dir / "other.txt", Bytes(9, 2));
+    pumpUntil([&] { return changes > 0; }, 3 * TFileWatch::SettleMilliseconds);
+    EXPECT_EQ(changes, 0);
+    // Written twice in a row: one change once quiet.
+    WriteBytes(scene, Bytes(8, 2));
+    WriteBytes(scene, Bytes(8, 3));
+    EXPECT_TRUE(pumpUntil([&] { return changes > 0; }));
+    pumpUntil([&] { return changes > 1; }, 3 * TFileWatch::SettleMilliseconds);
+    EXPECT_EQ(changes, 1);
+    // Replaced by a rename, as editors save.
+    WriteBytes(dir / "scene.new", Bytes(8, 4));
+    ASSERT_TRUE(MoveFileExW(Utf8Path(dir / "scene.new").c_str(), Utf8Path(scene).c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(pumpUntil([&] { return changes == 2; }));
+    watch.Retry();
+    EXPECT_TRUE(pumpUntil([&] { return changes == 3; }));
+    watch.Watch({});
+    WriteBytes(scene, Bytes(8, 5));
+    pumpUntil([&] { return changes > 3; }, 3 * TFileWatch::SettleMilliseconds);
+    EXPECT_EQ(changes, 3);
+}
+
+} // namespace
