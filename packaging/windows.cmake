@@ -1,6 +1,22 @@
 # The ZIP for Windows users (cpack in the build folder, or cmake --build --preset windows
-# --target package): trelk2dat.exe, a short text on using it and the example set.
+# --target package): trelk-converter.exe, trelk2dat.exe, a short text on using them and the
+# example set.
 install(TARGETS trelk2dat RUNTIME DESTINATION .)
+
+if(TARGET trelk-converter)
+    # The window's resources: its icon (made once from the PNGs of src/app/icons), its version
+    # and its manifest, compiled by windres; a program of the GUI subsystem.
+    set(TRELK_ICON ${CMAKE_CURRENT_SOURCE_DIR}/windows/trelk-converter.ico)
+    set(TRELK_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/trelk-converter.manifest)
+    set(resources ${CMAKE_CURRENT_BINARY_DIR}/trelk-converter.rc)
+    configure_file(windows/trelk-converter.manifest.in ${TRELK_MANIFEST} @ONLY)
+    configure_file(windows/trelk-converter.rc.in ${resources} @ONLY)
+    set_source_files_properties(${resources} PROPERTIES
+        OBJECT_DEPENDS "${TRELK_ICON};${TRELK_MANIFEST}")
+    target_sources(trelk-converter PRIVATE ${resources})
+    set_target_properties(trelk-converter PROPERTIES WIN32_EXECUTABLE ON)
+    install(TARGETS trelk-converter RUNTIME DESTINATION .)
+endif()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/windows/README-Windows.txt DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/scene.FNT ${CMAKE_SOURCE_DIR}/examples/scene.SCR
               ${CMAKE_SOURCE_DIR}/examples/scene.COL ${CMAKE_SOURCE_DIR}/examples/scene.dat
