@@ -4,6 +4,7 @@
 #include "platform/controls/native_win32.h"
 #include "platform/win32_files.h"
 
+#include <algorithm>
 #include <commctrl.h>
 
 namespace Win32Controls {
@@ -128,6 +129,60 @@ void ApplyFont(TControl::Native &native, const TFontSpec &spec)
     native.font = made;
 }
 
+SIZE TextSize(HWND hwnd, HFONT font, const std::wstring &text, int wrapWidth)
+{
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT rect{0, 0, wrapWidth, 0};
+    const UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
+                        (wrapWidth > 0 ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE);
+    // An empty text is as high as a line.
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &rect, format);
+    if (text.empty())
+        rect.right = rect.left;
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+SIZE NarrowToFit(TControl::Native &native, const std::wstring &text, int room)
+{
+    if (native.narrowed != nullptr) {
+        DeleteObject(native.narrowed);
+        native.narrowed = nullptr;
+    }
+    SIZE size = TextSize(native.hwnd, native.font, text);
+    if (room > 0 && size.cx > room) {
+        // From the average character width that would fit, narrower until the text fits.
+        HDC dc = GetDC(native.hwnd);
+        HGDIOBJ old = SelectObject(dc, native.font);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(native.hwnd, dc);
+        for (int width = std::max(1, int(metrics.tmAveCharWidth * room / size.cx));; --width) {
+            HFONT narrower = MakeFont(native.fontSpec, width);
+            const SIZE narrowerSize = TextSize(native.hwnd, narrower, text);
+            if (narrowerSize.cx <= room || width == 1) {
+                native.narrowed = narrower;
+                size = narrowerSize;
+                break;
+            }
+            DeleteObject(narrower);
+        }
+    }
+    SendMessageW(
+        native.hwnd, WM_SETFONT,
+        reinterpret_cast<WPARAM>(native.narrowed != nullptr ? native.narrowed : native.font), TRUE);
+    return size;
+}
+
+COLORREF TextColourOf(const TControl::Native &native)
+{
+    return ColourRef(native.ownColours ? native.control->TextColour()
+                                       : native.control->Form().native().text);
+}
+
 std::wstring WindowText(HWND hwnd)
 {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -249,6 +304,7 @@ void TControl::SetColours(TColor text, std::optional<TColor> background)
 {
     text_ = text;
     background_ = background;
+    native_->ownColours = true;
     if (native_->brush != nullptr)
         DeleteObject(native_->brush);
     native_->brush = background ? CreateSolidBrush(ColourRef(*background)) : nullptr;

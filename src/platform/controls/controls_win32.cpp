@@ -12,61 +12,11 @@ using namespace Win32Controls;
 
 namespace {
 
-/// The size of text drawn with font, on one line or with words wrapped at width.
-SIZE measure(HWND hwnd, HFONT font, const std::wstring &text, int wrapWidth = 0)
-{
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, font);
-    RECT rect{0, 0, wrapWidth, 0};
-    const UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
-                        (wrapWidth > 0 ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE);
-    DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : -1, &rect, format);
-    if (text.empty())
-        rect.right = 0;
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    return {rect.right - rect.left, rect.bottom - rect.top};
-}
-
-/// The average character width of a font.
-int averageWidth(HWND hwnd, HFONT font)
-{
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    return metrics.tmAveCharWidth;
-}
-
 /// Gives a label that sizes itself the size of its caption at the top left of its place; a
-/// caption wider than the place gets a narrower font, narrowed until it fits.
+/// caption wider than the place is drawn in a narrower font.
 void fitToCaption(TControl::Native &native, const std::wstring &caption)
 {
-    if (native.narrowed != nullptr) {
-        DeleteObject(native.narrowed);
-        native.narrowed = nullptr;
-    }
-    HFONT font = native.font;
-    SIZE size = measure(native.hwnd, font, caption);
-    const int room = native.place.width;
-    if (room > 0 && size.cx > room) {
-        int width = std::max(1, averageWidth(native.hwnd, font) * room / int(size.cx));
-        while (true) {
-            HFONT narrower = MakeFont(native.fontSpec, width);
-            const SIZE narrowerSize = measure(native.hwnd, narrower, caption);
-            if (narrowerSize.cx <= room || width == 1) {
-                native.narrowed = narrower;
-                size = narrowerSize;
-                break;
-            }
-            DeleteObject(narrower);
-            --width;
-        }
-        font = native.narrowed;
-    }
-    SendMessageW(native.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    const SIZE size = NarrowToFit(native, caption, native.place.width);
     SetWindowPos(native.hwnd, nullptr, native.place.left, native.place.top, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(native.hwnd, nullptr, TRUE);
@@ -88,8 +38,9 @@ void drawButton(const TControl &button, const std::wstring &caption, const DRAWI
         DeleteObject(brush);
     }
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : ColourRef(button.TextColour()));
-    HGDIOBJ old = SelectObject(dc, button.native().font);
+    SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : TextColourOf(button.native()));
+    const TControl::Native &native = button.native();
+    HGDIOBJ old = SelectObject(dc, native.narrowed != nullptr ? native.narrowed : native.font);
     RECT textRect = rect;
     if (pushed)
         OffsetRect(&textRect, 1, 1);
@@ -143,8 +94,8 @@ bool TLabel::fits(const std::string &shown)
     HWND hwnd = native().hwnd;
     SetWindowTextW(hwnd, wide.c_str());
     // At least one line fits a label, however low it is.
-    const int room = std::max(place_.height, int(measure(hwnd, native().font, L"X").cy));
-    return measure(hwnd, native().font, wide, std::max(1, place_.width)).cy <= room;
+    const int room = std::max(place_.height, int(TextSize(hwnd, native().font, L"X").cy));
+    return TextSize(hwnd, native().font, wide, std::max(1, place_.width)).cy <= room;
 }
 
 void TLabel::SetSelectable(bool)
@@ -186,6 +137,8 @@ TButton::TButton(TForm &form, std::string name, std::string caption, TRect place
     native().place = place;
     MakeChild(*this, L"BUTTON", BS_OWNERDRAW, 0, WideOf(caption_));
     ApplyFont(native(), font);
+    // Within its frame: 4 pixels a side.
+    NarrowToFit(native(), WideOf(caption_), place.width - 8);
     native().command = [this](WORD code) {
         if (code == BN_CLICKED)
             Click();
@@ -209,6 +162,9 @@ TCheckBox::TCheckBox(TForm &form, std::string name, std::string caption, TRect p
     // A themed check box draws its caption in the theme's colour; the classic one takes ours.
     SetWindowTheme(hwnd, L"", L"");
     ApplyFont(native(), font);
+    // The box and its spacing take about 24 pixels of the room.
+    if (!caption_.empty())
+        NarrowToFit(native(), WideOf(caption_), place.width - 24);
     native().command = [this](WORD code) {
         // The box has turned already: the change, then the click, as Click() has them.
         if (code != BN_CLICKED)

@@ -30,6 +30,8 @@ struct TControl::Native
     HFONT narrowed = nullptr;
     /// The control's own background, when it has one.
     HBRUSH brush = nullptr;
+    /// Whether the control was given colours; else it has the form's text colour.
+    bool ownColours = false;
     /// For a label: it takes the size of its caption.
     bool autoSize = false;
     /// For an image: whether the pointer's leaving is being tracked.
@@ -100,6 +102,13 @@ HWND MakeChild(TControl &control, const wchar_t *windowClass, DWORD style, DWORD
                const std::wstring &text);
 /// Makes a control's font from spec and gives it to its window.
 void ApplyFont(TControl::Native &native, const TFontSpec &spec);
+/// Gives the control a narrower font (kept in native.narrowed) when text is wider than room
+/// in its own font; the size of text in the font it then has.
+SIZE NarrowToFit(TControl::Native &native, const std::wstring &text, int room);
+/// The size of text in font, on one line, or with its words wrapped at wrapWidth.
+SIZE TextSize(HWND hwnd, HFONT font, const std::wstring &text, int wrapWidth = 0);
+/// The colour that a control's text is drawn in.
+COLORREF TextColourOf(const TControl::Native &native);
 
 /// Marks a form's window as the layer's, and takes the mark off.
 void MarkForm(TForm::Native &native);

@@ -27,7 +27,7 @@ LRESULT colourStatic(TForm::Native &form, HDC dc, HWND child)
     SetBkMode(dc, TRANSPARENT);
     if (control == nullptr)
         return reinterpret_cast<LRESULT>(form.background);
-    SetTextColor(dc, ColourRef(control->control->TextColour()));
+    SetTextColor(dc, TextColourOf(*control));
     if (control->brush != nullptr) {
         SetBkColor(dc, ColourRef(*control->control->Background()));
         return reinterpret_cast<LRESULT>(control->brush);
@@ -71,7 +71,7 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (control == nullptr || control->brush == nullptr)
             break;
         const auto dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, ColourRef(control->control->TextColour()));
+        SetTextColor(dc, TextColourOf(*control));
         SetBkColor(dc, ColourRef(*control->control->Background()));
         return reinterpret_cast<LRESULT>(control->brush);
     }
