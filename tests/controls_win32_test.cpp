@@ -8,13 +8,16 @@
 #include "platform/controls/tcolorbox.h"
 #include "platform/controls/tform.h"
 #include "platform/controls/timage.h"
+#include "platform/controls/topendialog.h"
 #include "platform/controls/tupdown.h"
 #include "platform/message_dlg.h"
 #include "test_support.h"
 
 #include <chrono>
 #include <commctrl.h>
+#include <commdlg.h>
 #include <cstring>
+#include <dlgs.h>
 #include <shlobj.h>
 #include <string>
 #include <vector>
@@ -398,6 +401,44 @@ TEST_F(Win32Form, ErrorBoxShowsTheTextWithPathAndReason)
     EXPECT_EQ(caption, L"Error");
     EXPECT_EQ(text, L"Could not read the font file.\n\nC:\\art\\scene.FNT: The system cannot find "
                     L"the file specified");
+}
+
+TEST_F(Win32Form, OpenDialogOffersTheFiltersAndGivesTheChosenFile)
+{
+    TempDir dir;
+    WriteBytes(dir / "scene.FNT", Bytes(8, 0));
+    TOpenDialog dialog;
+    dialog.Filters = {{"Trelk font (*.FNT)", "*.FNT *.fnt"}, {"All files", "*"}};
+    dialog.InitialDir = dir / "scene.FNT"; // a file's path: its folder
+    std::vector<std::wstring> filters;
+    std::wstring folder;
+    bool modal = false;
+    Application::Post([&] {
+        HWND box = nullptr;
+        pumpUntil([&] { return (box = FindWindowW(L"#32770", nullptr)) != nullptr; }, 5000);
+        if (box == nullptr)
+            return;
+        modal = Application::ModalShown();
+        HWND types = GetDlgItem(box, cmb1);
+        for (LRESULT i = 0; i < SendMessageW(types, CB_GETCOUNT, 0, 0); ++i) {
+            wchar_t text[128] = {};
+            SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(text));
+            filters.emplace_back(text);
+        }
+        wchar_t current[MAX_PATH] = {};
+        SendMessageW(box, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(current));
+        folder = current;
+        // The user types a name and presses Open.
+        SendMessageW(box, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(L"scene.FNT"));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_TRUE(dialog.Execute(form));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(filters, (std::vector<std::wstring>{L"Trelk font (*.FNT)", L"All files"}));
+    EXPECT_EQ(std::filesystem::path(folder), Utf8Path(dir.path()).make_preferred());
+    EXPECT_EQ(std::filesystem::path(Utf8Path(dialog.FileName)),
+              (Utf8Path(dir.path()) / "scene.FNT").make_preferred());
 }
 
 TEST(Win32Application, SettingsRoundTripThroughTheRegistry)
