@@ -378,6 +378,12 @@ TEST_F(Win32Form, ShowModalHoldsTheOwnerUntilTheDialogCloses)
     EXPECT_FALSE(Application::ModalShown());
     EXPECT_TRUE(IsWindowEnabled(hwndOf()));
     EXPECT_FALSE(dialog.Showing());
+
+    // Escape closes a dialog.
+    Application::Post([&] { press(VK_ESCAPE); });
+    dialog.ShowModal();
+    EXPECT_FALSE(dialog.Showing());
+    EXPECT_TRUE(IsWindowEnabled(hwndOf()));
 }
 
 TEST_F(Win32Form, ErrorBoxShowsTheTextWithPathAndReason)

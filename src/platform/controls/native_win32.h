@@ -73,6 +73,8 @@ struct TForm::Native
     std::vector<std::pair<TShortcut, std::function<void()>>> shortcuts;
     std::function<void(const std::string &, int, int)> drop;
     int nextId = 100;
+    /// A dialog closes on Escape.
+    bool dialog = false;
     bool modalRunning = false;
     bool closed = false;
 };

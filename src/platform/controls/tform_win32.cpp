@@ -86,6 +86,12 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             }
             return 0;
         }
+        // Escape, as IsDialogMessage passes it on.
+        if (lParam == 0 && wParam == IDCANCEL) {
+            if (form->dialog)
+                form->form->Close();
+            return 0;
+        }
         TControl::Native *control = ControlOf(reinterpret_cast<HWND>(lParam));
         if (control != nullptr && control->command) {
             control->command(HIWORD(wParam));
@@ -182,6 +188,7 @@ TForm::TForm(Kind kind, TForm *owner)
 {
     Start();
     native_->form = this;
+    native_->dialog = kind == Kind::Dialog;
     native_->owner = owner != nullptr ? owner->native().hwnd : nullptr;
     native_->font = MakeFont(native_->fontSpec);
     native_->background = CreateSolidBrush(ColourRef(background_));
