@@ -76,9 +76,12 @@ COLORREF ColourRef(TColor colour)
 
 HFONT MakeFont(const TFontSpec &spec, int width)
 {
+    // "MS Sans Serif" is a raster face on Windows, which cannot be drawn narrower: a narrowed
+    // font takes its outline twin.
+    const wchar_t *face = width > 0 ? L"Microsoft Sans Serif" : L"MS Sans Serif";
     return CreateFontW(-spec.pixelHeight, width, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE,
                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
 }
 
 TControl::Native *ControlOf(HWND hwnd)
