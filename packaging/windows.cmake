@@ -15,6 +15,8 @@ if(TARGET trelk-converter)
         OBJECT_DEPENDS "${TRELK_ICON};${TRELK_MANIFEST}")
     target_sources(trelk-converter PRIVATE ${resources})
     set_target_properties(trelk-converter PROPERTIES WIN32_EXECUTABLE ON)
+    # wmain takes the arguments in UTF-16 (TRELK_MAIN).
+    target_link_options(trelk-converter PRIVATE -municode)
     install(TARGETS trelk-converter RUNTIME DESTINATION .)
 endif()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/windows/README-Windows.txt DESTINATION .)

@@ -4,6 +4,8 @@
 #include "app/command_line.h"
 #include "app/tform1.h"
 #include "platform/controls/application.h"
+#include "platform/program_main.h"
+#include "platform/standard_streams.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,6 +17,7 @@ namespace {
 /// Prints what the command line asked for; returns the exit status.
 int answer(const StartRequest &request)
 {
+    AttachParentConsole();
     std::fputs(request.text.c_str(), request.toStandardError ? stderr : stdout);
     return request.status;
 }
@@ -24,9 +27,7 @@ std::vector<std::string> argumentsOf(int count, char **values)
     return std::vector<std::string>(values, values + count);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int start(int argc, char **argv)
 {
 #ifdef SIGXFSZ
     // A write past the file size limit then fails with an error that is reported, instead of
@@ -58,3 +59,8 @@ int main(int argc, char **argv)
     }
     return Application::Run(Form1);
 }
+
+} // namespace
+
+// On Windows the arguments come as UTF-16 and are given to start in UTF-8.
+TRELK_MAIN(start)

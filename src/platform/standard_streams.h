@@ -13,3 +13,8 @@ void PrepareStandardStreams();
 /// Writes text to standard error in one piece where the system allows, retrying after
 /// interruptions; what cannot be written is lost, as there is nowhere to report it.
 void WriteStandardError(std::string_view text);
+
+/// For a program of the Windows GUI subsystem started from a console, whose standard output
+/// and error then lead nowhere: makes them write to that console (for --help and --version).
+/// Elsewhere, and where they lead somewhere already, nothing changes.
+void AttachParentConsole();

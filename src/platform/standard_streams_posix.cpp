@@ -24,3 +24,8 @@ void WriteStandardError(std::string_view text)
         left -= static_cast<std::size_t>(n);
     }
 }
+
+void AttachParentConsole()
+{
+    // The standard streams of a program lead where its starter set them.
+}

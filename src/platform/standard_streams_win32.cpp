@@ -30,3 +30,16 @@ void WriteStandardError(std::string_view text)
         left -= n;
     }
 }
+
+void AttachParentConsole()
+{
+    // Redirected streams (a pipe, a file) are kept; only a GUI program without any is attached.
+    if (GetStdHandle(STD_OUTPUT_HANDLE) != nullptr || GetStdHandle(STD_ERROR_HANDLE) != nullptr)
+        return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    std::FILE *reopened = nullptr;
+    _wfreopen_s(&reopened, L"CONOUT$", L"wb", stdout);
+    _wfreopen_s(&reopened, L"CONOUT$", L"wb", stderr);
+    SetConsoleOutputCP(CP_UTF8);
+}

@@ -12,11 +12,11 @@ using namespace Win32Controls;
 
 namespace {
 
-/// Gives a label that sizes itself the size of its caption at the top left of its place; a
-/// caption wider than the place is drawn in a narrower font.
+/// Gives a label that sizes itself the size of its caption at the top left of its place.
 void fitToCaption(TControl::Native &native, const std::wstring &caption)
 {
-    const SIZE size = NarrowToFit(native, caption, native.place.width);
+    const SIZE size =
+        TextSize(native.hwnd, native.narrowed != nullptr ? native.narrowed : native.font, caption);
     SetWindowPos(native.hwnd, nullptr, native.place.left, native.place.top, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(native.hwnd, nullptr, TRUE);
@@ -38,7 +38,10 @@ void drawButton(const TControl &button, const std::wstring &caption, const DRAWI
         DeleteObject(brush);
     }
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : TextColourOf(button.native()));
+    // A button without colours of its own has the system's button text, not the form's.
+    SetTextColor(dc, disabled                     ? GetSysColor(COLOR_GRAYTEXT)
+                     : button.native().ownColours ? ColourRef(button.TextColour())
+                                                  : GetSysColor(COLOR_BTNTEXT));
     const TControl::Native &native = button.native();
     HGDIOBJ old = SelectObject(dc, native.narrowed != nullptr ? native.narrowed : native.font);
     RECT textRect = rect;
@@ -75,8 +78,11 @@ TLabel::TLabel(TForm &form, std::string name, std::string caption, TRect place, 
     const DWORD style = SS_NOTIFY | SS_NOPREFIX | (autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
     MakeChild(*this, L"STATIC", style, 0, WideOf(caption_));
     ApplyFont(native(), font);
-    if (autoSize_)
+    // A caption wider than the place is drawn in a narrower font, which later captions keep.
+    if (autoSize_) {
+        NarrowToFit(native(), WideOf(caption_), place.width);
         fitToCaption(native(), WideOf(caption_));
+    }
 }
 
 void TLabel::SetCaption(const std::string &caption)
