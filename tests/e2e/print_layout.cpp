@@ -10,7 +10,9 @@
 
 int main(int argc, char **argv)
 {
+#ifndef _WIN32
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#endif
     Application::Initialize(argc, argv);
     const TForm1 window;
     std::printf("TForm1 0 0 %d %d\n", window.ClientWidth(), window.ClientHeight());

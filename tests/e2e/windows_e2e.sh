@@ -1,0 +1,283 @@
+#!/usr/bin/env bash
+# End-to-end test of the window on Windows: the built trelk-converter.exe runs under Wine in
+# an Xvfb of its own and is driven with xdotool. It is started with a copy of the example set
+# on its command line and converts it with F5; NAME.dat must equal, byte for byte, the one
+# trelk2dat.exe writes for another copy, and both previews must show the picture in its
+# colours. Then the viewer of charset 00 opens from Button1 and its title counts what
+# trelk2dat counts; the set is rewritten on disk and Ctrl+S converts the new set; Ctrl+O opens
+# the open dialog. Screenshots of the main window and of the viewer go to the artefact folder.
+#
+# usage: windows_e2e.sh WINE TRELK_CONVERTER_EXE TRELK2DAT_EXE EXAMPLES_DIR PRINT_LAYOUT_EXE
+#                       ARTEFACT_DIR
+#
+# Every wait is bounded; a missing tool, a window that does not come, a file that is not
+# written or a difference fails the test with a message saying which step it was.
+set -euo pipefail
+
+readonly WaitSeconds=30    # longest wait for any one window, focus or file (Wine starts slowly)
+readonly TotalSeconds=150  # the whole run
+
+fail()
+{
+    echo "windows_e2e: FAIL: $*" >&2
+    if [[ -s ${work:-}/converter.log ]]; then
+        echo "--- trelk-converter.exe output:" >&2
+        cat "$work/converter.log" >&2
+    fi
+    if [[ -n ${DISPLAY:-} && -n ${artefacts:-} ]]; then
+        if timeout 5 import -window root "$artefacts/failure.png" 2>/dev/null; then
+            echo "windows_e2e: screen at failure: $artefacts/failure.png" >&2
+        fi
+    fi
+    exit 1
+}
+
+note()
+{
+    echo "windows_e2e: $((SECONDS))s $*"
+}
+
+[[ $# -eq 6 ]] || { echo "usage: $0 WINE TRELK_CONVERTER_EXE TRELK2DAT_EXE EXAMPLES_DIR PRINT_LAYOUT_EXE ARTEFACT_DIR" >&2; exit 2; }
+wine=$1
+converter=$2
+cli=$3
+examples=$4
+print_layout=$5
+artefacts=$6
+
+for tool in Xvfb xdotool import identify compare cmp timeout "$wine" wineserver; do
+    command -v "$tool" >/dev/null ||
+        fail "the tool '$tool' is missing (Debian packages: xvfb xdotool imagemagick wine)"
+done
+for file in "$converter" "$cli" "$print_layout"; do
+    [[ -f $file ]] || fail "no program at $file"
+done
+[[ -n ${WINEPREFIX:-} ]] || fail "WINEPREFIX is not set"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/trelk-windows-e2e.XXXXXX")
+mkdir -p "$artefacts"
+rm -f "$artefacts/windows-window.png" "$artefacts/windows-viewer.png" "$artefacts/failure.png"
+
+xvfb_pid=
+app_pid=
+guard_pid=
+stop()
+{
+    local pid=$1 tries
+    kill "$pid" 2>/dev/null || return 0
+    for ((tries = 0; tries < 50; ++tries)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+cleanup()
+{
+    set +e
+    [[ -n $app_pid ]] && stop "$app_pid"
+    # Every Wine process of the prefix ends before its display does.
+    [[ -n $xvfb_pid ]] && timeout 20 wineserver -k
+    local pid
+    for pid in $guard_pid $xvfb_pid; do
+        stop "$pid"
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'fail "interrupted"' INT TERM
+trap 'fail "the run took longer than $TotalSeconds s"' USR1
+(
+    trap 'kill "$sleep_pid" 2>/dev/null; exit 0' TERM
+    sleep "$TotalSeconds" &
+    sleep_pid=$!
+    wait "$sleep_pid" && kill -USR1 $$
+) >/dev/null 2>&1 &
+guard_pid=$!
+
+# Polls a command every 100 ms until it succeeds, for at most WaitSeconds; prints the output
+# of the successful try.
+wait_for()
+{
+    local what=$1
+    shift
+    local deadline=$((SECONDS + WaitSeconds))
+    local output
+    while true; do
+        if output=$("$@" 2>/dev/null); then
+            printf '%s' "$output"
+            return 0
+        fi
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended while waiting for $what"
+        if [[ -n $app_pid ]] && ! kill -0 "$app_pid" 2>/dev/null; then
+            fail "trelk-converter.exe ended while waiting for $what"
+        fi
+        ((SECONDS < deadline)) || fail "no $what within $WaitSeconds s"
+        sleep 0.1
+    done
+}
+
+# A visible window whose title matches the extended regular expression.
+named_window()
+{
+    xdotool search --all --onlyvisible --name "$1" | head -n 1 | grep .
+}
+
+window_gone()
+{
+    ! xdotool search --all --onlyvisible --name "$1" >/dev/null
+}
+
+focus_is()
+{
+    [[ $(xdotool getwindowfocus) == "$1" ]]
+}
+
+file_changed()
+{
+    ! cmp -s "$1" "$2"
+}
+
+# Gives a window the keyboard and sends it keys.
+keys_to()
+{
+    local window=$1
+    shift
+    timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null ||
+        timeout 5 xdotool windowfocus --sync "$window" || fail "could not focus window $window"
+    wait_for "keyboard focus in window $window" focus_is "$window" >/dev/null
+    timeout 5 xdotool key --clearmodifiers "$@" || fail "could not press $*"
+}
+
+# The place of a control of the main window, "left top width height" in client pixels.
+place_of()
+{
+    local line
+    line=$(grep -E "^$1 [0-9]+ [0-9]+ [0-9]+ [0-9]+" "$work/layout" | tr -d '\r') ||
+        fail "no place of $1 in the output of print_layout"
+    echo "${line#* }"
+}
+
+# Waits until a window's pixels no longer change, then writes a screenshot of it.
+settled_capture()
+{
+    local window=$1 target=$2 previous= current deadline=$((SECONDS + WaitSeconds))
+    while true; do
+        current=$(timeout 5 import -window "$window" ppm:- 2>/dev/null | md5sum) ||
+            fail "could not capture window $window"
+        [[ $current == "$previous" ]] && break
+        ((SECONDS < deadline)) || fail "window $window kept changing for $WaitSeconds s"
+        previous=$current
+        sleep 0.2
+    done
+    timeout 5 import -window "$window" -define png:exclude-chunks=date,time "$target" ||
+        fail "could not write $target"
+}
+
+# Converts the set of FILE with trelk2dat.exe; prints its output.
+cli_convert()
+{
+    local output
+    output=$("$wine" "$cli" "Z:$1" 2>&1) || fail "trelk2dat.exe failed on $1: $output"
+    printf '%s' "$output"
+}
+
+mkdir -p "$work/gui" "$work/cli" "$work/cli2"
+for ext in FNT SCR COL; do
+    for folder in gui cli cli2; do
+        cp "$examples/scene.$ext" "$work/$folder/"
+    done
+done
+
+# --- The X server -------------------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=$(wait_for "display number from Xvfb" awk 'NR == 1 && /^[0-9]+$/ { print; found = 1 } END { exit !found }' "$work/display")
+export DISPLAY=":$display"
+wait_for "answer from the X server on $DISPLAY" xdotool getdisplaygeometry >/dev/null
+note "Xvfb on $DISPLAY"
+
+"$wine" "$print_layout" >"$work/layout" 2>"$work/layout.log" ||
+    fail "print_layout.exe failed: $(cat "$work/layout.log")"
+read -r _ _ client_width client_height < <(place_of TForm1)
+
+# --- The program with the set on its command line, converted with F5 -------------------------
+"$wine" "$converter" "Z:$work/gui/scene.SCR" >"$work/converter.log" 2>&1 &
+app_pid=$!
+main=$(wait_for "main window with the set" named_window '^scene\.FNT - The Trelk Screen Converter$')
+eval "$(xdotool getwindowgeometry --shell "$main")"
+note "main window $main at $X,$Y size ${WIDTH}x$HEIGHT"
+# Wine draws the frame inside the X window: the client area is at the bottom, in the middle.
+border=$(((WIDTH - client_width) / 2))
+client_x=$((X + border))
+client_y=$((Y + HEIGHT - client_height - border))
+((border >= 0 && client_y >= Y)) ||
+    fail "the window of ${WIDTH}x$HEIGHT is smaller than its client area ${client_width}x$client_height"
+
+keys_to "$main" F5
+wait_for "$work/gui/scene.dat" test -f "$work/gui/scene.dat" >/dev/null
+cli_output=$(cli_convert "$work/cli/scene.SCR")
+cmp "$work/gui/scene.dat" "$work/cli/scene.dat" ||
+    fail "scene.dat of the window differs from the one of trelk2dat.exe"
+note "scene.dat written by the window equals trelk2dat's"
+window_gone '^Error$' || fail "an error box came up after converting"
+[[ $cli_output =~ used\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)\  ]] ||
+    fail "no used counts in the output of trelk2dat.exe: $cli_output"
+count00=${BASH_REMATCH[1]}
+
+# --- What the window shows ----------------------------------------------------------------
+timeout 5 xdotool mousemove --sync 0 0 || fail "could not move the pointer away"
+settled_capture "$main" "$artefacts/windows-window.png"
+for preview in Image1 Image2; do
+    read -r left top width height < <(place_of "$preview")
+    region="${width}x$height+$((client_x - X + left))+$((client_y - Y + top))"
+    count=$(identify -format '%k' "$artefacts/windows-window.png[$region]")
+    [[ $count -ge 2 && $count -le 4 ]] ||
+        fail "the preview $preview at $region of the screenshot has $count colours, not 2 to 4"
+    regions+=("$region")
+done
+difference=$(compare -metric AE "$artefacts/windows-window.png[${regions[0]}]" \
+    "$artefacts/windows-window.png[${regions[1]}]" null: 2>&1) ||
+    fail "the output preview differs from the input preview in $difference pixels"
+note "both previews show the picture"
+
+# --- The viewer of charset 00 -------------------------------------------------------------
+read -r left top width height < <(place_of Button1)
+timeout 5 xdotool mousemove --sync $((client_x + left + width / 2)) $((client_y + top + height / 2)) \
+    click 1 || fail "could not click Button1"
+viewer_title='^[0-9]+ Chars is used in Charset #00 \(max\.128 chars\)$'
+viewer=$(wait_for "viewer of charset 00" named_window "$viewer_title")
+viewer_name=$(xdotool getwindowname "$viewer")
+[[ $viewer_name == "$count00 Chars is used in Charset #00 (max.128 chars)" ]] ||
+    fail "viewer title '$viewer_name' does not match trelk2dat's count $count00"
+settled_capture "$viewer" "$artefacts/windows-viewer.png"
+keys_to "$viewer" Escape
+wait_for "close of the viewer" window_gone "$viewer_title" >/dev/null
+note "viewer: $viewer_name"
+
+# --- The set rewritten on disk, converted afresh with Ctrl+S ---------------------------------
+cp "$work/gui/scene.dat" "$work/before.dat"
+for folder in gui cli2; do
+    head -c 64 /dev/zero | tr '\0' 'U' |
+        dd of="$work/$folder/scene.FNT" bs=64 seek=0 conv=notrunc status=none ||
+        fail "could not rewrite $work/$folder/scene.FNT"
+done
+keys_to "$main" ctrl+s
+wait_for "a new scene.dat from the rewritten set" file_changed "$work/gui/scene.dat" "$work/before.dat" >/dev/null
+cli_convert "$work/cli2/scene.SCR" >/dev/null
+cmp "$work/gui/scene.dat" "$work/cli2/scene.dat" ||
+    fail "after the set changed on disk, scene.dat of the window is not the conversion of the new set"
+note "the rewritten set was converted afresh"
+
+# --- Ctrl+O opens the open dialog ----------------------------------------------------------
+keys_to "$main" ctrl+o
+dialog=$(wait_for "open dialog" named_window '^Open$')
+keys_to "$dialog" Escape
+wait_for "close of the open dialog" window_gone '^Open$' >/dev/null
+note "the open dialog came and went"
+
+keys_to "$main" ctrl+q
+wait_for "the end of trelk-converter.exe" bash -c "! kill -0 $app_pid" >/dev/null
+app_pid=
+note "passed"
