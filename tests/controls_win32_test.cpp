@@ -13,6 +13,8 @@
 #include "platform/message_dlg.h"
 #include "test_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <commctrl.h>
 #include <commdlg.h>
@@ -501,3 +503,83 @@ TEST(Win32FileWatch, ReportsChangesOfTheWatchedFilesOnceSettled)
 }
 
 } // namespace
+
+namespace {
+
+/// The DLLs that a program imports, from the import directory of its PE file.
+std::vector<std::string> importedDlls(const Bytes &file)
+{
+    const auto at = [&](std::size_t offset, auto value) {
+        std::memcpy(&value, file.data() + offset, sizeof value);
+        return value;
+    };
+    const auto headers = static_cast<std::size_t>(at(0x3C, std::uint32_t()));
+    const auto sections = at(headers + 6, std::uint16_t());
+    const auto optionalSize = at(headers + 20, std::uint16_t());
+    // PE32+: the import directory is the second data directory.
+    const auto imports = at(headers + 24 + 120, std::uint32_t());
+    const std::size_t table = headers + 24 + optionalSize;
+    const auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
+        for (std::size_t i = 0; i < sections; ++i) {
+            const std::size_t section = table + 40 * i;
+            const auto virtualAddress = at(section + 12, std::uint32_t());
+            const auto size = at(section + 16, std::uint32_t());
+            if (rva >= virtualAddress && rva < virtualAddress + size)
+                return rva - virtualAddress + at(section + 20, std::uint32_t());
+        }
+        return 0;
+    };
+    std::vector<std::string> names;
+    for (std::size_t entry = offsetOf(imports); at(entry + 12, std::uint32_t()) != 0; entry += 20) {
+        std::string name(reinterpret_cast<const char *>(file.data()) +
+                         offsetOf(at(entry + 12, std::uint32_t())));
+        for (char &c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string resourceText(HMODULE module, LPCWSTR name, LPCWSTR type)
+{
+    HRSRC found = FindResourceW(module, name, type);
+    if (found == nullptr)
+        return {};
+    const auto *data = static_cast<const char *>(LockResource(LoadResource(module, found)));
+    return std::string(data, SizeofResource(module, found));
+}
+
+} // namespace
+
+TEST(Win32Program, ConverterCarriesIconVersionManifestAndNeedsOnlySystemDlls)
+{
+    const std::string path = TRELK_CONVERTER_PATH;
+    const std::vector<std::string> system = {"ADVAPI32.DLL", "COMCTL32.DLL", "COMDLG32.DLL",
+                                             "GDI32.DLL",    "KERNEL32.DLL", "MSVCRT.DLL",
+                                             "SHELL32.DLL",  "USER32.DLL",   "UXTHEME.DLL"};
+    const std::vector<std::string> dlls = importedDlls(ReadBytes(path));
+    EXPECT_NE(std::find(dlls.begin(), dlls.end(), "USER32.DLL"), dlls.end());
+    for (const std::string &dll : dlls)
+        EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll;
+
+    const std::wstring wide = Utf8Path(path).wstring();
+    HMODULE module = LoadLibraryExW(wide.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr); // icon
+    const std::string manifest = resourceText(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+              std::string::npos);
+    EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos);
+    FreeLibrary(module);
+
+    std::vector<char> info(GetFileVersionInfoSizeW(wide.c_str(), nullptr));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(wide.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    wchar_t *version = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\ProductVersion",
+                               reinterpret_cast<void **>(&version), &length));
+    const std::string expected = TRELK_VERSION_TEXT;
+    EXPECT_EQ(std::wstring(version), std::wstring(expected.begin(), expected.end()));
+}
