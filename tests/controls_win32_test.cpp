@@ -12,6 +12,7 @@
 #include "platform/controls/tupdown.h"
 #include "platform/message_dlg.h"
 #include "test_support.h"
+#include "win32_window_support.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,30 +27,6 @@
 #include <windows.h>
 
 namespace {
-
-/// Runs the messages that are waiting.
-void pump()
-{
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (!Win32Controls::PreTranslate(message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-}
-
-/// Runs messages until done() holds, at most for milliseconds; whether it held.
-bool pumpUntil(const std::function<bool()> &done, int milliseconds = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        pump();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    pump();
-    return done();
-}
 
 HWND hwndOf(const TControl &control)
 {
@@ -81,7 +58,7 @@ void press(WORD key, bool control = false)
     if (control)
         add(VK_CONTROL, true);
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    pump();
+    Pump();
 }
 
 class Win32Form : public ::testing::Test
@@ -93,7 +70,7 @@ protected:
         form.SetColours(clBlack, clBtnFace);
         form.Show();
         SetForegroundWindow(hwndOf());
-        pump();
+        Pump();
     }
 
     HWND hwndOf() const { return static_cast<HWND>(form.NativeHandle()); }
@@ -120,7 +97,7 @@ TEST_F(Win32Form, ButtonsClickByMouseAndByEnterWhenFocused)
     button->OnClick = [&] { ++clicks; };
     other->OnClick = [&] { ++otherClicks; };
     SendMessageW(::hwndOf(*button), BM_CLICK, 0, 0);
-    pump();
+    Pump();
     EXPECT_EQ(clicks, 1);
     other->SetFocus();
     press(VK_RETURN);
@@ -136,7 +113,7 @@ TEST_F(Win32Form, CheckBoxTurnsAndReportsChangeThenClick)
     box->OnClick = [&] { events.push_back(box->Checked() ? "click on" : "click off"); };
     box->OnChange = [&] { events.push_back("change"); };
     SendMessageW(::hwndOf(*box), BM_CLICK, 0, 0);
-    pump();
+    Pump();
     EXPECT_TRUE(box->Checked());
     box->SetChecked(false); // by the program: no click
     box->SetChecked(false); // no change either
@@ -155,7 +132,7 @@ TEST_F(Win32Form, UpDownArrowsStepWithinTheLimits)
     const auto clickAt = [&](int y) {
         SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rect.right / 2, y));
         SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(rect.right / 2, y));
-        pump();
+        Pump();
     };
     const int up = 2;
     const int down = rect.bottom - 3;
@@ -248,31 +225,6 @@ TEST_F(Win32Form, LabelsSizeToTheirCaptionAndNarrowToTheirPlace)
     EXPECT_EQ(textOf(::hwndOf(*path)), L"scene.SCR");
 }
 
-/// The pixels of a window as the screen shows them, read from its device context.
-std::vector<std::uint32_t> screenPixels(HWND hwnd, int width, int height)
-{
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    pump();
-    HDC source = GetDC(hwnd);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t *>(bits),
-                                      static_cast<const std::uint32_t *>(bits) + width * height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(hwnd, source);
-    for (std::uint32_t &pixel : pixels)
-        pixel |= 0xFF000000u;
-    return pixels;
-}
-
 TEST_F(Win32Form, ImageShowsItsPicturePixelForPixelAndStretchedUnsmoothed)
 {
     auto *image = new TImage(form, "Image1", {20, 20, 40, 30});
@@ -288,12 +240,12 @@ TEST_F(Win32Form, ImageShowsItsPicturePixelForPixelAndStretchedUnsmoothed)
     const ShownPicture &shown = image->Shown();
     ASSERT_EQ(shown.width, 40);
     EXPECT_EQ(shown.Pixel(2, 3), clRed);
-    EXPECT_EQ(screenPixels(::hwndOf(*image), 40, 30), shown.pixels);
+    EXPECT_EQ(ScreenPixels(::hwndOf(*image), 40, 30), shown.pixels);
 
     // Twice the size: each picture pixel becomes a block of 2 x 2, with no mixed colours.
     image->Stretch = true;
     image->SetBounds({20, 20, 80, 60});
-    const std::vector<std::uint32_t> stretched = screenPixels(::hwndOf(*image), 80, 60);
+    const std::vector<std::uint32_t> stretched = ScreenPixels(::hwndOf(*image), 80, 60);
     int wrong = 0;
     for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 80; ++x) {
@@ -315,12 +267,12 @@ TEST_F(Win32Form, ImageReportsThePointerAndItsLeaving)
     POINT inside{20 + 10, 20 + 7};
     ClientToScreen(hwndOf(), &inside);
     SetCursorPos(inside.x, inside.y);
-    ASSERT_TRUE(pumpUntil([&] { return !moves.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !moves.empty(); }));
     EXPECT_EQ(moves.back(), std::make_pair(10, 7));
     POINT outside{300, 200};
     ClientToScreen(hwndOf(), &outside);
     SetCursorPos(outside.x, outside.y);
-    EXPECT_TRUE(pumpUntil([&] { return left == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return left == 1; }));
 }
 
 TEST_F(Win32Form, ShortcutsAndDropsReachTheForm)
@@ -396,7 +348,7 @@ TEST_F(Win32Form, ErrorBoxShowsTheTextWithPathAndReason)
     Application::Post([&] {
         // The box is open now: read it and press OK.
         HWND box = nullptr;
-        pumpUntil([&] { return (box = FindWindowW(L"#32770", L"Error")) != nullptr; }, 3000);
+        PumpUntil([&] { return (box = FindWindowW(L"#32770", L"Error")) != nullptr; }, 3000);
         if (box == nullptr)
             return;
         caption = textOf(box);
@@ -423,7 +375,7 @@ TEST_F(Win32Form, OpenDialogOffersTheFiltersAndGivesTheChosenFile)
     bool modal = false;
     Application::Post([&] {
         HWND box = nullptr;
-        pumpUntil([&] { return (box = FindWindowW(L"#32770", nullptr)) != nullptr; }, 5000);
+        PumpUntil([&] { return (box = FindWindowW(L"#32770", nullptr)) != nullptr; }, 5000);
         if (box == nullptr)
             return;
         modal = Application::ModalShown();
@@ -478,27 +430,27 @@ TEST(Win32FileWatch, ReportsChangesOfTheWatchedFilesOnceSettled)
     int changes = 0;
     watch.OnChange = [&] { ++changes; };
     watch.Watch({scene});
-    pump();
+    Pump();
     // Another file of the folder is no concern.
     WriteBytes(dir / "other.txt", Bytes(9, 2));
-    pumpUntil([&] { return changes > 0; }, 3 * TFileWatch::SettleMilliseconds);
+    PumpUntil([&] { return changes > 0; }, 3 * TFileWatch::SettleMilliseconds);
     EXPECT_EQ(changes, 0);
     // Written twice in a row: one change once quiet.
     WriteBytes(scene, Bytes(8, 2));
     WriteBytes(scene, Bytes(8, 3));
-    EXPECT_TRUE(pumpUntil([&] { return changes > 0; }));
-    pumpUntil([&] { return changes > 1; }, 3 * TFileWatch::SettleMilliseconds);
+    EXPECT_TRUE(PumpUntil([&] { return changes > 0; }));
+    PumpUntil([&] { return changes > 1; }, 3 * TFileWatch::SettleMilliseconds);
     EXPECT_EQ(changes, 1);
     // Replaced by a rename, as editors save.
     WriteBytes(dir / "scene.new", Bytes(8, 4));
     ASSERT_TRUE(MoveFileExW(Utf8Path(dir / "scene.new").c_str(), Utf8Path(scene).c_str(),
                             MOVEFILE_REPLACE_EXISTING));
-    EXPECT_TRUE(pumpUntil([&] { return changes == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return changes == 2; }));
     watch.Retry();
-    EXPECT_TRUE(pumpUntil([&] { return changes == 3; }));
+    EXPECT_TRUE(PumpUntil([&] { return changes == 3; }));
     watch.Watch({});
     WriteBytes(scene, Bytes(8, 5));
-    pumpUntil([&] { return changes > 3; }, 3 * TFileWatch::SettleMilliseconds);
+    PumpUntil([&] { return changes > 3; }, 3 * TFileWatch::SettleMilliseconds);
     EXPECT_EQ(changes, 3);
 }
 

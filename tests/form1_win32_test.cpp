@@ -1,0 +1,117 @@
+// The main window on the Win32 backend under Wine: the form code of the Linux window, driven
+// through its native controls as a user would, shows and writes what trelk2dat writes.
+
+#include "app/tform1.h"
+#include "app/tform2.h"
+#include "platform/controls/application.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/timage.h"
+#include "test_support.h"
+#include "win32_window_support.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+
+namespace {
+
+HWND hwndOf(const TControl &control)
+{
+    return static_cast<HWND>(control.NativeHandle());
+}
+
+template<class Control>
+Control *find(const TForm &form, const char *name)
+{
+    auto *found = dynamic_cast<Control *>(form.FindControl(name));
+    if (found == nullptr)
+        throw std::runtime_error(std::string("no control ") + name + " of that kind");
+    return found;
+}
+
+class Form1Win32Test : public StoreTest
+{
+protected:
+    Form1Win32Test()
+    {
+        // What the program's entry does right after making the window.
+        for (const char *preview : {"Image1", "Image2"})
+            find<TImage>(form, preview)->Canvas().Pen.Color = clBlack;
+        form.Show();
+        Pump();
+    }
+
+    void click(const char *name)
+    {
+        SendMessageW(hwndOf(*form.FindControl(name)), BM_CLICK, 0, 0);
+        Pump();
+    }
+
+    /// Whether an image shows on the screen exactly the picture and outlines it holds.
+    static bool showsItsPicture(const TImage &image)
+    {
+        const ShownPicture &shown = image.Shown();
+        return !shown.Empty() &&
+               ScreenPixels(hwndOf(image), shown.width, shown.height) == shown.pixels;
+    }
+
+    TempDir dir;
+    TForm1 form;
+};
+
+TEST_F(Form1Win32Test, ConvertsAsTrelk2datAndShowsTheOverwrittenAndChangedCells)
+{
+    // Band 1 draws more glyphs than a charset holds: some positions show another glyph.
+    const ExportSet set = PooledSet({40, 140, 20, 1});
+    set.write(dir / "gui");
+    set.write(dir / "cli");
+    form.LoadDroppedSet(dir / "gui.SCR");
+    click("BitBtn3");
+    ASSERT_TRUE(messages.empty()) << messages.front().text;
+    const RunResult cli = RunTrelk2dat({dir / "cli.SCR"});
+    ASSERT_EQ(cli.status, 3) << cli.err; // a charset passed the limit
+    EXPECT_EQ(ReadBytes(dir / "gui.dat"), ReadBytes(dir / "cli.dat"));
+
+    const auto *input = find<TImage>(form, "Image1");
+    const auto *output = find<TImage>(form, "Image2");
+    EXPECT_TRUE(showsItsPicture(*input));
+    EXPECT_TRUE(showsItsPicture(*output));
+
+    // Show changed cells: the outlines come on the screen over the output preview.
+    EXPECT_TRUE(output->Marks(TForm1::ChangedCells).cells.empty());
+    const ShownPicture before = output->Shown();
+    click("CheckBox3");
+    EXPECT_FALSE(output->Marks(TForm1::ChangedCells).cells.empty());
+    EXPECT_NE(output->Shown().pixels, before.pixels);
+    EXPECT_TRUE(showsItsPicture(*output));
+}
+
+TEST_F(Form1Win32Test, TheViewerOpensModallyFromItsButtonWithTheCountOfTrelk2dat)
+{
+    const ExportSet set = PooledSet({40, 1, 1, 1});
+    set.write(dir / "gui");
+    set.write(dir / "cli");
+    form.LoadDroppedSet(dir / "gui.SCR");
+    click("BitBtn3");
+    const RunResult cli = RunTrelk2dat({dir / "cli.SCR"});
+    std::smatch used;
+    ASSERT_TRUE(std::regex_search(cli.out, used, std::regex("used ([0-9]+) "))) << cli.out;
+
+    std::wstring title;
+    bool ownerDisabled = false;
+    Application::Post([&] {
+        HWND viewer = GetActiveWindow();
+        wchar_t text[128] = {};
+        GetWindowTextW(viewer, text, 128);
+        title = text;
+        ownerDisabled = !IsWindowEnabled(static_cast<HWND>(form.NativeHandle()));
+        PostMessageW(viewer, WM_CLOSE, 0, 0);
+    });
+    click("Button1");
+    const std::string expected = used[1].str() + " Chars is used in Charset #00 (max.128 chars)";
+    EXPECT_EQ(title, std::wstring(expected.begin(), expected.end()));
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(static_cast<HWND>(form.NativeHandle())));
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the tests of the Win32 windows share: running the message loop for a while and reading
+// back what a window shows on the screen.
+
+#include "platform/controls/native_win32.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+#include <windows.h>
+
+/// Runs the messages that are waiting, as the program's loop does.
+inline void Pump()
+{
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!Win32Controls::PreTranslate(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+/// Runs messages until done() holds, at most for milliseconds; whether it held.
+inline bool PumpUntil(const std::function<bool()> &done, int milliseconds = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        Pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    Pump();
+    return done();
+}
+
+/// The pixels that a window shows, as 0xFFRRGGBB words, read from its device context once it
+/// has painted.
+inline std::vector<std::uint32_t> ScreenPixels(HWND hwnd, int width, int height)
+{
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    HDC source = GetDC(hwnd);
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto *first = static_cast<const std::uint32_t *>(bits);
+    std::vector<std::uint32_t> pixels(first, first + std::ptrdiff_t(width) * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(hwnd, source);
+    for (std::uint32_t &pixel : pixels)
+        pixel |= 0xFF000000u;
+    return pixels;
+}
