@@ -127,8 +127,12 @@ void ApplyFont(TControl::Native &native, const TFontSpec &spec)
     native.fontSpec = spec;
     HFONT made = MakeFont(spec);
     SendMessageW(native.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
-    if (native.font != nullptr)
-        DeleteObject(native.font);
+    // A narrowed font was made of the font replaced.
+    for (HFONT *old : {&native.font, &native.narrowed}) {
+        if (*old != nullptr)
+            DeleteObject(*old);
+        *old = nullptr;
+    }
     native.font = made;
 }
 
