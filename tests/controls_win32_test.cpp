@@ -535,3 +535,13 @@ TEST(Win32Program, ConverterCarriesIconVersionManifestAndNeedsOnlySystemDlls)
     const std::string expected = TRELK_VERSION_TEXT;
     EXPECT_EQ(std::wstring(version), std::wstring(expected.begin(), expected.end()));
 }
+
+TEST(Win32Program, ConverterAnswersOnItsStandardStreamsThoughAWindowsProgram)
+{
+    const RunResult version = RunProgram(TRELK_CONVERTER_PATH, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "trelk-converter " TRELK_VERSION_TEXT "\n");
+    const RunResult help = RunProgram(TRELK_CONVERTER_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: trelk-converter [options] [FILE]\n", 0), 0u) << help.out;
+}

@@ -17,7 +17,9 @@ namespace {
 /// Prints what the command line asked for; returns the exit status.
 int answer(const StartRequest &request)
 {
+    // Lines end with LF and text is UTF-8, as trelk2dat prints them, on Windows too.
     AttachParentConsole();
+    PrepareStandardStreams();
     std::fputs(request.text.c_str(), request.toStandardError ? stderr : stdout);
     return request.status;
 }
