@@ -69,6 +69,8 @@ struct TForm::Native
     TColor text = clWindowText;
     std::optional<TColor> focusRing;
     HWND tooltip = nullptr;
+    /// The control that had the focus when the window was last deactivated.
+    HWND lastFocus = nullptr;
     HACCEL accelerators = nullptr;
     std::vector<std::pair<TShortcut, std::function<void()>>> shortcuts;
     std::function<void(const std::string &, int, int)> drop;

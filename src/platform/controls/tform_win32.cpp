@@ -121,6 +121,18 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_CLOSE:
         form->form->Close();
         return 0;
+    case WM_ACTIVATE:
+        // The focus comes back to the control that had it, else to the first of the tab order.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            form->lastFocus = focus != nullptr && IsChild(hwnd, focus) ? focus : nullptr;
+        } else if (HIWORD(wParam) == 0) {
+            HWND focus = form->lastFocus;
+            if (focus == nullptr || !IsWindow(focus) || !IsWindowEnabled(focus))
+                focus = GetNextDlgTabItem(hwnd, nullptr, FALSE);
+            ::SetFocus(focus != nullptr ? focus : hwnd);
+        }
+        return 0;
     default:
         break;
     }
