@@ -317,6 +317,8 @@ TEST_F(Win32Form, ShortcutsAndDropsReachTheForm)
 
 TEST_F(Win32Form, ShowModalHoldsTheOwnerUntilTheDialogCloses)
 {
+    auto *button = new TButton(form, "Button1", "S", {10, 10, 24, 24}, {13, true});
+    button->SetFocus();
     TForm dialog(TForm::Kind::Dialog, &form);
     dialog.SetClientSize(100, 80);
     bool ownerDisabled = false;
@@ -332,6 +334,7 @@ TEST_F(Win32Form, ShowModalHoldsTheOwnerUntilTheDialogCloses)
     EXPECT_FALSE(Application::ModalShown());
     EXPECT_TRUE(IsWindowEnabled(hwndOf()));
     EXPECT_FALSE(dialog.Showing());
+    EXPECT_TRUE(button->Focused()) << "the focus comes back to where it was";
 
     // Escape closes a dialog.
     Application::Post([&] { press(VK_ESCAPE); });
