@@ -151,6 +151,7 @@ TEST_F(Win32Form, ColourBoxListsTheEntriesAndTakesTheUsersPick)
 {
     auto *box = new TColorBox(form, "ColorBox1", {10, 100, 145, 22}, clBlue);
     HWND hwnd = ::hwndOf(*box);
+    EXPECT_EQ(box->Bounds(), (TRect{10, 100, 145, 22}));
     const auto entries = ColourEntries();
     ASSERT_EQ(SendMessageW(hwnd, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {

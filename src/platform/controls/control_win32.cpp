@@ -259,27 +259,19 @@ void TControl::attach(std::unique_ptr<Native> native)
 
 TRect TControl::Bounds() const
 {
-    // A combo box's window reaches down over its list; its place is what the form gave.
     RECT rect{};
     GetWindowRect(native_->hwnd, &rect);
     MapWindowPoints(HWND_DESKTOP, GetParent(native_->hwnd), reinterpret_cast<POINT *>(&rect), 2);
-    TRect bounds{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-    if (native_->place.left == bounds.left && native_->place.top == bounds.top &&
-        native_->place.width == bounds.width)
-        bounds.height = native_->place.height;
-    return bounds;
+    // A drop-down list's field is as high as the system makes it; its place is what it takes.
+    const int height = native_->listHeight > 0 ? native_->place.height : rect.bottom - rect.top;
+    return {rect.left, rect.top, rect.right - rect.left, height};
 }
 
 void TControl::SetBounds(TRect place)
 {
     native_->place = place;
-    int height = place.height;
-    wchar_t className[32] = {};
-    GetClassNameW(native_->hwnd, className, 32);
-    if (lstrcmpiW(className, WC_COMBOBOXW) == 0)
-        height += 20 * place.height; // room for the dropped list
-    SetWindowPos(native_->hwnd, nullptr, place.left, place.top, place.width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(native_->hwnd, nullptr, place.left, place.top, place.width,
+                 place.height + native_->listHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool TControl::Enabled() const

@@ -32,6 +32,9 @@ struct TControl::Native
     HBRUSH brush = nullptr;
     /// Whether the control was given colours; else it has the form's text colour.
     bool ownColours = false;
+    /// For a drop-down list: the height of the list, which its window reaches down over
+    /// beneath its place.
+    int listHeight = 0;
     /// For a label: it takes the size of its caption.
     bool autoSize = false;
     /// For an image: whether the pointer's leaving is being tracked.

@@ -43,12 +43,11 @@ TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected
     : TControl(form, std::move(name))
 {
     native().place = place;
-    // The window's height is that of its dropped list; the field takes the place's height.
-    native().place.height = place.height * 21;
+    // Room for 20 entries in the dropped list.
+    native().listHeight = 20 * place.height;
     HWND hwnd =
         MakeChild(*this, L"COMBOBOX",
                   CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL, 0, L"");
-    native().place = place;
     for (const ColourEntry &entry : ColourEntries()) {
         const std::wstring text = WideOf(std::string(entry.name));
         SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
