@@ -169,7 +169,7 @@ TEST(CliOutputs, EachSetsOutputsFollowTheOptions)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const SetOutputs outputs = OutputsOf("d/img.SCR", c.options);
+        const SetOutputs outputs = OutputsOf("d/img.SCR", c.options, PlaceOf(c.options.output));
         EXPECT_EQ(outputs.dat, c.expected.dat);
         EXPECT_EQ(outputs.datName, c.expected.datName);
         EXPECT_EQ(outputs.preview, c.expected.preview);

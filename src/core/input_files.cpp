@@ -40,9 +40,10 @@ bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result, b
 
 /// Opens and measures one file and reads it whole into buffer. A file of another size and one
 /// that cannot be opened are refused before anything is read; so is one that delivers fewer
-/// bytes than measured, which may have changed part of buffer.
+/// bytes than measured, which may have changed part of buffer. Where the file was found (in
+/// another case, say) goes to found.
 bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification &onAccepted,
-               LoadResult &result, FileSystem &fs)
+               LoadResult &result, FileSystem &fs, std::string *found = nullptr)
 {
     std::optional<InputFile> file;
     file.emplace(input.path, fs);
@@ -65,6 +66,8 @@ bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification 
     if (FileResult read = file->readAll(buffer, static_cast<std::size_t>(input.size)); !read.ok())
         return refuse(input, std::move(read), result);
     result.files[static_cast<std::size_t>(result.fileCount++)] = file->id();
+    if (found != nullptr)
+        *found = file->status().path;
     return true;
 }
 
@@ -106,32 +109,38 @@ LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &O
                         const Notification &OnFontLoaded, FileSystem &fs)
 {
     LoadResult result;
+    LoadedSet &set = result.set;
+    set.name = ChangeFileExt(pickedPath, "");
+    set.paths = SetFileNames(set.name);
     const auto stop = [&] {
         Store.FontLoaded = false;
         Store.ScreenLoaded = false;
         Store.ColoursLoaded = false;
         return result;
     };
+    // Reads file i of the set into buffer.
+    const auto readSetFile = [&](std::size_t i, Byte *buffer, int size, const char *errorText,
+                                 const PathNotification &onAccepted) {
+        const ExpectedInput input{set.paths[i], size, errorText, true};
+        if (!readInput(input, buffer, onAccepted, result, fs, &set.paths[i]))
+            return false;
+        set.ids[i] = result.files[i];
+        set.read = result.fileCount;
+        return true;
+    };
 
-    const std::string fontPath = ChangeFileExt(pickedPath, ".FNT");
-    const ExpectedInput font{fontPath, FontFileSize, FontSizeError, true};
-    if (!readInput(font, Store.InputCharsets.data(), OnFontAccepted, result, fs))
+    if (!readSetFile(0, Store.InputCharsets.data(), FontFileSize, FontSizeError, OnFontAccepted))
         return stop();
     Store.FontLoaded = true;
     if (OnFontLoaded)
         OnFontLoaded();
-
-    const std::string screenPath = ChangeFileExt(fontPath, ".SCR");
-    const ExpectedInput screen{screenPath, ScreenFileSize, ScreenSizeError, true};
-    if (!readInput(screen, Store.InputScreen.data(), {}, result, fs))
+    if (!readSetFile(1, Store.InputScreen.data(), ScreenFileSize, ScreenSizeError, {}))
         return stop();
     Store.ScreenLoaded = true;
-
-    const std::string colourPath = ChangeFileExt(screenPath, ".COL");
-    const ExpectedInput colours{colourPath, ColourFileSize, ColourSizeError, true};
-    if (!readInput(colours, Store.InputColourTables.data(), {}, result, fs))
+    if (!readSetFile(2, Store.InputColourTables.data(), ColourFileSize, ColourSizeError, {}))
         return stop();
     Store.ColoursLoaded = true;
+    set.bytes = {Store.InputCharsets, Store.InputScreen, Store.InputColourTables};
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/export_set.h"
 #include "core/file_layout.h"
 #include "core/glyph_dedup.h"
 #include "core/glyph_fit.h"
@@ -13,14 +14,6 @@
 // tests, the fuzzers and the benchmarks convert through ConvertSet; the window's conversion
 // button runs the store's steps (BuildCharsets, DrawOutputScreen, FinishCharsets,
 // WriteOutputFile) over the same code besides, for its preview and its file.
-
-/// The three files of an export set.
-struct ExportSetBytes
-{
-    FontBytes font{};
-    ScreenBytes screen{};
-    ColourBytes colours{};
-};
 
 /// The set loaded in the store.
 ExportSetBytes StoredSet();

@@ -13,6 +13,7 @@ struct FilePlace
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool characterDevice = false; // a terminal or /dev/null: written to as often as asked
+    bool pipe = false;            // a FIFO or a pipe: written to directly, as a device
     bool folderFound = false;     // the folder is there: folderDevice and folderInode name it
     std::uint64_t folderDevice = 0;
     std::uint64_t folderInode = 0;

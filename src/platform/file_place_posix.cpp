@@ -37,6 +37,7 @@ void setFile(FilePlace &place, const struct stat &st)
     place.device = st.st_dev;
     place.inode = st.st_ino;
     place.characterDevice = S_ISCHR(st.st_mode);
+    place.pipe = S_ISFIFO(st.st_mode);
 }
 
 } // namespace

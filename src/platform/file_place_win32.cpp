@@ -29,6 +29,8 @@ void setFile(FilePlace &place, HANDLE handle)
     } else if (type == FILE_TYPE_CHAR) {
         place.exists = true;
         place.characterDevice = true;
+    } else if (type == FILE_TYPE_PIPE) {
+        place.pipe = true;
     }
 }
 
