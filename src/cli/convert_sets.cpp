@@ -177,6 +177,7 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
     ConversionOptions conversionOptions;
     conversionOptions.extraGlyphs = options.extraGlyphs;
     conversionOptions.colours = options.colours;
+    conversionOptions.lookDifference = run.report != nullptr; // only the report tells it
     if (options.fit)
         conversionOptions.fit = options.fitOptions();
     const SetConversion conversion = ConvertSet(set.set.bytes, Store.ExtraFont, conversionOptions);

@@ -24,6 +24,9 @@ struct ConversionOptions
     std::optional<FitOptions> fit; // none: the picture is converted as drawn
     /// The colours in which the look difference of what NAME.dat shows is told.
     DisplayColours colours = DefaultDisplayColours;
+    /// Whether to tell the look difference at all: it costs a set with more than 128 glyphs
+    /// in a band some thirty times the rest of its conversion.
+    bool lookDifference = true;
 };
 
 /// Everything that converting one export set gives, before any of it is written.
@@ -37,7 +40,7 @@ struct SetConversion
     /// What NAME.dat shows against the drawing, position by position.
     OutputChanges changes;
     /// The look difference of what NAME.dat shows, per band, in the options' colours; zero
-    /// where nothing can have changed (see MayChangePicture).
+    /// where nothing can have changed (see MayChangePicture) and where the options ask for none.
     std::array<double, BandCount> lookDifference{};
 };
 
