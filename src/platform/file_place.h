@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <cstdint>
 #include <string>
 
@@ -24,12 +26,13 @@ struct FilePlace
 
 /// The place that path reaches. With followLastLink false, a link that is the last part of
 /// path is the place itself (the name that a reader opens), not what it leads to.
-FilePlace PlaceOf(const std::string &path, bool followLastLink = true);
+FilePlace PlaceOf(const std::string &path, bool followLastLink = true,
+                  FileSystem &fs = RealFileSystem());
 
 /// The place of what an open descriptor writes to (standard output, say).
-FilePlace PlaceOfDescriptor(int fd);
+FilePlace PlaceOfDescriptor(int fd, FileSystem &fs = RealFileSystem());
 
 /// Whether two places are one: the same file where both exist, else the same folder and the
 /// same last name (byte for byte).
 bool SamePlace(const FilePlace &a, const FilePlace &b);
-bool SamePlace(const std::string &a, const std::string &b);
+bool SamePlace(const std::string &a, const std::string &b, FileSystem &fs = RealFileSystem());
