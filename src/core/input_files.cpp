@@ -112,35 +112,35 @@ LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &O
     LoadedSet &set = result.set;
     set.name = ChangeFileExt(pickedPath, "");
     set.paths = SetFileNames(set.name);
-    const auto stop = [&] {
-        Store.FontLoaded = false;
-        Store.ScreenLoaded = false;
-        Store.ColoursLoaded = false;
-        return result;
-    };
-    // Reads file i of the set into buffer.
+    // Reads file i of the set into buffer; a failure clears all three load flags.
     const auto readSetFile = [&](std::size_t i, Byte *buffer, int size, const char *errorText,
                                  const PathNotification &onAccepted) {
         const ExpectedInput input{set.paths[i], size, errorText, true};
-        if (!readInput(input, buffer, onAccepted, result, fs, &set.paths[i]))
+        if (!readInput(input, buffer, onAccepted, result, fs, &set.paths[i])) {
+            Store.FontLoaded = false;
+            Store.ScreenLoaded = false;
+            Store.ColoursLoaded = false;
             return false;
+        }
         set.ids[i] = result.files[i];
         set.read = result.fileCount;
         return true;
     };
 
     if (!readSetFile(0, Store.InputCharsets.data(), FontFileSize, FontSizeError, OnFontAccepted))
-        return stop();
+        return result;
     Store.FontLoaded = true;
     if (OnFontLoaded)
         OnFontLoaded();
     if (!readSetFile(1, Store.InputScreen.data(), ScreenFileSize, ScreenSizeError, {}))
-        return stop();
+        return result;
     Store.ScreenLoaded = true;
     if (!readSetFile(2, Store.InputColourTables.data(), ColourFileSize, ColourSizeError, {}))
-        return stop();
+        return result;
     Store.ColoursLoaded = true;
-    set.bytes = {Store.InputCharsets, Store.InputScreen, Store.InputColourTables};
+    set.bytes.font = Store.InputCharsets;
+    set.bytes.screen = Store.InputScreen;
+    set.bytes.colours = Store.InputColourTables;
     return result;
 }
 
