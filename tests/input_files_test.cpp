@@ -154,9 +154,10 @@ TEST_F(LoadInputSetTest, ExtraFontOfAnyNameIsReadWhenItHasExactly1024Bytes)
         font[i] = static_cast<std::uint8_t>(255 - i);
     WriteBytes(dir / "constant glyphs.bin", font);
 
-    LoadExtraFont(dir / "constant glyphs.bin", events.accepted("extra"));
+    const LoadResult loaded = LoadExtraFont(dir / "constant glyphs.bin", events.accepted("extra"));
     EXPECT_EQ(events.log, std::vector<std::string>{"extra " + (dir / "constant glyphs.bin")});
     EXPECT_EQ(StoreBytes(Store.ExtraFont), font);
+    EXPECT_EQ(StoreBytes(loaded.extraFont), font);
     EXPECT_FALSE(Store.FontLoaded) << "an extra font is no font of a set";
     EXPECT_TRUE(messages.empty());
 }

@@ -180,7 +180,8 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
     conversionOptions.lookDifference = run.report != nullptr; // only the report tells it
     if (options.fit)
         conversionOptions.fit = options.fitOptions();
-    const SetConversion conversion = ConvertSet(set.set.bytes, Store.ExtraFont, conversionOptions);
+    const SetConversion conversion =
+        ConvertSet(set.set.bytes, run.extraFont.extraFont, conversionOptions);
     converted = &conversion;
     SetFiles files;
     if (!outputs.preview.empty()) {

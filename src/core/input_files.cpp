@@ -6,7 +6,6 @@
 #include "platform/read_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -150,9 +149,10 @@ LoadResult ReadExtraFont(const std::string &pickedPath, const PathNotification &
     // The extra font has no flag that a short read could clear, so it is read aside first and
     // the store's copy changes only when the whole file arrived.
     LoadResult result;
-    std::array<Byte, ExtraFontFileSize> staging;
     const ExpectedInput extra{pickedPath, ExtraFontFileSize, ExtraFontSizeError};
-    if (readInput(extra, staging.data(), OnExtraFontAccepted, result, fs))
-        std::memcpy(Store.ExtraFont.data(), staging.data(), staging.size());
+    if (readInput(extra, result.extraFont.data(), OnExtraFontAccepted, result, fs))
+        Store.ExtraFont = result.extraFont;
+    else
+        result.extraFont = {};
     return result;
 }

@@ -30,6 +30,8 @@ struct LoadResult
     /// ReadInputSet's set: its name, where its files were found, what they are and, once
     /// loaded, their bytes. Its ids are files' first fileCount.
     LoadedSet set;
+    /// ReadExtraFont's font, once the whole file was read.
+    ExtraFontBytes extraFont{};
 
     bool ok() const { return status.ok(); }
 };
