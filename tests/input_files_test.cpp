@@ -116,8 +116,13 @@ TEST_F(LoadInputSetTest, TheLoadedSetSaysWhereEachFileWasFoundWhatItIsAndItsByte
     const LoadResult loaded = ReadInputSet(dir / "scene.scr", {}, {});
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded.set.name, dir / "scene");
+#ifdef _WIN32
+    // The system's names ignore case: each file is opened by the name as asked.
+    EXPECT_EQ(loaded.set.paths, SetFileNames(dir / "scene"));
+#else
     EXPECT_EQ(loaded.set.paths, (std::array<std::string, 3>{dir / "scene.fnt", dir / "scene.SCR",
                                                             dir / "SCENE.col"}));
+#endif
     EXPECT_TRUE(loaded.set.complete());
     EXPECT_EQ(loaded.set.ids, loaded.files);
     EXPECT_NE(loaded.set.ids[0], loaded.set.ids[1]);
