@@ -47,5 +47,9 @@ int main(int argc, char **argv)
     QuitAtFirstPaint quitter;
     window->installEventFilter(&quitter);
     window->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    plain.reset();
+    form.reset();
+    Application::Shutdown();
+    return status;
 }

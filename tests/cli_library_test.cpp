@@ -3,6 +3,7 @@
 
 #include "cli/convert_sets.h"
 #include "cli/options.h"
+#include "cli/output_places.h"
 #include "cli/run_report.h"
 #include "cli/set_messages.h"
 #include "cli/set_outputs.h"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -169,11 +171,55 @@ TEST(CliOutputs, EachSetsOutputsFollowTheOptions)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const SetOutputs outputs = OutputsOf("d/img.SCR", c.options);
+        const SetOutputs outputs = OutputsOf("d/img.SCR", c.options, PlaceOf(c.options.output));
         EXPECT_EQ(outputs.dat, c.expected.dat);
         EXPECT_EQ(outputs.datName, c.expected.datName);
         EXPECT_EQ(outputs.preview, c.expected.preview);
         EXPECT_EQ(outputs.fittedSet, c.expected.fittedSet);
+    }
+}
+
+TEST(CliOutputs, TheRunWorksOutEverySetsOutputsAndWhereTheCountsGo)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case
+    {
+        const char *what;
+        std::string output;
+        std::string report;
+        bool fittedSet;
+        std::string fittedFont; // of the first set
+        bool countsToStandardError;
+    };
+    const Case cases[] = {
+        {"NAME.dat beside each set", "", "", false, "", false},
+        {"NAME.dat to standard output", "-", "", false, "", true},
+        {"the report to standard output", "", "-", false, "", true},
+        {"a fitted set beside a named NAME.dat", dir / "o.dat", "", true, dir / "o.fitted.FNT",
+         false},
+        {"a fitted set beside the set when NAME.dat goes to a FIFO", dir / "fifo", "", true,
+         dir / "a.fitted.FNT", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Options options;
+        options.files = {dir / "a.SCR", dir / "b"};
+        if (!c.output.empty())
+            options.files.pop_back(); // -o takes one FILE
+        options.output = c.output;
+        options.report = c.report;
+        options.fit = c.fittedSet;
+        options.fittedSet = c.fittedSet;
+        const RunOutputs run = CheckOutputPlaces(options);
+        EXPECT_EQ(run.problem, "");
+        ASSERT_EQ(run.sets.size(), options.files.size());
+        EXPECT_EQ(run.sets[0].dat, c.output.empty() ? dir / "a.dat" : c.output);
+        if (run.sets.size() > 1) {
+            EXPECT_EQ(run.sets[1].dat, dir / "b.dat");
+        }
+        EXPECT_EQ(run.sets[0].fittedSet[0], c.fittedFont);
+        EXPECT_EQ(run.countsToStandardError, c.countsToStandardError);
     }
 }
 

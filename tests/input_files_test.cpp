@@ -106,6 +106,41 @@ TEST_F(LoadInputSetTest, LowerCaseFilesAreFoundAndTheShownPathKeepsUpperCase)
     EXPECT_EQ(StoreBytes(Store.InputColourTables), set.colours);
 }
 
+TEST_F(LoadInputSetTest, TheLoadedSetSaysWhereEachFileWasFoundWhatItIsAndItsBytes)
+{
+    const ExportSet set = PatternSet(5);
+    WriteBytes(dir / "scene.fnt", set.font);
+    WriteBytes(dir / "scene.SCR", set.screen);
+    WriteBytes(dir / "SCENE.col", set.colours);
+
+    const LoadResult loaded = ReadInputSet(dir / "scene.scr", {}, {});
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.set.name, dir / "scene");
+#ifdef _WIN32
+    // The system's names ignore case: each file is opened by the name as asked.
+    EXPECT_EQ(loaded.set.paths, SetFileNames(dir / "scene"));
+#else
+    EXPECT_EQ(loaded.set.paths, (std::array<std::string, 3>{dir / "scene.fnt", dir / "scene.SCR",
+                                                            dir / "SCENE.col"}));
+#endif
+    EXPECT_TRUE(loaded.set.complete());
+    EXPECT_EQ(loaded.set.ids, loaded.files);
+    EXPECT_NE(loaded.set.ids[0], loaded.set.ids[1]);
+    EXPECT_EQ(StoreBytes(loaded.set.bytes.font), set.font);
+    EXPECT_EQ(StoreBytes(loaded.set.bytes.screen), set.screen);
+    EXPECT_EQ(StoreBytes(loaded.set.bytes.colours), set.colours);
+    EXPECT_EQ(FindSetFiles(dir / "scene"), loaded.set.paths);
+
+    // A set cut short says how far it was read, and names the files not read as named.
+    std::filesystem::remove(Utf8Path(dir / "SCENE.col"));
+    const LoadResult cut = ReadInputSet(dir / "scene.FNT", {}, {});
+    EXPECT_FALSE(cut.ok());
+    EXPECT_EQ(cut.set.read, 2);
+    EXPECT_FALSE(cut.set.complete());
+    EXPECT_EQ(cut.set.paths[2], dir / "scene.COL");
+    EXPECT_EQ(cut.set.ids[1], loaded.set.ids[1]);
+}
+
 TEST_F(LoadInputSetTest, AnyContentOfTheRightSizeIsAccepted)
 {
     ExportSet text;
@@ -124,9 +159,10 @@ TEST_F(LoadInputSetTest, ExtraFontOfAnyNameIsReadWhenItHasExactly1024Bytes)
         font[i] = static_cast<std::uint8_t>(255 - i);
     WriteBytes(dir / "constant glyphs.bin", font);
 
-    LoadExtraFont(dir / "constant glyphs.bin", events.accepted("extra"));
+    const LoadResult loaded = LoadExtraFont(dir / "constant glyphs.bin", events.accepted("extra"));
     EXPECT_EQ(events.log, std::vector<std::string>{"extra " + (dir / "constant glyphs.bin")});
     EXPECT_EQ(StoreBytes(Store.ExtraFont), font);
+    EXPECT_EQ(StoreBytes(loaded.extraFont), font);
     EXPECT_FALSE(Store.FontLoaded) << "an extra font is no font of a set";
     EXPECT_TRUE(messages.empty());
 }

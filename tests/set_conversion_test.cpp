@@ -140,3 +140,17 @@ TEST_F(SetConversionTest, TheOneConversionLeavesTheStoreAloneAndRepeatsItself)
     EXPECT_EQ(first.distinct, (UsedCounts{256, 256, 40, 129}));
     EXPECT_EQ(first.used, (UsedCounts{50, 50, 40, 50}));
 }
+
+TEST_F(SetConversionTest, WithoutTheLookDifferenceEverythingElseIsTheSame)
+{
+    load(RandomisedSet({256, 200, 40, 129}, 11));
+    ConversionOptions options{10, {}};
+    const SetConversion told = ConvertSet(StoredSet(), Store.ExtraFont, options);
+    options.lookDifference = false;
+    const SetConversion untold = ConvertSet(StoredSet(), Store.ExtraFont, options);
+    EXPECT_GT(told.lookDifference[0], 0.0);
+    EXPECT_EQ(untold.lookDifference, (std::array<double, BandCount>{}));
+    EXPECT_EQ(untold.dat, told.dat);
+    EXPECT_EQ(untold.used, told.used);
+    EXPECT_EQ(untold.changes.bandChangedPixels, told.changes.bandChangedPixels);
+}

@@ -11,5 +11,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application::Initialize(argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    Application::Shutdown();
+    return status;
 }

@@ -48,18 +48,23 @@ int start(int argc, char **argv)
     if (request.exit)
         return answer(request);
 
-    TForm1 Form1;
-    Application::InstallMessageBoxes(Form1);
-    // The first use of each preview's canvas gives it its white 256 x 240 picture.
-    for (const char *preview : {"Image1", "Image2"})
-        static_cast<TImage *>(Form1.FindControl(preview))->Canvas().Pen.Color = clBlack;
+    int status = 0;
+    {
+        TForm1 Form1;
+        Application::InstallMessageBoxes(Form1);
+        // The first use of each preview's canvas gives it its white 256 x 240 picture.
+        for (const char *preview : {"Image1", "Image2"})
+            static_cast<TImage *>(Form1.FindControl(preview))->Canvas().Pen.Color = clBlack;
 
-    Form1.Show();
-    if (!request.file.empty()) {
-        // Loaded once the window is up, so that an error box has it to stand over.
-        Application::Post([&Form1, file = request.file] { Form1.LoadDroppedSet(file); });
+        Form1.Show();
+        if (!request.file.empty()) {
+            // Loaded once the window is up, so that an error box has it to stand over.
+            Application::Post([&Form1, file = request.file] { Form1.LoadDroppedSet(file); });
+        }
+        status = Application::Run(Form1);
     }
-    return Application::Run(Form1);
+    Application::Shutdown();
+    return status;
 }
 
 } // namespace

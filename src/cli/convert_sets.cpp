@@ -5,12 +5,12 @@
 #include "cli/report_file.h"
 #include "cli/set_messages.h"
 #include "cli/set_outputs.h"
+#include "core/export_set.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
 #include "core/set_conversion.h"
 #include "core/work_store.h"
 #include "platform/canvas.h"
-#include "platform/file_info.h"
 #include "platform/file_names.h"
 #include "platform/safe_write.h"
 #include "platform/standard_streams.h"
@@ -54,24 +54,6 @@ std::string encodePreview(const SetConversion &conversion, const DisplayColours 
     TCanvas canvas(256, 240);
     DrawOutputFile(canvas, conversion.dat);
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
-}
-
-/// Whether path names the pipe or file that standard output is (/dev/stdout, say).
-bool isStandardOutput(const std::string &path)
-{
-    const std::optional<FileInfo> out = StandardOutputInfo();
-    if (!out || out->kind == FileKind::Device)
-        return false;
-    const std::optional<FileInfo> target = InfoOf(path);
-    return target && target->id == out->id;
-}
-
-/// Whether the counts must stay off standard output, because NAME.dat or the report goes there.
-bool countsToStandardError(const Options &options)
-{
-    return options.outputToStandardOutput() || options.reportToStandardOutput() ||
-           (!options.output.empty() && isStandardOutput(options.output)) ||
-           (!options.report.empty() && isStandardOutput(options.report));
 }
 
 /// What the whole run shares between its sets.
@@ -121,8 +103,8 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
 {
     // None of the set's own input files, nor the extra font, may be an output.
     OutputBatch batch;
-    for (int i = 0; i < set.fileCount; ++i)
-        batch.protect(set.files[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < set.set.read; ++i)
+        batch.protect(set.set.ids[static_cast<std::size_t>(i)]);
     for (int i = 0; i < run.extraFont.fileCount; ++i)
         batch.protect(run.extraFont.files[static_cast<std::size_t>(i)]);
     const std::vector<WritePart> dat{{conversion.dat.data(), conversion.dat.size()}};
@@ -165,12 +147,11 @@ void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
     run.report->add(entry);
 }
 
-/// Converts the set that file belongs to; nothing of it is written unless all of it can be.
-/// Returns its exit status.
-int convertSet(Run &run, const std::string &file)
+/// Converts the set that file belongs to into outputs; nothing of it is written unless all of
+/// it can be. Returns its exit status.
+int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
 {
     const Options &options = run.options;
-    const SetOutputs outputs = OutputsOf(file, options);
     const SetConversion *converted = nullptr;
     const auto finish = [&](int status, const std::string &problem = {}) {
         if (!problem.empty())
@@ -182,7 +163,7 @@ int convertSet(Run &run, const std::string &file)
     };
 
     // A FILE of another extension is the NAME of its set.
-    const LoadResult set = ReadInputSet(SetNameOf(file) + ".FNT", {}, {});
+    const LoadResult set = ReadInputSet(SetFileNames(SetNameOf(file)).front(), {}, {});
     if (!set.ok()) {
         const std::string message = LoadMessage(set);
         run.errors.add(message);
@@ -196,9 +177,11 @@ int convertSet(Run &run, const std::string &file)
     ConversionOptions conversionOptions;
     conversionOptions.extraGlyphs = options.extraGlyphs;
     conversionOptions.colours = options.colours;
+    conversionOptions.lookDifference = run.report != nullptr; // only the report tells it
     if (options.fit)
         conversionOptions.fit = options.fitOptions();
-    const SetConversion conversion = ConvertSet(StoredSet(), Store.ExtraFont, conversionOptions);
+    const SetConversion conversion =
+        ConvertSet(set.set.bytes, run.extraFont.extraFont, conversionOptions);
     converted = &conversion;
     SetFiles files;
     if (!outputs.preview.empty()) {
@@ -207,8 +190,8 @@ int convertSet(Run &run, const std::string &file)
             return finish(ExitFailed, PreviewFileError(outputs.preview, problem));
     }
     if (options.fittedSet) {
-        files.screen.assign(Store.InputScreen.begin(), Store.InputScreen.end());
-        files.colours.assign(Store.InputColourTables.begin(), Store.InputColourTables.end());
+        files.screen.assign(set.set.bytes.screen.begin(), set.set.bytes.screen.end());
+        files.colours.assign(set.set.bytes.colours.begin(), set.set.bytes.colours.end());
     }
     const SetWrite write = writeSetFiles(run, set, outputs, conversion, files);
     const FileResult &written = write.result;
@@ -235,12 +218,13 @@ int convertSet(Run &run, const std::string &file)
 }
 
 /// Every FILE in the report, not converted because the extra font could not be read.
-void reportUnconverted(Run &run, const std::string &extraFontMessage)
+void reportUnconverted(Run &run, const std::vector<SetOutputs> &outputs,
+                       const std::string &extraFontMessage)
 {
     const std::string error =
         "not converted: the extra font could not be read: " + extraFontMessage;
-    for (const std::string &file : run.options.files)
-        reportSet(run, file, OutputsOf(file, run.options), nullptr, error);
+    for (std::size_t i = 0; i < run.options.files.size(); ++i)
+        reportSet(run, run.options.files[i], outputs[i], nullptr, error);
 }
 
 } // namespace
@@ -248,8 +232,9 @@ void reportUnconverted(Run &run, const std::string &extraFontMessage)
 int ConvertSets(const Options &options)
 {
     ErrorText usage;
-    if (const std::string problem = CheckOutputPlaces(options); !problem.empty()) {
-        usage.add(problem);
+    const RunOutputs outputs = CheckOutputPlaces(options);
+    if (!outputs.problem.empty()) {
+        usage.add(outputs.problem);
         usage.flush();
         return ExitUsage;
     }
@@ -264,7 +249,7 @@ int ConvertSets(const Options &options)
 
     LoadResult extraFont;
     Run run(options, extraFont);
-    run.countsToStandardError = countsToStandardError(options);
+    run.countsToStandardError = outputs.countsToStandardError;
     if (!options.report.empty())
         run.report = &report;
     if (!options.extraFont.empty()) {
@@ -276,13 +261,14 @@ int ConvertSets(const Options &options)
     // Without its extra font every set would get the wrong extra glyphs.
     int status = extraFont.ok() ? ExitConverted : ExitFailed;
     if (status != ExitConverted && run.report != nullptr)
-        reportUnconverted(run, LoadMessage(extraFont));
+        reportUnconverted(run, outputs.sets, LoadMessage(extraFont));
     bool failed = false;
     bool refused = false;
     bool overLimit = false;
     for (std::size_t i = 0; status == ExitConverted && i < options.files.size(); ++i) {
         const std::string &file = options.files[i];
-        int setStatus = StopSignal() != 0 ? StopExitStatus(StopSignal()) : convertSet(run, file);
+        int setStatus = StopSignal() != 0 ? StopExitStatus(StopSignal())
+                                          : convertSet(run, file, outputs.sets[i]);
         if (setStatus > 128) {
             run.errors.add(
                 std::string("stopped by ") + StopName(setStatus - 128) + "; " + file +

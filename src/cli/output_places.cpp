@@ -2,11 +2,13 @@
 
 #include "cli/report_file.h"
 #include "cli/set_outputs.h"
+#include "core/export_set.h"
 #include "platform/file_names.h"
 #include "platform/file_place.h"
 #include "platform/standard_streams.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -60,14 +62,13 @@ struct RunInputs
 
     void addSet(const std::string &file)
     {
-        const std::string name = SetNameOf(file);
-        for (const char *extension : {".FNT", ".SCR", ".COL"}) {
-            const FilePlace spelt = PlaceOf(name + extension, false);
+        for (const std::string &path : SetFileNames(SetNameOf(file))) {
+            const FilePlace spelt = PlaceOf(path, false);
             if (spelt.folderFound)
                 names.emplace(spelt.folderDevice, spelt.folderInode, lowerCase(spelt.name));
             // A file found in another case is known by its name; the writer knows it by
             // what it is once the set is read.
-            addFile(name + extension);
+            addFile(path);
         }
     }
     void addFile(const std::string &path)
@@ -92,14 +93,20 @@ struct RunInputs
     }
 };
 
-} // namespace
-
-std::string CheckOutputPlaces(const Options &options)
+/// Whether output reaches what standard output is open on, by "-" or by a name of it.
+bool reachesStandardOutput(const Output &output, const FilePlace &standardOutput)
 {
-    const bool hasReport = !options.report.empty();
-    // Without a second output or a chosen name, each set writes NAME.dat beside itself only.
-    if (!hasReport && options.preview.empty() && !options.fittedSet && options.output.empty())
-        return {};
+    if (output.standardOutput)
+        return true;
+    return standardOutput.exists && !standardOutput.characterDevice && output.place.exists &&
+           output.place.device == standardOutput.device &&
+           output.place.inode == standardOutput.inode;
+}
+
+/// The check of the outputs of every set; the message, or an empty string.
+std::string checkSets(const Options &options, const std::vector<SetOutputs> &sets,
+                      const Output *chosen, const Output *report)
+{
     // Only a fitted set can be named like the files of another set of the run (a set named
     // NAME.fitted): then the files of every set are gathered first; else each set's own.
     const bool acrossSets = options.fittedSet && options.files.size() > 1;
@@ -110,13 +117,9 @@ std::string CheckOutputPlaces(const Options &options)
         if (!options.extraFont.empty())
             everySet.addFile(options.extraFont);
     }
-    Output report;
-    if (hasReport)
-        report = outputAt(options.report, options.reportToStandardOutput());
-    for (const std::string &file : options.files) {
-        const SetOutputs names = OutputsOf(file, options);
-        std::vector<Output> outputs{outputAt(names.datName == "standard output" ? "-" : names.dat,
-                                             options.outputToStandardOutput())};
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        const SetOutputs &names = sets[i];
+        std::vector<Output> outputs{chosen != nullptr ? *chosen : outputAt(names.dat, false)};
         outputs.front().path = names.datName;
         for (const std::string &path :
              {names.preview, names.fittedSet[0], names.fittedSet[1], names.fittedSet[2]}) {
@@ -125,12 +128,12 @@ std::string CheckOutputPlaces(const Options &options)
         }
         RunInputs ownSet;
         if (!acrossSets) {
-            ownSet.addSet(file);
+            ownSet.addSet(options.files[i]);
             if (!options.extraFont.empty())
                 ownSet.addFile(options.extraFont);
         }
         const RunInputs &inputs = acrossSets ? everySet : ownSet;
-        if (hasReport && inputs.taken(report))
+        if (report != nullptr && inputs.taken(*report))
             return ReportFileError(Failure(options.report, ErrorIsInputFile));
         for (std::size_t a = 0; a < outputs.size(); ++a) {
             if (inputs.taken(outputs[a]))
@@ -139,12 +142,42 @@ std::string CheckOutputPlaces(const Options &options)
                 if (clash(outputs[a], outputs[b]))
                     return SetOutputError(names, Failure(outputs[a].path, ErrorWrittenTwice));
             }
-            if (hasReport && clash(report, outputs[a])) {
-                if (report.standardOutput || outputs[a].standardOutput)
+            if (report != nullptr && clash(*report, outputs[a])) {
+                if (report->standardOutput || outputs[a].standardOutput)
                     return "standard output cannot take both NAME.dat and the report";
                 return ReportFileError(Failure(options.report, ErrorWrittenTwice));
             }
         }
     }
     return {};
+}
+
+} // namespace
+
+RunOutputs CheckOutputPlaces(const Options &options)
+{
+    RunOutputs run;
+    // Where -o and --report lead, asked once for the run.
+    std::optional<Output> chosen;
+    if (!options.output.empty())
+        chosen = outputAt(options.output, options.outputToStandardOutput());
+    std::optional<Output> report;
+    if (!options.report.empty())
+        report = outputAt(options.report, options.reportToStandardOutput());
+
+    const FilePlace chosenPlace = chosen ? chosen->place : FilePlace{};
+    run.sets.reserve(options.files.size());
+    for (const std::string &file : options.files)
+        run.sets.push_back(OutputsOf(file, options, chosenPlace));
+
+    if (chosen || report) {
+        const FilePlace standardOutput = PlaceOfDescriptor(StandardOutputDescriptor);
+        run.countsToStandardError = (chosen && reachesStandardOutput(*chosen, standardOutput)) ||
+                                    (report && reachesStandardOutput(*report, standardOutput));
+    }
+    // Without a second output or a chosen name, each set writes NAME.dat beside itself only.
+    if (report || chosen || !options.preview.empty() || options.fittedSet)
+        run.problem =
+            checkSets(options, run.sets, chosen ? &*chosen : nullptr, report ? &*report : nullptr);
+    return run;
 }

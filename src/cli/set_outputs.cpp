@@ -1,32 +1,21 @@
 #include "cli/set_outputs.h"
 
+#include "core/export_set.h"
 #include "core/output_file.h"
-#include "platform/file_info.h"
 #include "platform/file_names.h"
 
-namespace {
-
-/// Whether path is a character device or a FIFO, which has no folder to stand beside in.
-bool isDevice(const std::string &path)
-{
-    const std::optional<FileInfo> info = InfoOf(path);
-    return info && (info->kind == FileKind::Device || info->kind == FileKind::Pipe);
-}
-
-} // namespace
-
-SetOutputs OutputsOf(const std::string &file, const Options &options)
+SetOutputs OutputsOf(const std::string &file, const Options &options, const FilePlace &output)
 {
     SetOutputs outputs;
     outputs.dat = options.output.empty() ? SetNameOf(file) + ".dat" : options.output;
     outputs.datName = options.outputToStandardOutput() ? "standard output" : outputs.dat;
     outputs.preview = options.preview;
     if (options.fittedSet) {
-        const bool beside = !options.output.empty() && !options.outputToStandardOutput() &&
-                            !isDevice(options.output);
-        const std::string base =
+        const bool device = output.characterDevice || output.pipe;
+        const bool beside = !options.output.empty() && !options.outputToStandardOutput() && !device;
+        const std::string name =
             (beside ? ChangeFileExt(options.output, "") : SetNameOf(file)) + ".fitted";
-        outputs.fittedSet = {base + ".FNT", base + ".SCR", base + ".COL"};
+        outputs.fittedSet = SetFileNames(name);
     }
     return outputs;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/options.h"
+#include "platform/file_place.h"
 #include "platform/file_system.h"
 
 #include <array>
@@ -17,8 +18,10 @@ struct SetOutputs
     std::array<std::string, 3> fittedSet;
 };
 
-/// The outputs of FILE, a file of its set or the set's NAME.
-SetOutputs OutputsOf(const std::string &file, const Options &options);
+/// The outputs of FILE, a file of its set or the set's NAME. output is where options.output
+/// leads (PlaceOf), asked once for the whole run: a device or a FIFO there has no folder for the
+/// fitted set to stand beside NAME.dat in.
+SetOutputs OutputsOf(const std::string &file, const Options &options, const FilePlace &output);
 
 /// Cannot write the preview file "PATH": REASON.
 std::string PreviewFileError(const std::string &path, const std::string &reason);

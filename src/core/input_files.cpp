@@ -6,7 +6,6 @@
 #include "platform/read_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -40,9 +39,10 @@ bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result, b
 
 /// Opens and measures one file and reads it whole into buffer. A file of another size and one
 /// that cannot be opened are refused before anything is read; so is one that delivers fewer
-/// bytes than measured, which may have changed part of buffer.
+/// bytes than measured, which may have changed part of buffer. Where the file was found (in
+/// another case, say) goes to found.
 bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification &onAccepted,
-               LoadResult &result, FileSystem &fs)
+               LoadResult &result, FileSystem &fs, std::string *found = nullptr)
 {
     std::optional<InputFile> file;
     file.emplace(input.path, fs);
@@ -65,6 +65,8 @@ bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification 
     if (FileResult read = file->readAll(buffer, static_cast<std::size_t>(input.size)); !read.ok())
         return refuse(input, std::move(read), result);
     result.files[static_cast<std::size_t>(result.fileCount++)] = file->id();
+    if (found != nullptr)
+        *found = file->status().path;
     return true;
 }
 
@@ -106,32 +108,38 @@ LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &O
                         const Notification &OnFontLoaded, FileSystem &fs)
 {
     LoadResult result;
-    const auto stop = [&] {
-        Store.FontLoaded = false;
-        Store.ScreenLoaded = false;
-        Store.ColoursLoaded = false;
-        return result;
+    LoadedSet &set = result.set;
+    set.name = ChangeFileExt(pickedPath, "");
+    set.paths = SetFileNames(set.name);
+    // Reads file i of the set into buffer; a failure clears all three load flags.
+    const auto readSetFile = [&](std::size_t i, Byte *buffer, int size, const char *errorText,
+                                 const PathNotification &onAccepted) {
+        const ExpectedInput input{set.paths[i], size, errorText, true};
+        if (!readInput(input, buffer, onAccepted, result, fs, &set.paths[i])) {
+            Store.FontLoaded = false;
+            Store.ScreenLoaded = false;
+            Store.ColoursLoaded = false;
+            return false;
+        }
+        set.ids[i] = result.files[i];
+        set.read = result.fileCount;
+        return true;
     };
 
-    const std::string fontPath = ChangeFileExt(pickedPath, ".FNT");
-    const ExpectedInput font{fontPath, FontFileSize, FontSizeError, true};
-    if (!readInput(font, Store.InputCharsets.data(), OnFontAccepted, result, fs))
-        return stop();
+    if (!readSetFile(0, Store.InputCharsets.data(), FontFileSize, FontSizeError, OnFontAccepted))
+        return result;
     Store.FontLoaded = true;
     if (OnFontLoaded)
         OnFontLoaded();
-
-    const std::string screenPath = ChangeFileExt(fontPath, ".SCR");
-    const ExpectedInput screen{screenPath, ScreenFileSize, ScreenSizeError, true};
-    if (!readInput(screen, Store.InputScreen.data(), {}, result, fs))
-        return stop();
+    if (!readSetFile(1, Store.InputScreen.data(), ScreenFileSize, ScreenSizeError, {}))
+        return result;
     Store.ScreenLoaded = true;
-
-    const std::string colourPath = ChangeFileExt(screenPath, ".COL");
-    const ExpectedInput colours{colourPath, ColourFileSize, ColourSizeError, true};
-    if (!readInput(colours, Store.InputColourTables.data(), {}, result, fs))
-        return stop();
+    if (!readSetFile(2, Store.InputColourTables.data(), ColourFileSize, ColourSizeError, {}))
+        return result;
     Store.ColoursLoaded = true;
+    set.bytes.font = Store.InputCharsets;
+    set.bytes.screen = Store.InputScreen;
+    set.bytes.colours = Store.InputColourTables;
     return result;
 }
 
@@ -141,9 +149,10 @@ LoadResult ReadExtraFont(const std::string &pickedPath, const PathNotification &
     // The extra font has no flag that a short read could clear, so it is read aside first and
     // the store's copy changes only when the whole file arrived.
     LoadResult result;
-    std::array<Byte, ExtraFontFileSize> staging;
     const ExpectedInput extra{pickedPath, ExtraFontFileSize, ExtraFontSizeError};
-    if (readInput(extra, staging.data(), OnExtraFontAccepted, result, fs))
-        std::memcpy(Store.ExtraFont.data(), staging.data(), staging.size());
+    if (readInput(extra, result.extraFont.data(), OnExtraFontAccepted, result, fs))
+        Store.ExtraFont = result.extraFont;
+    else
+        result.extraFont = {};
     return result;
 }

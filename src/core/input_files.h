@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/export_set.h"
 #include "platform/file_system.h"
 
 #include <array>
@@ -16,7 +17,7 @@ inline constexpr const char *ExtraFontSizeError = "Bad size of the *.FNT file! M
 
 /// What a load found: success, or the file that stopped it (the path opened, the reason, and
 /// the text of the error box shown); and which files were read, so that no output of the
-/// conversion can overwrite one of them.
+/// conversion can overwrite one of them. A load of a set gives the set as read besides.
 struct LoadResult
 {
     FileResult status;
@@ -26,17 +27,22 @@ struct LoadResult
     /// False where the file that stopped the load could not be opened at all (missing, a
     /// folder, a FIFO, a name too long): then the reason, not the box's text, says what is wrong.
     bool opened = true;
+    /// ReadInputSet's set: its name, where its files were found, what they are and, once
+    /// loaded, their bytes. Its ids are files' first fileCount.
+    LoadedSet set;
+    /// ReadExtraFont's font, once the whole file was read.
+    ExtraFontBytes extraFont{};
 
     bool ok() const { return status.ok(); }
 };
 
 /// Reads the font, screen and colour file of the export set that pickedPath belongs to
-/// (its extension replaced by ".FNT", ".SCR" and ".COL"), in this order, each in one read
-/// straight into its buffer of the store after testing its exact size. OnFontAccepted gets the
+/// (its extension replaced by ".FNT", ".SCR" and ".COL": SetFileNames), in this order, each in one
+/// read straight into its buffer of the store after testing its exact size. OnFontAccepted gets the
 /// font file's path once it has passed its size test; OnFontLoaded comes once the font is in
 /// the store. The first file that fails ends the load, and the result says which, why and what
 /// its error box says; all three load flags are then false, and only a load that completes
-/// makes the set convertible again. Shows no box.
+/// makes the set convertible again. The result's set holds what was read. Shows no box.
 LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
                         const Notification &OnFontLoaded, FileSystem &fs = RealFileSystem());
 

@@ -1,5 +1,6 @@
 #include "core/output_file.h"
 
+#include "core/export_set.h"
 #include "core/work_store.h"
 #include "platform/file_info.h"
 #include "platform/file_names.h"
@@ -118,8 +119,8 @@ std::string WriteOutputFile(const std::string &pickedName, const std::string &ex
             info && info->kind == FileKind::Regular)
             inputs.push_back(info->id);
     };
-    for (const char *extension : {".FNT", ".SCR", ".COL"})
-        addInput(FindFileIgnoringCase(ChangeFileExt(pickedName, extension)));
+    for (const std::string &input : FindSetFiles(ChangeFileExt(pickedName, "")))
+        addInput(input);
     if (!extraFontPath.empty())
         addInput(extraFontPath);
     return SaveOutputFile(path, inputs);

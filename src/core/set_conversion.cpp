@@ -38,7 +38,8 @@ SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraF
     // Where nothing can have changed, every position shows its own glyph (cells start Exact).
     if (result.fit || MayChangePicture(result.used, options.extraGlyphs)) {
         result.changes = CompareWithOutput(set.font, converted, result.dat, options.extraGlyphs);
-        result.lookDifference = OutputLookDifference(set.font, result.dat, options.colours);
+        if (options.lookDifference)
+            result.lookDifference = OutputLookDifference(set.font, result.dat, options.colours);
     }
     return result;
 }

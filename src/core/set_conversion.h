@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/export_set.h"
 #include "core/file_layout.h"
 #include "core/glyph_dedup.h"
 #include "core/glyph_fit.h"
@@ -14,14 +15,6 @@
 // button runs the store's steps (BuildCharsets, DrawOutputScreen, FinishCharsets,
 // WriteOutputFile) over the same code besides, for its preview and its file.
 
-/// The three files of an export set.
-struct ExportSetBytes
-{
-    FontBytes font{};
-    ScreenBytes screen{};
-    ColourBytes colours{};
-};
-
 /// The set loaded in the store.
 ExportSetBytes StoredSet();
 
@@ -31,6 +24,9 @@ struct ConversionOptions
     std::optional<FitOptions> fit; // none: the picture is converted as drawn
     /// The colours in which the look difference of what NAME.dat shows is told.
     DisplayColours colours = DefaultDisplayColours;
+    /// Whether to tell the look difference at all: it costs a set with more than 128 glyphs
+    /// in a band some thirty times the rest of its conversion.
+    bool lookDifference = true;
 };
 
 /// Everything that converting one export set gives, before any of it is written.
@@ -44,7 +40,7 @@ struct SetConversion
     /// What NAME.dat shows against the drawing, position by position.
     OutputChanges changes;
     /// The look difference of what NAME.dat shows, per band, in the options' colours; zero
-    /// where nothing can have changed (see MayChangePicture).
+    /// where nothing can have changed (see MayChangePicture) and where the options ask for none.
     std::array<double, BandCount> lookDifference{};
 };
 

@@ -1,6 +1,7 @@
 #include "platform/file_info.h"
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -21,22 +22,22 @@ FileInfo infoOf(const struct stat &st)
 
 } // namespace
 
-std::optional<FileInfo> InfoOf(const std::string &path)
+std::optional<FileInfo> InfoOf(const std::string &path, FileSystem &fs)
 {
     struct stat st
     {
     };
-    if (::stat(path.c_str(), &st) != 0)
+    if (fs.fstatat(AT_FDCWD, path.c_str(), &st, 0) != 0)
         return std::nullopt;
     return infoOf(st);
 }
 
-std::optional<FileInfo> StandardOutputInfo()
+std::optional<FileInfo> StandardOutputInfo(FileSystem &fs)
 {
     struct stat st
     {
     };
-    if (::fstat(STDOUT_FILENO, &st) != 0)
+    if (fs.fstat(STDOUT_FILENO, &st) != 0)
         return std::nullopt;
     return infoOf(st);
 }

@@ -29,7 +29,7 @@ std::optional<FileInfo> infoOf(HANDLE handle)
 
 } // namespace
 
-std::optional<FileInfo> InfoOf(const std::string &path)
+std::optional<FileInfo> InfoOf(const std::string &path, FileSystem &)
 {
     // No access asked for: only what the file is, which another program's open does not
     // prevent. Links and junctions are followed.
@@ -43,7 +43,7 @@ std::optional<FileInfo> InfoOf(const std::string &path)
     return info;
 }
 
-std::optional<FileInfo> StandardOutputInfo()
+std::optional<FileInfo> StandardOutputInfo(FileSystem &)
 {
     const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr)

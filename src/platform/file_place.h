@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,7 @@ struct FilePlace
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool characterDevice = false; // a terminal or /dev/null: written to as often as asked
+    bool pipe = false;            // a FIFO or a pipe: written to directly, as a device
     bool folderFound = false;     // the folder is there: folderDevice and folderInode name it
     std::uint64_t folderDevice = 0;
     std::uint64_t folderInode = 0;
@@ -23,12 +26,13 @@ struct FilePlace
 
 /// The place that path reaches. With followLastLink false, a link that is the last part of
 /// path is the place itself (the name that a reader opens), not what it leads to.
-FilePlace PlaceOf(const std::string &path, bool followLastLink = true);
+FilePlace PlaceOf(const std::string &path, bool followLastLink = true,
+                  FileSystem &fs = RealFileSystem());
 
 /// The place of what an open descriptor writes to (standard output, say).
-FilePlace PlaceOfDescriptor(int fd);
+FilePlace PlaceOfDescriptor(int fd, FileSystem &fs = RealFileSystem());
 
 /// Whether two places are one: the same file where both exist, else the same folder and the
 /// same last name (byte for byte).
 bool SamePlace(const FilePlace &a, const FilePlace &b);
-bool SamePlace(const std::string &a, const std::string &b);
+bool SamePlace(const std::string &a, const std::string &b, FileSystem &fs = RealFileSystem());

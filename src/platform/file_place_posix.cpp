@@ -1,8 +1,11 @@
-#include "platform/file_names.h"
 #include "platform/file_place.h"
+
+#include "platform/file_names.h"
+#include "platform/posix_file_system.h"
 
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,12 +17,12 @@ constexpr int MaxLinks = 40; // as the system follows them
 /// The path that a chain of links starting at path ends in, as the safe writer follows it:
 /// the first name that is not a link (or is not there at all). Empty when the chain is too
 /// long or cannot be read.
-std::string endOfLinks(const std::string &path)
+std::string endOfLinks(const std::string &path, FileSystem &fs)
 {
     std::string current = path;
     for (int links = 0; links < MaxLinks; ++links) {
         char buffer[PATH_MAX];
-        const ssize_t length = ::readlink(current.c_str(), buffer, sizeof buffer);
+        const ssize_t length = fs.readlinkat(AT_FDCWD, current.c_str(), buffer, sizeof buffer);
         if (length < 0)
             return errno == EINVAL || errno == ENOENT ? current : std::string();
         if (static_cast<std::size_t>(length) == sizeof buffer)
@@ -36,29 +39,30 @@ void setFile(FilePlace &place, const struct stat &st)
     place.device = st.st_dev;
     place.inode = st.st_ino;
     place.characterDevice = S_ISCHR(st.st_mode);
+    place.pipe = S_ISFIFO(st.st_mode);
 }
 
 } // namespace
 
-FilePlace PlaceOf(const std::string &path, bool followLastLink)
+FilePlace PlaceOf(const std::string &path, bool followLastLink, FileSystem &fs)
 {
     FilePlace place;
     struct stat st
     {
     };
     // The system follows every kind of link, /proc's descriptors included.
-    if (followLastLink && ::stat(path.c_str(), &st) == 0)
+    if (followLastLink && fs.fstatat(AT_FDCWD, path.c_str(), &st, 0) == 0)
         setFile(place, st);
     std::string reached = path;
     if (followLastLink && !place.exists) {
         // A dangling link: its file would be made where the chain ends.
-        if (const std::string end = endOfLinks(path); !end.empty())
+        if (const std::string end = endOfLinks(path, fs); !end.empty())
             reached = end;
     }
-    if (!followLastLink && ::lstat(path.c_str(), &st) == 0)
+    if (!followLastLink && fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         setFile(place, st);
     place.name = NameOf(reached);
-    if (::stat(FolderOf(reached).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fs.fstatat(AT_FDCWD, FolderOf(reached).c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) {
         place.folderFound = true;
         place.folderDevice = st.st_dev;
         place.folderInode = st.st_ino;
@@ -71,13 +75,13 @@ FilePlace PlaceOf(const std::string &path, bool followLastLink)
     return place;
 }
 
-FilePlace PlaceOfDescriptor(int fd)
+FilePlace PlaceOfDescriptor(int fd, FileSystem &fs)
 {
     FilePlace place;
     struct stat st
     {
     };
-    if (::fstat(fd, &st) == 0)
+    if (fs.fstat(fd, &st) == 0)
         setFile(place, st);
     return place;
 }
@@ -93,7 +97,7 @@ bool SamePlace(const FilePlace &a, const FilePlace &b)
     return a.folderDevice == b.folderDevice && a.folderInode == b.folderInode && a.name == b.name;
 }
 
-bool SamePlace(const std::string &a, const std::string &b)
+bool SamePlace(const std::string &a, const std::string &b, FileSystem &fs)
 {
-    return SamePlace(PlaceOf(a), PlaceOf(b));
+    return SamePlace(PlaceOf(a, true, fs), PlaceOf(b, true, fs));
 }

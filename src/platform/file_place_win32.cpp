@@ -29,6 +29,8 @@ void setFile(FilePlace &place, HANDLE handle)
     } else if (type == FILE_TYPE_CHAR) {
         place.exists = true;
         place.characterDevice = true;
+    } else if (type == FILE_TYPE_PIPE) {
+        place.pipe = true;
     }
 }
 
@@ -42,7 +44,7 @@ HANDLE openForInfo(const std::wstring &path, bool followLastLink)
 
 } // namespace
 
-FilePlace PlaceOf(const std::string &path, bool followLastLink)
+FilePlace PlaceOf(const std::string &path, bool followLastLink, FileSystem &)
 {
     FilePlace place;
     const std::wstring full = SystemPath(path);
@@ -73,7 +75,7 @@ FilePlace PlaceOf(const std::string &path, bool followLastLink)
     return place;
 }
 
-FilePlace PlaceOfDescriptor(int fd)
+FilePlace PlaceOfDescriptor(int fd, FileSystem &)
 {
     FilePlace place;
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -95,7 +97,7 @@ bool SamePlace(const FilePlace &a, const FilePlace &b)
     return a.folderDevice == b.folderDevice && a.folderInode == b.folderInode && a.name == b.name;
 }
 
-bool SamePlace(const std::string &a, const std::string &b)
+bool SamePlace(const std::string &a, const std::string &b, FileSystem &)
 {
     return SamePlace(PlaceOf(a), PlaceOf(b));
 }

@@ -1,5 +1,6 @@
-#include "platform/posix_file_system.h"
 #include "platform/read_file.h"
+
+#include "platform/posix_file_system.h"
 
 #include <cerrno>
 #include <fcntl.h>

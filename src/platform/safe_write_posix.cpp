@@ -1,7 +1,8 @@
-#include "platform/file_names.h"
-#include "platform/file_place.h"
-#include "platform/posix_file_system.h"
 #include "platform/safe_write.h"
+
+#include "platform/file_names.h"
+#include "platform/posix_file_system.h"
+#include "platform/file_place.h"
 #include "platform/stop_signals.h"
 
 #include <algorithm>

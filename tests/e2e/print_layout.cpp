@@ -14,12 +14,15 @@ int main(int argc, char **argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #endif
     Application::Initialize(argc, argv);
-    const TForm1 window;
-    std::printf("TForm1 0 0 %d %d\n", window.ClientWidth(), window.ClientHeight());
-    for (const TControl *control : window.Controls()) {
-        const TRect place = control->Bounds();
-        std::printf("%s %d %d %d %d\n", control->Name().c_str(), place.left, place.top, place.width,
-                    place.height);
+    {
+        const TForm1 window;
+        std::printf("TForm1 0 0 %d %d\n", window.ClientWidth(), window.ClientHeight());
+        for (const TControl *control : window.Controls()) {
+            const TRect place = control->Bounds();
+            std::printf("%s %d %d %d %d\n", control->Name().c_str(), place.left, place.top,
+                        place.width, place.height);
+        }
     }
+    Application::Shutdown();
     return 0;
 }

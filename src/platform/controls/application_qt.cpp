@@ -9,6 +9,9 @@
 
 namespace {
 
+/// The application that Initialize made, until Shutdown.
+QApplication *made = nullptr;
+
 QSettings settings()
 {
     return QSettings(QStringLiteral("trelk-converter"), QStringLiteral("trelk-converter"));
@@ -20,13 +23,19 @@ namespace Application {
 
 void Initialize(int &argc, char **argv)
 {
-    // Made once and kept for the program's life (a test's main may have made one already).
+    // Made once (a program that made one already keeps it).
     if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
+        made = new QApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("trelk-converter"));
     QApplication::setDesktopFileName(QStringLiteral("trelk-converter"));
     QApplication::setWindowIcon(ProgramIcon());
     InstallPaletteColours();
+}
+
+void Shutdown()
+{
+    delete made;
+    made = nullptr;
 }
 
 void InstallMessageBoxes(TForm &owner)
