@@ -7,6 +7,7 @@
 #include "platform/win32_files.h"
 
 #include <deque>
+#include <memory>
 
 using namespace Win32Controls;
 
@@ -42,11 +43,8 @@ struct Poster
     std::deque<std::function<void()>> actions;
 };
 
-Poster &poster()
-{
-    static Poster made;
-    return made;
-}
+/// Made by the first Post, until Shutdown.
+std::unique_ptr<Poster> poster;
 
 } // namespace
 
@@ -58,18 +56,27 @@ void Initialize(int &, char **)
     SetSystemColourResolver(systemColour);
 }
 
+void Shutdown()
+{
+    // Actions posted but not run go with the window that would have run them.
+    poster.reset();
+}
+
 void InstallMessageBoxes(TForm &owner)
 {
-    SetMessageHandler([&owner](const MessageRequest &message) {
-        ModalScope modal;
-        const MessageContext &context = message.context;
-        std::string detail = context.path;
-        if (!context.path.empty() && !context.reason.empty())
-            detail += ": ";
-        detail += context.reason;
-        const std::string text = detail.empty() ? message.text : message.text + "\n\n" + detail;
-        MessageBoxW(owner.native().hwnd, WideOf(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
-    });
+    // The box stands over the owner while its window lives.
+    SetMessageHandler(
+        [window = static_cast<HWND>(owner.NativeHandle())](const MessageRequest &message) {
+            ModalScope modal;
+            const MessageContext &context = message.context;
+            std::string detail = context.path;
+            if (!context.path.empty() && !context.reason.empty())
+                detail += ": ";
+            detail += context.reason;
+            const std::string text = detail.empty() ? message.text : message.text + "\n\n" + detail;
+            MessageBoxW(IsWindow(window) ? window : nullptr, WideOf(text).c_str(), L"Error",
+                        MB_OK | MB_ICONERROR);
+        });
 }
 
 int Run(TForm &main)
@@ -89,9 +96,10 @@ int Run(TForm &main)
 
 void Post(std::function<void()> action)
 {
-    Poster &made = poster();
-    made.actions.push_back(std::move(action));
-    PostMessageW(made.window, PostedMessage, 0, 0);
+    if (!poster)
+        poster = std::make_unique<Poster>();
+    poster->actions.push_back(std::move(action));
+    PostMessageW(poster->window, PostedMessage, 0, 0);
 }
 
 bool ModalShown()
