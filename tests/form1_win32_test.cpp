@@ -114,4 +114,27 @@ TEST_F(Form1Win32Test, TheViewerOpensModallyFromItsButtonWithTheCountOfTrelk2dat
     EXPECT_TRUE(IsWindowEnabled(static_cast<HWND>(form.NativeHandle())));
 }
 
+TEST_F(Form1Win32Test, ANameDatHeldOpenIsReportedInAnErrorBoxAndLeftWhole)
+{
+    PooledSet({40, 1, 1, 1}).write(dir / "pic");
+    const Bytes before(5206, 0x55);
+    WriteBytes(dir / "pic.dat", before);
+    form.LoadDroppedSet(dir / "pic.SCR");
+    {
+        // As an emulator holds the file it runs: open, shared with nobody.
+        const std::wstring name = Utf8Path(dir / "pic.dat").wstring();
+        HANDLE held = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        click("BitBtn3");
+        CloseHandle(held);
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string said = messages[0].text + " / " + messages[0].context.reason;
+    EXPECT_NE(said.find("in use by another program"), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes(dir / "pic.dat"), before);
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"pic.COL", "pic.FNT", "pic.SCR", "pic.dat"}));
+}
+
 } // namespace
