@@ -9,8 +9,12 @@
 #include "test_support.h"
 #include "win32_window_support.h"
 
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <string>
 
 namespace {
@@ -135,6 +139,31 @@ TEST_F(Form1Win32Test, ANameDatHeldOpenIsReportedInAnErrorBoxAndLeftWhole)
     EXPECT_EQ(ReadBytes(dir / "pic.dat"), before);
     EXPECT_EQ(dir.entries(),
               (std::vector<std::string>{"pic.COL", "pic.FNT", "pic.SCR", "pic.dat"}));
+}
+
+TEST_F(Form1Win32Test, ASetDroppedFromAFolderOfAnyNameIsLoaded)
+{
+    const std::string folder = dir / "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5"; // été 日
+    std::filesystem::create_directory(Utf8Path(folder));
+    PooledSet({40, 1, 1, 1}).write(folder + "/pic");
+    // What the shell hands over for a file dropped on the window.
+    const std::wstring name = Utf8Path(folder + "/pic.SCR").make_preferred().wstring();
+    const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = {300, 300};
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), name.c_str(),
+                name.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageW(static_cast<HWND>(form.NativeHandle()), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(memory), 0);
+    Pump();
+    ASSERT_TRUE(messages.empty()) << messages.front().text;
+    EXPECT_EQ(form.Caption(), "pic.FNT - The Trelk Screen Converter");
+    click("BitBtn3");
+    EXPECT_TRUE(Exists(folder + "/pic.dat"));
 }
 
 } // namespace
