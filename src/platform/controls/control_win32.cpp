@@ -47,7 +47,14 @@ void Start()
         form.lpfnWndProc = FormProcedure;
         form.hInstance = Instance();
         form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        form.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
+        // The program's icon (resource 1), in the sizes of the caption and of the task bar.
+        const auto icon = [](int size) {
+            return static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                 GetSystemMetrics(size), GetSystemMetrics(size),
+                                                 LR_DEFAULTCOLOR));
+        };
+        form.hIcon = icon(SM_CXICON);
+        form.hIconSm = icon(SM_CXSMICON);
         form.lpszClassName = FormClass;
         RegisterClassExW(&form);
         WNDCLASSEXW image{};
