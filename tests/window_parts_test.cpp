@@ -6,6 +6,7 @@
 #include "app/mark_colours.h"
 #include "app/screen_place.h"
 #include "app/set_files.h"
+#include "core/export_set.h"
 #include "faulty_file_system.h"
 #include "platform/controls/qt_backend.h"
 #include "platform/controls/timage.h"
@@ -311,7 +312,7 @@ TEST(SetFiles, TheFilesAsTheLoaderFindsThemAndHowTheyStandOnDisk)
     TempDir dir;
     WriteBytes(dir / "pic.FNT", Bytes(8192, 1));
     WriteBytes(dir / "pic.scr", Bytes(960, 2));
-    const auto paths = SetFilePaths(dir / "pic.COL");
+    const auto paths = FindSetFiles(dir / "pic");
     EXPECT_EQ(paths[0], dir / "pic.FNT");
     EXPECT_EQ(paths[1], dir / "pic.scr");
     EXPECT_EQ(paths[2], dir / "pic.COL") << "missing: the name as formed";

@@ -1,19 +1,9 @@
 #include "app/set_files.h"
 
-#include "platform/file_names.h"
 #include "platform/read_file.h"
 
 #include <algorithm>
 #include <vector>
-
-std::array<std::string, 3> SetFilePaths(const std::string &picked)
-{
-    std::array<std::string, 3> paths;
-    const char *const extensions[] = {".FNT", ".SCR", ".COL"};
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        paths[i] = FindFileIgnoringCase(ChangeFileExt(picked, extensions[i]));
-    return paths;
-}
 
 DiskState CompareWithDisk(const std::string &path, std::span<const std::uint8_t> expected,
                           FileSystem &fs)

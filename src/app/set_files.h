@@ -7,11 +7,6 @@
 #include <span>
 #include <string>
 
-/// The font, screen and colour file of the export set that picked belongs to, as the loader
-/// finds them: the picked path with ".FNT", ".SCR" and ".COL", or where such a file is
-/// missing, one whose name differs from it in case only.
-std::array<std::string, 3> SetFilePaths(const std::string &picked);
-
 enum class DiskState {
     Same,    // a regular file with exactly the expected bytes
     Changed, // a regular file of another size or with other bytes

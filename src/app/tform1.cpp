@@ -294,6 +294,7 @@ bool TForm1::loadPickedSet()
     setGone_ = false;
     if (loaded.ok()) {
         loadedSet_ = picked;
+        loadedFiles_ = loaded.set;
         SetCaption(NameOf(fontPath) + " - " + Title);
         showStatus("Loaded the set of " + NameOf(picked) + " from " + FolderOf(picked) +
                    "; Convert writes " + NameOf(ChangeFileExt(picked, "")) + ".dat there.");
@@ -340,7 +341,7 @@ void TForm1::watchFiles()
 {
     std::vector<std::string> files;
     if (!loadedSet_.empty()) {
-        for (const std::string &path : SetFilePaths(loadedSet_))
+        for (const std::string &path : loadedFiles_.paths)
             files.push_back(path);
     }
     if (!loadedExtraFont_.empty())
@@ -360,9 +361,11 @@ TForm1::DiskCheck TForm1::checkDisk()
     bool setBack = false;
     bool setChanged = false;
     if (!loadedSet_.empty()) {
-        const std::array<std::string, 3> paths = SetFilePaths(loadedSet_);
-        const std::span<const std::uint8_t> read[] = {Store.InputCharsets, Store.InputScreen,
-                                                      Store.InputColourTables};
+        // Where a load would find them now: a file may be back under a name that differs in
+        // case only.
+        const std::array<std::string, 3> paths = FindSetFiles(loadedFiles_.name);
+        const ExportSetBytes &bytes = loadedFiles_.bytes;
+        const std::span<const std::uint8_t> read[] = {bytes.font, bytes.screen, bytes.colours};
         bool missing = false;
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const std::string name = NameOf(paths[i]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/conversion.h"
+#include "core/export_set.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/file_watch.h"
 #include "platform/controls/tcolorbox.h"
@@ -146,6 +147,9 @@ private:
     int loading_ = 0;
     /// The picked path of the set that loaded completely, while it is the one loaded.
     std::string loadedSet_;
+    /// The files of that set as the loader found and read them: what the watch and the check
+    /// of the disk compare with.
+    LoadedSet loadedFiles_;
     /// A file of the loaded set has gone from disk since it was read.
     bool setGone_ = false;
     /// The extra font that was read last, and whether it has gone from disk since.
