@@ -244,14 +244,19 @@ TEST_F(Win32Form, ImageShowsItsPicturePixelForPixelAndStretchedUnsmoothed)
     EXPECT_EQ(ScreenPixels(::hwndOf(*image), 40, 30), shown.pixels);
 
     // Twice the size: each picture pixel becomes a block of 2 x 2, with no mixed colours.
+    const std::vector<std::uint32_t> picture(canvas.Bits(), canvas.Bits() + 40 * 30);
     image->Stretch = true;
     image->SetBounds({20, 20, 80, 60});
     const std::vector<std::uint32_t> stretched = ScreenPixels(::hwndOf(*image), 80, 60);
+    EXPECT_EQ(stretched, image->Shown().pixels);
     int wrong = 0;
     for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 80; ++x) {
-            if (stretched[static_cast<std::size_t>(y * 80 + x)] !=
-                shown.pixels[static_cast<std::size_t>(y / 2 * 40 + x / 2)])
+            // The outline of (2, 3, 8, 8) is drawn one pixel wide at the new size.
+            const bool outline = (x >= 4 && x < 20 && (y == 6 || y == 21)) ||
+                                 (y >= 6 && y < 22 && (x == 4 || x == 19));
+            if (!outline && stretched[static_cast<std::size_t>(y * 80 + x)] !=
+                                picture[static_cast<std::size_t>(y / 2 * 40 + x / 2)])
                 ++wrong;
         }
     }

@@ -2,6 +2,7 @@
 // and hint, and what the layer's files share (classes, fonts, colours, the message pump).
 
 #include "platform/controls/native_win32.h"
+#include "platform/controls/timage.h"
 #include "platform/win32_files.h"
 
 #include <algorithm>
@@ -279,6 +280,9 @@ void TControl::SetBounds(TRect place)
     native_->place = place;
     SetWindowPos(native_->hwnd, nullptr, place.left, place.top, place.width,
                  place.height + native_->listHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    // A stretched picture is shown at the new size.
+    if (auto *image = dynamic_cast<TImage *>(this); image != nullptr && image->Stretch)
+        image->Invalidate();
 }
 
 bool TControl::Enabled() const

@@ -1,5 +1,5 @@
-// The image control as a window of its own that paints the shown picture with StretchDIBits:
-// pixel for pixel, or scaled to the window without smoothing.
+// The image control as a window of its own that paints its shown picture (the picture with
+// its outlines, stretched to the control where it stretches) with StretchDIBits.
 
 #include "platform/controls/native_win32.h"
 #include "platform/controls/timage.h"
@@ -23,13 +23,12 @@ void paint(HWND hwnd, TImage &image)
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        // 0xFFRRGGBB words lie in memory as blue, green, red, alpha: a 32-bit DIB.
-        const int width = image.Stretch ? client.right : shown.width;
-        const int height = image.Stretch ? client.bottom : shown.height;
+        // 0xFFRRGGBB words lie in memory as blue, green, red, alpha: a 32-bit DIB. The shown
+        // picture is stretched already where the image stretches; it goes on pixel for pixel.
         SetStretchBltMode(dc, COLORONCOLOR);
-        StretchDIBits(dc, 0, 0, width, height, 0, 0, shown.width, shown.height, shown.pixels.data(),
-                      &info, DIB_RGB_COLORS, SRCCOPY);
-        ExcludeClipRect(dc, 0, 0, width, height);
+        StretchDIBits(dc, 0, 0, shown.width, shown.height, 0, 0, shown.width, shown.height,
+                      shown.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        ExcludeClipRect(dc, 0, 0, shown.width, shown.height);
     }
     // Where no picture is, the form shows through.
     FillRect(dc, &client, image.Form().native().background);
