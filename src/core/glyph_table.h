@@ -17,11 +17,7 @@ public:
     static constexpr int MaxGlyphs = 256;
     static constexpr int Places = 2048;
 
-    GlyphTable()
-    {
-        numbers_.fill(0);
-        glyphs_.back() = 0; // read, and ignored, where the first place is free
-    }
+    GlyphTable() { numbers_.fill(0); }
 
     /// The number of glyph; a glyph not yet in the table is added with the number `next`,
     /// which must be the count of glyphs added so far (below MaxGlyphs), and which is then
@@ -34,7 +30,7 @@ public:
         const unsigned i = FirstPlace(glyph);
         const unsigned n = numbers_[i];
         const bool free = n == 0;
-        if (!free && glyphs_[(n - 1) % MaxGlyphs] != glyph) [[unlikely]]
+        if (!free && glyphs_[n - 1] != glyph) [[unlikely]]
             return findFurther(glyph, next, i);
         numbers_[i] = static_cast<std::uint16_t>(free ? static_cast<unsigned>(next) + 1 : n);
         glyphs_[static_cast<unsigned>(next)] = glyph;
