@@ -319,16 +319,41 @@ __attribute__((target("avx512f"))) PixelBits SplitPixelBits(const void *words)
     return bits;
 }
 
-/// The smallest of the sixteen 32-bit lanes of x.
-__attribute__((target("avx512f"), always_inline)) inline std::uint32_t SmallestLane(__m512i x)
+/// Lane g: the smallest of the sixteen 32-bit lanes of x[g]. Four rounds halve the candidates,
+/// each taking the smaller of two shuffles of a pair of vectors: 256-bit halves, 128-bit
+/// quarters, 64-bit and 32-bit pairs; lane 4j + e then holds glyph 4e + j's.
+__attribute__((target("avx512f"), always_inline)) inline __m512i SmallestLanes(const __m512i *x)
 {
-    const __m256i half = _mm256_min_epu32(_mm512_maskz_extracti64x4_epi64(0xF, x, 0),
-                                          _mm512_maskz_extracti64x4_epi64(0xF, x, 1));
-    __m128i quarter =
-        _mm_min_epu32(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
-    quarter = _mm_min_epu32(quarter, _mm_shuffle_epi32(quarter, 0x4E));
-    quarter = _mm_min_epu32(quarter, _mm_shuffle_epi32(quarter, 0xB1));
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(quarter));
+    constexpr __mmask8 all8 = 0xFF;
+    constexpr __mmask16 all = 0xFFFF;
+    __m512i halves[8];
+#pragma GCC unroll 8
+    for (int p = 0; p < 8; ++p) {
+        halves[p] = _mm512_maskz_min_epu32(
+            all, _mm512_maskz_shuffle_i64x2(all8, x[2 * p], x[2 * p + 1], 0x44),
+            _mm512_maskz_shuffle_i64x2(all8, x[2 * p], x[2 * p + 1], 0xEE));
+    }
+    __m512i quarters[4];
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        quarters[q] = _mm512_maskz_min_epu32(
+            all, _mm512_maskz_shuffle_i64x2(all8, halves[2 * q], halves[2 * q + 1], 0x88),
+            _mm512_maskz_shuffle_i64x2(all8, halves[2 * q], halves[2 * q + 1], 0xDD));
+    }
+    __m512i pairs[2];
+#pragma GCC unroll 2
+    for (int r = 0; r < 2; ++r) {
+        pairs[r] = _mm512_maskz_min_epu32(
+            all, _mm512_maskz_unpacklo_epi64(all8, quarters[2 * r], quarters[2 * r + 1]),
+            _mm512_maskz_unpackhi_epi64(all8, quarters[2 * r], quarters[2 * r + 1]));
+    }
+    const __m512 a = _mm512_castsi512_ps(pairs[0]);
+    const __m512 b = _mm512_castsi512_ps(pairs[1]);
+    const __m512i last =
+        _mm512_maskz_min_epu32(all, _mm512_castps_si512(_mm512_maskz_shuffle_ps(all, a, b, 0x88)),
+                               _mm512_castps_si512(_mm512_maskz_shuffle_ps(all, a, b, 0xDD)));
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm512_maskz_permutexvar_epi32(all, order, last);
 }
 
 /// 0 to 127 in the top 7 bits of their lanes, sixteen to a vector of the AVX-512 search: a
@@ -364,21 +389,30 @@ NearestSlotKeysAvx512(const std::uint8_t *slots, const Glyphs &glyphs, int count
     // The unmasked forms of some instructions make GCC 12 see a read of an undefined value.
     constexpr __mmask16 all = 0xFFFF;
     SlotKeys keys{};
-    for (int n = 0; n < count; ++n) {
-        const __m512i glyphLow = _mm512_set1_epi32(static_cast<int>(wanted.low[n]));
-        const __m512i glyphHigh = _mm512_set1_epi32(static_cast<int>(wanted.high[n]));
-        __m512i best[2] = {_mm512_set1_epi32(-1), _mm512_set1_epi32(-1)};
+    // Sixteen glyphs at a time, and the smallest of each one's sixteen lanes found for all of
+    // them at once: the last group may take glyphs from count on, whose keys are cleared after.
+    for (int first = 0; first < count; first += 16) {
+        __m512i smallest[16];
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) {
+            const auto n = static_cast<std::size_t>(first + g);
+            const __m512i glyphLow = _mm512_set1_epi32(static_cast<int>(wanted.low[n]));
+            const __m512i glyphHigh = _mm512_set1_epi32(static_cast<int>(wanted.high[n]));
+            __m512i best[2] = {_mm512_set1_epi32(-1), _mm512_set1_epi32(-1)};
 #pragma GCC unroll 8
-        for (std::size_t i = 0; i < 8; ++i) {
-            const __m512i pixels = _mm512_ternarylogic_epi32(_mm512_xor_si512(high[i], glyphHigh),
-                                                             low[i], glyphLow, orXor);
-            const __m512i key = _mm512_maskz_shldi_epi32(
-                all, _mm512_popcnt_epi32(pixels), _mm512_load_si512(&SlotNumbers[16 * i]), 7);
-            best[i % 2] = _mm512_maskz_min_epu32(all, best[i % 2], key);
+            for (std::size_t i = 0; i < 8; ++i) {
+                const __m512i pixels = _mm512_ternarylogic_epi32(
+                    _mm512_xor_si512(high[i], glyphHigh), low[i], glyphLow, orXor);
+                const __m512i key = _mm512_maskz_shldi_epi32(
+                    all, _mm512_popcnt_epi32(pixels), _mm512_load_si512(&SlotNumbers[16 * i]), 7);
+                best[i % 2] = _mm512_maskz_min_epu32(all, best[i % 2], key);
+            }
+            smallest[g] = _mm512_maskz_min_epu32(all, best[0], best[1]);
         }
-        keys[static_cast<std::size_t>(n)] =
-            static_cast<std::uint16_t>(SmallestLane(_mm512_maskz_min_epu32(all, best[0], best[1])));
+        _mm512_mask_cvtepi32_storeu_epi16(&keys[static_cast<std::size_t>(first)], all,
+                                          SmallestLanes(smallest));
     }
+    std::fill(keys.begin() + count, keys.end(), std::uint16_t{0});
     return keys;
 }
 #endif
