@@ -3,9 +3,8 @@
 // empty` an empty Qt window of the same size.
 
 #include "app/tform1.h"
-#include "platform/widgets/dialogs.h"
-#include "platform/widgets/palette_colours.h"
-#include "platform/widgets/timage.h"
+#include "platform/controls/application.h"
+#include "platform/controls/qt_backend.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -30,21 +29,27 @@ protected:
 int main(int argc, char **argv)
 {
     const bool empty = argc > 1 && std::strcmp(argv[1], "empty") == 0;
-    QApplication application(argc, argv);
-    std::unique_ptr<QWidget> window;
+    Application::Initialize(argc, argv);
+    std::unique_ptr<QWidget> plain;
+    std::unique_ptr<TForm1> form;
+    QWidget *window = nullptr;
     if (empty) {
-        window = std::make_unique<QWidget>();
-        window->setFixedSize(1019, 560);
+        plain = std::make_unique<QWidget>();
+        plain->setFixedSize(1019, 560);
+        window = plain.get();
     } else {
-        InstallPaletteColours();
-        auto form = std::make_unique<TForm1>();
-        InstallMessageBoxes(form.get());
+        form = std::make_unique<TForm1>();
+        Application::InstallMessageBoxes(*form);
         for (const char *preview : {"Image1", "Image2"})
-            form->findChild<TImage *>(QString::fromLatin1(preview))->Canvas().Pen.Color = clBlack;
-        window = std::move(form);
+            static_cast<TImage *>(form->FindControl(preview))->Canvas().Pen.Color = clBlack;
+        window = WindowOf(*form);
     }
     QuitAtFirstPaint quitter;
     window->installEventFilter(&quitter);
     window->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    plain.reset();
+    form.reset();
+    Application::Shutdown();
+    return status;
 }

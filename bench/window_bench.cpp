@@ -10,7 +10,8 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/widgets/timage.h"
+#include "platform/controls/application.h"
+#include "platform/controls/qt_backend.h"
 #include "preview/screen_previews.h"
 #include "sample_sets.h"
 
@@ -78,20 +79,20 @@ void ensureApplication()
     static int argc = 1;
     static char name[] = "trelk_bench";
     static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives as long as the process
+    Application::Initialize(argc, argv); // its application lives as long as the process
 }
 
 /// The main window with its modal windows handed to the benchmark.
 class BenchForm : public TForm1
 {
 public:
-    std::function<void(QDialog &)> onModal;
+    std::function<void(TForm &)> onModal;
 
 protected:
-    void ShowModal(QDialog &dialog) override
+    void ShowModal(TForm &form) override
     {
         if (onModal)
-            onModal(dialog);
+            onModal(form);
     }
 };
 
@@ -117,12 +118,12 @@ struct ConvertedScene
             return error;
         Store = WorkStore{};
         form = std::make_unique<BenchForm>();
-        input = form->findChild<TImage *>(QStringLiteral("Image1"));
-        output = form->findChild<TImage *>(QStringLiteral("Image2"));
+        input = dynamic_cast<TImage *>(form->FindControl("Image1"));
+        output = dynamic_cast<TImage *>(form->FindControl("Image2"));
         input->Canvas();
         output->Canvas();
-        form->LoadDroppedSet(QString::fromStdString(folder / "scene.SCR"));
-        form->findChild<QPushButton *>(QStringLiteral("BitBtn3"))->click();
+        form->LoadDroppedSet(folder / "scene.SCR");
+        static_cast<QPushButton *>(WidgetOf(*form->FindControl("BitBtn3")))->click();
         return messages.first();
     }
 };
@@ -143,7 +144,7 @@ void hoverPreview(benchmark::State &state, bool output)
     int p = 0;
     for (auto _ : state) {
         p = (p + 37) % 960;
-        moveOver(preview, p % 32 * 8 + 3, p / 32 * 8 + 3);
+        moveOver(WidgetOf(*preview), p % 32 * 8 + 3, p / 32 * 8 + 3);
     }
 }
 
@@ -165,16 +166,19 @@ void BM_RedrawOutputPreview(benchmark::State &state)
     if (const std::string error = scene.prepare(); !error.empty())
         return state.SkipWithError(error.c_str());
     for (int layer = 0; layer < state.range(1); ++layer) {
-        ImageMarks every{QColor(255, 0, 255), {}};
+        ImageMarks every{clFuchsia, {}};
         for (int p = 0; p < 960; ++p)
-            every.cells.emplace_back(p % 32 * 8, p / 32 * 8, 8, 8);
+            every.cells.push_back({p % 32 * 8, p / 32 * 8, 8, 8});
         scene.output->SetMarks(layer, std::move(every));
     }
-    QImage shown(scene.output->size(), QImage::Format_RGB32);
+    QWidget *output = WidgetOf(*scene.output);
+    QImage shown(output->size(), QImage::Format_RGB32);
     for (auto _ : state) {
-        if (state.range(0) != 0)
+        if (state.range(0) != 0) {
             DrawOutputScreen(scene.output->Canvas());
-        scene.output->render(&shown);
+            scene.output->Invalidate();
+        }
+        output->render(&shown);
         benchmark::DoNotOptimize(shown.constBits());
     }
 }
@@ -186,18 +190,19 @@ void BM_HoverViewerAndPaint(benchmark::State &state)
     ConvertedScene scene;
     if (const std::string error = scene.prepare(); !error.empty())
         return state.SkipWithError(error.c_str());
-    QImage shown(scene.output->size(), QImage::Format_RGB32);
-    scene.form->onModal = [&](QDialog &viewer) {
-        auto *sheet = viewer.findChild<TImage *>(QStringLiteral("Image1"));
+    QWidget *output = WidgetOf(*scene.output);
+    QImage shown(output->size(), QImage::Format_RGB32);
+    scene.form->onModal = [&](TForm &viewer) {
+        QWidget *sheet = WidgetOf(*viewer.FindControl("Image1"));
         int code = 0;
         for (auto _ : state) {
             code = (code + 1) % 49;
             moveOver(sheet, code % 16 * 36 + 10, code / 16 * 36 + 10);
-            scene.output->render(&shown);
+            output->render(&shown);
             benchmark::DoNotOptimize(shown.constBits());
         }
     };
-    scene.form->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    static_cast<QPushButton *>(WidgetOf(*scene.form->FindControl("Button1")))->click();
 }
 
 BENCHMARK(BM_HoverInputPreview)->Unit(benchmark::kMicrosecond);

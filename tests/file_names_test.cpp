@@ -1,7 +1,10 @@
 #include "platform/file_names.h"
 #include "test_support.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(ChangeFileExt, ReplacesOrAppendsTheExtensionOfTheFileNameOnly)
 {
@@ -71,4 +74,47 @@ TEST(SetNameOf, OnlyTheSetsOwnExtensionsAreTakenOff)
     };
     for (const Case &c : cases)
         EXPECT_EQ(SetNameOf(c.file), c.name) << c.file;
+}
+
+TEST(FolderNames, TheNamesOfAFolderAndWhatExists)
+{
+    TempDir dir;
+    WriteBytes(dir / "b.SCR", {1});
+    WriteBytes(dir / "a.FNT", {1});
+    auto names = FolderNames(dir.path());
+    ASSERT_TRUE(names.has_value());
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (std::vector<std::string>{"a.FNT", "b.SCR"}));
+    EXPECT_FALSE(FolderNames(dir / "missing").has_value());
+    EXPECT_TRUE(PathExists(dir / "a.FNT"));
+    EXPECT_TRUE(PathExists(dir.path()));
+    EXPECT_FALSE(PathExists(dir / "missing"));
+}
+
+TEST(AbsolutePath, FromTheCurrentFolderWithoutDotSteps)
+{
+#ifdef _WIN32
+    EXPECT_EQ(AbsolutePath("C:\\art\\.\\old\\..\\pic.SCR"), "C:\\art\\pic.SCR");
+    const std::string relative = AbsolutePath("pic.SCR");
+    EXPECT_TRUE(relative.ends_with("\\pic.SCR")) << relative;
+    EXPECT_EQ(relative[1], ':') << relative;
+#else
+    struct Case
+    {
+        const char *path, *expected;
+    };
+    const Case cases[] = {
+        {"/art/pic.SCR", "/art/pic.SCR"},
+        {"/art/./old/../pic.SCR", "/art/pic.SCR"},
+        {"//art///pic.SCR/", "/art/pic.SCR"},
+        {"/../pic.SCR", "/pic.SCR"},
+        {"/art/..", "/"},
+        {"/art/caf\xc3\xa9 \xff.SCR", "/art/caf\xc3\xa9 \xff.SCR"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AbsolutePath(c.path), c.expected) << c.path;
+    const std::string current = std::filesystem::current_path().string();
+    EXPECT_EQ(AbsolutePath("pic.SCR"), current + "/pic.SCR");
+    EXPECT_EQ(AbsolutePath("./art/../pic.SCR"), current + "/pic.SCR");
+#endif
 }

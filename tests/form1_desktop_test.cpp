@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -22,9 +23,9 @@ protected:
     TempDir dir;
     TestForm1 form;
 
-    QLabel *status() const { return form.control<QLabel>("StaticText19"); }
-    QLabel *readout() const { return form.control<QLabel>("StaticText18"); }
-    QPushButton *button(const char *name) const { return form.control<QPushButton>(name); }
+    QLabel *status() const { return form.widget<QLabel>("StaticText19"); }
+    QLabel *readout() const { return form.widget<QLabel>("StaticText18"); }
+    QPushButton *button(const char *name) const { return form.widget<QPushButton>(name); }
 
     void loadSet(const std::string &picked)
     {
@@ -34,15 +35,15 @@ protected:
     /// Shows the window and waits until it has the keyboard.
     void showActive()
     {
-        form.show();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.Show();
+        form.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
     }
     void hover(const char *image, int x, int y)
     {
         QMouseEvent event(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton,
                           Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form.control(image), &event);
+        QCoreApplication::sendEvent(form.widget(image), &event);
     }
 };
 
@@ -65,26 +66,27 @@ TEST_F(Form1DesktopTest, KeysOpenConvertAndQuit)
     showActive();
     {
         DialogAnswer answer(dir / "keys.SCR");
-        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(form.window(), Qt::Key_O, Qt::ControlModifier);
         EXPECT_EQ(answer.shown, 1);
     }
     ASSERT_TRUE(Store.ColoursLoaded);
-    QTest::keyClick(&form, Qt::Key_F5);
+    QTest::keyClick(form.window(), Qt::Key_F5);
     EXPECT_TRUE(Exists(dir / "keys.dat"));
     ::unlink((dir / "keys.dat").c_str());
-    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(form.window(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(Exists(dir / "keys.dat"));
     EXPECT_TRUE(messages.empty());
 
-    QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_FALSE(form.isVisible());
+    QTest::keyClick(form.window(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form.Showing());
+    EXPECT_FALSE(form.window()->isVisible());
 }
 
 TEST_F(Form1DesktopTest, EnterLoadsTheTypedPathAndPressesTheFocusedButton)
 {
     SmallSet().write(dir / "typed");
     showActive();
-    auto *field = form.control<QLineEdit>("LabeledEdit1");
+    auto *field = form.widget<QLineEdit>("LabeledEdit1");
     field->setFocus();
     QTest::keyClicks(field, QString::fromStdString(dir / "typed.col"));
     QTest::keyClick(field, Qt::Key_Return);
@@ -103,9 +105,9 @@ TEST_F(Form1DesktopTest, TheFocusRingStandsOutFromTheWindow)
 {
     showActive();
     button("BitBtn1")->setFocus();
-    QTest::keyClick(&form, Qt::Key_Tab); // a focus moved by the keyboard shows its ring
+    QTest::keyClick(form.window(), Qt::Key_Tab); // a focus moved by the keyboard shows its ring
     ASSERT_EQ(QApplication::focusWidget(), button("BitBtn3"));
-    const QColor background = form.palette().color(QPalette::Window);
+    const QColor background = form.window()->palette().color(QPalette::Window);
     const QImage focused = button("BitBtn3")->grab().toImage();
     button("Button5")->setFocus(Qt::TabFocusReason);
     const QImage unfocused = button("BitBtn3")->grab().toImage();
@@ -136,9 +138,10 @@ TEST_F(Form1DesktopTest, TheTitleNamesTheLoadedSet)
 {
     SmallSet().write(dir / "scene");
     loadSet(dir / "scene.scr");
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("scene.FNT - The Trelk Screen Converter"));
+    EXPECT_EQ(form.window()->windowTitle(),
+              QStringLiteral("scene.FNT - The Trelk Screen Converter"));
     loadSet(dir / "missing.SCR");
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("The Trelk Screen Converter"));
+    EXPECT_EQ(form.window()->windowTitle(), QStringLiteral("The Trelk Screen Converter"));
 }
 
 TEST_F(Form1DesktopTest, DialogsStartInTheFolderLastUsedAndOfferTheirFileKinds)
@@ -146,23 +149,25 @@ TEST_F(Form1DesktopTest, DialogsStartInTheFolderLastUsedAndOfferTheirFileKinds)
     {
         DialogAnswer first("");
         button("BitBtn1")->click();
-        EXPECT_EQ(first.offeredFolder, QCoreApplication::applicationFilePath());
-        ASSERT_EQ(first.filters.size(), 2);
+        EXPECT_EQ(first.offeredFolder, LocalPath(QCoreApplication::applicationFilePath()));
+        ASSERT_EQ(first.filters.size(), 2u);
+        EXPECT_EQ(first.filters[0].description, "Export sets");
         const QStringList patterns =
-            first.filters[0].section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+            QString::fromStdString(first.filters[0].patterns).split(QLatin1Char(' '));
         for (const char *name : {"a.FNT", "a.SCR", "a.COL", "a.fnt", "a.scr", "a.col"})
             EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name;
         EXPECT_FALSE(QDir::match(patterns, QStringLiteral("a.dat")));
-        EXPECT_EQ(first.filters[1], QStringLiteral("All files (*)"));
+        EXPECT_EQ(first.filters[1].description, "All files");
+        EXPECT_EQ(first.filters[1].patterns, "*");
     }
     {
         DialogAnswer extra("");
         button("Button5")->click();
-        ASSERT_EQ(extra.filters.size(), 2);
-        EXPECT_TRUE(extra.filters[0].startsWith(QStringLiteral("Extra fonts (")));
-        EXPECT_TRUE(QDir::match(
-            extra.filters[0].section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' ')),
-            QStringLiteral("boms.fnt")));
+        ASSERT_EQ(extra.filters.size(), 2u);
+        EXPECT_EQ(extra.filters[0].description, "Extra fonts");
+        EXPECT_TRUE(
+            QDir::match(QString::fromStdString(extra.filters[0].patterns).split(QLatin1Char(' ')),
+                        QStringLiteral("boms.fnt")));
     }
     TempDir fonts;
     SmallSet().write(dir / "pic");
@@ -175,11 +180,11 @@ TEST_F(Form1DesktopTest, DialogsStartInTheFolderLastUsedAndOfferTheirFileKinds)
 
     TestForm1 later; // the next run
     DialogAnswer set("");
-    later.control<QPushButton>("BitBtn1")->click();
-    EXPECT_EQ(set.offeredFolder.toStdString(), dir.path());
+    later.widget<QPushButton>("BitBtn1")->click();
+    EXPECT_EQ(set.offeredFolder, dir.path());
     DialogAnswer extra("");
-    later.control<QPushButton>("Button5")->click();
-    EXPECT_EQ(extra.offeredFolder.toStdString(), fonts.path());
+    later.widget<QPushButton>("Button5")->click();
+    EXPECT_EQ(extra.offeredFolder, fonts.path());
 }
 
 TEST_F(Form1DesktopTest, OnlyAPickedFileMovesTheFoldersTheDialogsStartIn)
@@ -198,8 +203,8 @@ TEST_F(Form1DesktopTest, OnlyAPickedFileMovesTheFoldersTheDialogsStartIn)
     SmallSet().write(elsewhere / "other");
     WriteBytes(elsewhere / "other.fnt", Bytes(1024));
     TestForm1 other;
-    other.LoadDroppedExtraFont(QString::fromStdString(elsewhere / "other.fnt"));
-    auto *field = other.control<QLineEdit>("LabeledEdit1");
+    other.LoadDroppedExtraFont(elsewhere / "other.fnt");
+    auto *field = other.widget<QLineEdit>("LabeledEdit1");
     field->setText(QString::fromStdString(elsewhere / "other.SCR"));
     emit field->returnPressed();
     ASSERT_TRUE(Store.ColoursLoaded);
@@ -214,11 +219,11 @@ TEST_F(Form1DesktopTest, OnlyAPickedFileMovesTheFoldersTheDialogsStartIn)
 
     TestForm1 later;
     DialogAnswer setDialog("");
-    later.control<QPushButton>("BitBtn1")->click();
-    EXPECT_EQ(setDialog.offeredFolder.toStdString(), elsewhere.path());
+    later.widget<QPushButton>("BitBtn1")->click();
+    EXPECT_EQ(setDialog.offeredFolder, elsewhere.path());
     DialogAnswer extraDialog("");
-    later.control<QPushButton>("Button5")->click();
-    EXPECT_EQ(extraDialog.offeredFolder.toStdString(), elsewhere.path());
+    later.widget<QPushButton>("Button5")->click();
+    EXPECT_EQ(extraDialog.offeredFolder, elsewhere.path());
 }
 
 TEST_F(Form1DesktopTest, TheStatusLineSaysWhatWasSavedAndWhatALoadLeft)
@@ -320,6 +325,6 @@ TEST_F(Form1DesktopTest, PointingAtAPreviewTellsWhatIsThere)
     EXPECT_TRUE(readout()->text().contains(QStringLiteral("\nUsed at 256 positions\n")))
         << readout()->text().toStdString();
     QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(form.control("Image2"), &leave);
+    QCoreApplication::sendEvent(form.widget("Image2"), &leave);
     EXPECT_EQ(readout()->text(), QString());
 }

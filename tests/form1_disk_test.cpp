@@ -1,13 +1,12 @@
 // The main window and the files of the loaded set on disk: read again when they change, an
 // incomplete set while one is gone, never a conversion of what the files no longer hold.
 
-#include "app/local_paths.h"
 #include "app/set_files.h"
 #include "core/work_store.h"
 #include "form_support.h"
 
+#include <QLabel>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -41,8 +40,8 @@ protected:
     TempDir dir;
     TestForm1 form;
 
-    QString status() const { return form.control<QLabel>("StaticText19")->text(); }
-    QPushButton *button(const char *name) const { return form.control<QPushButton>(name); }
+    QString status() const { return form.widget<QLabel>("StaticText19")->text(); }
+    QPushButton *button(const char *name) const { return form.widget<QPushButton>(name); }
     void loadSet(const std::string &picked)
     {
         DialogAnswer answer(picked);
@@ -73,7 +72,7 @@ TEST_F(Form1DiskTest, ASetChangedOnDiskIsReadAgainAndSaidSo)
     second.screen[5] ^= 0x80;
     first.write(dir / "pic");
     loadSet(dir / "pic.SCR");
-    const QImage before = form.control<TImage>("Image1")->Picture();
+    const QImage before = Picture(form.control<TImage>("Image1"));
 
     ReplaceFile(dir / "pic.FNT", second.font);
     ReplaceFile(dir / "pic.SCR", second.screen);
@@ -81,7 +80,7 @@ TEST_F(Form1DiskTest, ASetChangedOnDiskIsReadAgainAndSaidSo)
     EXPECT_TRUE(status().startsWith(QStringLiteral("pic.FNT and pic.SCR changed on disk and were "
                                                    "read again.")))
         << status().toStdString();
-    EXPECT_NE(form.control<TImage>("Image1")->Picture(), before) << "the input preview follows";
+    EXPECT_NE(Picture(form.control<TImage>("Image1")), before) << "the input preview follows";
     EXPECT_TRUE(messages.empty());
 }
 
@@ -200,17 +199,22 @@ TEST_F(Form1DiskTest, OtherFilesInTheFolderNeitherCauseNorHoldOffACheck)
     second.screen[5] ^= 0x80;
     first.write(dir / "pic");
     loadSet(dir / "pic");
-    auto *watch = form.findChild<FileWatch *>();
-    ASSERT_NE(watch, nullptr);
-    QSignalSpy checks(watch, &FileWatch::Changed);
+    // Counts the checks that the watch asks of the window.
+    TFileWatch &watch = form.FileWatch();
+    int checks = 0;
+    const auto check = watch.OnChange;
+    watch.OnChange = [&] {
+        ++checks;
+        check();
+    };
 
     button("BitBtn3")->click(); // writes pic.dat beside the set
     ASSERT_TRUE(Exists(dir / "pic.dat"));
     const QString saved = status();
     WriteBytes(dir / "notes.txt", Bytes(10));
     ReplaceFile(dir / "notes.txt", Bytes(20));
-    QTest::qWait(3 * FileWatch::SettleMilliseconds);
-    EXPECT_EQ(checks.count(), 0) << "the files of the set were not looked at again";
+    QTest::qWait(3 * TFileWatch::SettleMilliseconds);
+    EXPECT_EQ(checks, 0) << "the files of the set were not looked at again";
     EXPECT_EQ(status(), saved);
 
     // A change of the set is read while other files come and go faster than it settles.

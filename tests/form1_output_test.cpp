@@ -4,9 +4,9 @@
 #include "core/glyph_fit.h"
 #include "core/work_store.h"
 #include "form_support.h"
-#include "platform/widgets/tupdown.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <cstdlib>
@@ -42,9 +42,10 @@ std::set<int> DifferingPositions(const Bytes &dat, const Bytes &font)
 std::set<int> OutlinedPositions(const ImageMarks &marks)
 {
     std::set<int> positions;
-    for (const QRect &cell : marks.cells) {
-        EXPECT_EQ(cell.size(), QSize(8, 8));
-        positions.insert(cell.y() / 8 * 32 + cell.x() / 8);
+    for (const TRect &cell : marks.cells) {
+        EXPECT_EQ(cell.width, 8);
+        EXPECT_EQ(cell.height, 8);
+        positions.insert(cell.top / 8 * 32 + cell.left / 8);
     }
     return positions;
 }
@@ -56,9 +57,9 @@ protected:
     TempDir dir;
     TestForm1 form;
 
-    QPushButton *button(const char *name) const { return form.control<QPushButton>(name); }
-    QCheckBox *checkBox(const char *name) const { return form.control<QCheckBox>(name); }
-    QString status() const { return form.control<QLabel>("StaticText19")->text(); }
+    QPushButton *button(const char *name) const { return form.widget<QPushButton>(name); }
+    QCheckBox *checkBox(const char *name) const { return form.widget<QCheckBox>(name); }
+    QString status() const { return form.widget<QLabel>("StaticText19")->text(); }
     TImage *output() const { return form.control<TImage>("Image2"); }
     void loadSet(const std::string &picked)
     {
@@ -74,12 +75,10 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << command;
         return ReadBytes(base + ".dat");
     }
-    static void AssertNotNearPalette(const QColor &mark)
+    static void AssertNotNearPalette(TColor mark)
     {
-        for (const TColor colour : Store.Palette) {
-            const TColor rgb = ColorToRGB(colour);
-            EXPECT_NE(mark, QColor(rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16 & 0xFF));
-        }
+        for (const TColor colour : Store.Palette)
+            EXPECT_NE(ColorToRGB(mark), ColorToRGB(colour));
     }
 };
 
@@ -90,7 +89,7 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
     const ExportSet drawn = ColouredPooledSet({86, 120, 20, 128});
     drawn.write(dir / "pic");
     loadSet(dir / "pic");
-    const QImage inputBefore = form.control<TImage>("Image1")->Picture();
+    const QImage inputBefore = Picture(form.control<TImage>("Image1"));
     for (int i = 0; i < 4; ++i)
         form.control<TUpDown>("UpDown1")->ClickUp(); // a limit of 90; the extra glyphs leave 86
     EXPECT_FALSE(checkBox("CheckBox4")->isEnabled()) << "by pixels is a choice of the fit";
@@ -112,11 +111,11 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
     EXPECT_EQ(ReadBytes(dir / "pic.dat"), Trelk2dat(dir / "fitted", 10));
 
     for (const char *count : {"StaticText6", "StaticText10", "StaticText11", "StaticText12"})
-        EXPECT_LE(form.control<QLabel>(count)->text().toInt(), 86) << count;
-    EXPECT_EQ(TextColour(form.control<QLabel>("Label3")), QColor(255, 255, 255));
+        EXPECT_LE(form.widget<QLabel>(count)->text().toInt(), 86) << count;
+    EXPECT_EQ(TextColour(form.widget<QLabel>("Label3")), QColor(255, 255, 255));
     EXPECT_TRUE(std::equal(drawn.font.begin(), drawn.font.end(), Store.InputCharsets.begin()))
         << "the store keeps the drawing";
-    EXPECT_EQ(form.control<TImage>("Image1")->Picture(), inputBefore);
+    EXPECT_EQ(Picture(form.control<TImage>("Image1")), inputBefore);
     EXPECT_TRUE(status().contains(QStringLiteral("fitted by look to 86 glyphs a charset, ")));
     EXPECT_TRUE(status().contains(
         QStringLiteral("%1 pixels differ from the picture: ").arg(fit.changedPixels)))
@@ -139,7 +138,7 @@ TEST_F(Form1OutputTest, TickedFitConvertsTheFittedPictureAndKeepsTheDrawing)
     checkBox("CheckBox2")->click();
     button("BitBtn3")->click();
     EXPECT_EQ(ReadBytes(dir / "pic.dat"), Trelk2dat(dir / "pic", 10));
-    EXPECT_EQ(form.control<QLabel>("StaticText10")->text(), QStringLiteral("120"));
+    EXPECT_EQ(form.widget<QLabel>("StaticText10")->text(), QStringLiteral("120"));
 }
 
 TEST_F(Form1OutputTest, ExtraGlyphsOverAPictureAreSaidAndOutlined)
@@ -161,7 +160,7 @@ TEST_F(Form1OutputTest, ExtraGlyphsOverAPictureAreSaidAndOutlined)
     EXPECT_TRUE(status().contains(QStringLiteral("960 overwritten by extra glyphs")))
         << status().toStdString();
     EXPECT_FALSE(DifferingPositions(dat, font).empty());
-    EXPECT_EQ(TextColour(form.control<QLabel>("Label2")), QColor(255, 255, 255))
+    EXPECT_EQ(TextColour(form.widget<QLabel>("Label2")), QColor(255, 255, 255))
         << "the counts' rule is the limit's alone";
     EXPECT_TRUE(output()->Marks(TForm1::ChangedCells).cells.empty()) << "until asked";
 }
@@ -188,8 +187,8 @@ TEST_F(Form1OutputTest, ShowChangedCellsOutlinesWhereNameDatDiffersFromTheDrawin
     for (const int p : differing) {
         const QPointF at(p % 32 * 8 + 1, p / 32 * 8 + 1);
         QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(output(), &move);
-        ++why[form.control<QLabel>("StaticText18")->text().section(QLatin1Char('\n'), -1)];
+        QCoreApplication::sendEvent(WidgetOf(*output()), &move);
+        ++why[form.widget<QLabel>("StaticText18")->text().section(QLatin1Char('\n'), -1)];
     }
     EXPECT_EQ(why.size(), 2u);
     EXPECT_GT(why[QStringLiteral("Nearest: its charset has over 128 glyphs")], 0);

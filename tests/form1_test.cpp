@@ -1,12 +1,11 @@
 #include "app/tform1_layout.h"
 #include "core/work_store.h"
 #include "form_support.h"
-#include "platform/widgets/tcolorbox.h"
-#include "platform/widgets/timage.h"
-#include "platform/widgets/tupdown.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -36,13 +35,13 @@ protected:
     template<class Widget = QWidget>
     Widget *control(const char *name) const
     {
-        return form.control<Widget>(name);
+        return form.widget<Widget>(name);
     }
     QLabel *label(const char *name) const { return control<QLabel>(name); }
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
-    TColorBox *colourBox(const char *name) const { return control<TColorBox>(name); }
-    TUpDown *upDown(const char *name) const { return control<TUpDown>(name); }
-    QImage picture(const char *image) const { return control<TImage>(image)->Picture(); }
+    TColorBox *colourBox(const char *name) const { return form.control<TColorBox>(name); }
+    TUpDown *upDown(const char *name) const { return form.control<TUpDown>(name); }
+    QImage picture(const char *image) const { return Picture(form.control<TImage>(image)); }
 
     void loadSet(const std::string &picked)
     {
@@ -55,9 +54,9 @@ protected:
 
 TEST_F(Form1Test, StartsWithTheDesignedCaptionsAndNumbers)
 {
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("The Trelk Screen Converter"));
-    EXPECT_EQ(form.width(), 1019);
-    EXPECT_GE(form.height(), 560);
+    EXPECT_EQ(form.window()->windowTitle(), QStringLiteral("The Trelk Screen Converter"));
+    EXPECT_EQ(form.window()->width(), 1019);
+    EXPECT_GE(form.window()->height(), 560);
     EXPECT_EQ(label("Label1")->text(), QStringLiteral("86"));
     EXPECT_EQ(label("Label6")->text(), QStringLiteral("10"));
     EXPECT_EQ(upDown("UpDown1")->Position(), 86);
@@ -72,8 +71,9 @@ TEST_F(Form1Test, StartsWithTheDesignedCaptionsAndNumbers)
     EXPECT_EQ(colourBox("ColorBox2")->Selected(), clBlack);
     EXPECT_EQ(colourBox("ColorBox3")->Selected(), clWhite);
     EXPECT_EQ(colourBox("ColorBox4")->Selected(), clRed);
-    EXPECT_EQ(colourBox("ColorBox1")->currentText(), QStringLiteral("clBlue"));
-    EXPECT_EQ(colourBox("ColorBox1")->count(), 16 + 4 + 30);
+    EXPECT_EQ(control<QComboBox>("ColorBox1")->currentText(), QStringLiteral("clBlue"));
+    EXPECT_EQ(control<QComboBox>("ColorBox1")->count(), 16 + 4 + 30);
+    EXPECT_EQ(ColourEntries().size(), 16u + 4 + 30);
     for (const char *count : {"StaticText6", "StaticText10", "StaticText11", "StaticText12"})
         EXPECT_EQ(label(count)->text(), QStringLiteral("0")) << count;
     EXPECT_FALSE(control<QCheckBox>("CheckBox2")->isChecked()) << "no fitting unless asked";
@@ -89,7 +89,12 @@ TEST_F(Form1Test, EveryControlHasItsPlaceAndTheAdditionsKeepOutOfTheDesign)
         const auto *widget = control(place.name);
         EXPECT_EQ(widget->pos(), QPoint(place.left, place.top)) << place.name;
         placed.emplace_back(widget->objectName(), widget->geometry());
-        const QRect room = IsDesigned(place.control) ? QRect(0, 0, 1019, 560) : form.rect();
+        const QRect geometry = widget->geometry();
+        EXPECT_EQ(form.control(place.name)->Bounds(),
+                  (TRect{geometry.x(), geometry.y(), geometry.width(), geometry.height()}))
+            << place.name;
+        const QRect room =
+            IsDesigned(place.control) ? QRect(0, 0, 1019, 560) : form.window()->rect();
         EXPECT_TRUE(room.contains(widget->geometry())) << place.name;
         if (const auto *label = qobject_cast<const QLabel *>(widget)) {
             EXPECT_LE(label->width(), place.width + 2) << place.name;
@@ -99,6 +104,10 @@ TEST_F(Form1Test, EveryControlHasItsPlaceAndTheAdditionsKeepOutOfTheDesign)
         for (std::size_t j = i + 1; j < placed.size(); ++j)
             EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
                 << placed[i].first.toStdString() << " overlaps " << placed[j].first.toStdString();
+    // The form knows its controls in the order they were made, as the layout lists them.
+    ASSERT_EQ(form.Controls().size(), Form1Layout().size());
+    for (std::size_t i = 0; i < Form1Layout().size(); ++i)
+        EXPECT_EQ(form.Controls()[i]->Name(), Form1Layout()[i].name);
 }
 
 TEST_F(Form1Test, TheTickOfEveryCheckBoxStandsOutFromItsBox)
@@ -149,7 +158,7 @@ TEST_F(Form1Test, SpinButtonsWriteTheirPositionIntoTheLabelsWithinTheirBounds)
     label("Label6")->setText(QStringLiteral("y"));
     extra->ClickDown();
     EXPECT_EQ(label("Label6")->text(), QStringLiteral("y"));
-    extra->findChild<QToolButton *>(QStringLiteral("up"))->click();
+    control("UpDown2")->findChild<QToolButton *>(QStringLiteral("up"))->click();
     EXPECT_EQ(label("Label6")->text(), QStringLiteral("2"));
 }
 
@@ -165,12 +174,12 @@ TEST_F(Form1Test, LoadingShowsTheFontPathAndTheInputPictureInTheBoxColours)
 
     // A cancelled dialog offers the last pick, still takes the colours but redraws nothing.
     const QImage before = picture("Image1");
-    colourBox("ColorBox3")
-        ->setCurrentIndex(colourBox("ColorBox3")->findText(QStringLiteral("clLime")));
+    ASSERT_TRUE(colourBox("ColorBox3")->SetSelected(clLime)); // no change of the user's
+    EXPECT_EQ(control<QComboBox>("ColorBox3")->currentText(), QStringLiteral("clLime"));
     DialogAnswer cancel("");
     button("BitBtn1")->click();
     EXPECT_EQ(cancel.shown, 1);
-    EXPECT_EQ(cancel.offeredName.toStdString(), dir / "pic.scr");
+    EXPECT_EQ(cancel.offeredName, dir / "pic.scr");
     EXPECT_EQ(Store.Palette[2], clLime);
     EXPECT_EQ(picture("Image1"), before);
 }
@@ -425,5 +434,5 @@ TEST_F(Form1Test, AFileDroppedAnywhereLoadsAsIfPickedAndNeverBecomesText)
     // What the next dialog offers is the dropped file, as after a pick.
     DialogAnswer answer("");
     button("Button5")->click();
-    EXPECT_EQ(answer.offeredName.toStdString(), dir / "other.fnt");
+    EXPECT_EQ(answer.offeredName, dir / "other.fnt");
 }

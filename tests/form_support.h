@@ -2,19 +2,20 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/widgets/timage.h"
-#include "platform/widgets/topendialog.h"
+#include "platform/controls/application.h"
+#include "platform/controls/qt_backend.h"
 #include "test_support.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
+#include <QImage>
 #include <QSettings>
 #include <QThread>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 /// Shows a QString in test messages as its text.
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -22,14 +23,24 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
-/// The control of a window by its object name; a missing one fails the test.
-template<class Widget = QWidget>
-Widget *Control(const QObject &window, const char *name)
+/// The control of a form by its name; a missing one, or one of another kind, fails the test.
+template<class Control = TControl>
+Control *Find(const TForm &form, const char *name)
 {
-    auto *found = window.findChild<Widget *>(QString::fromLatin1(name));
+    auto *found = dynamic_cast<Control *>(form.FindControl(name));
     if (found == nullptr)
         throw std::runtime_error(std::string("no control ") + name + " of that kind");
     return found;
+}
+
+/// The Qt widget of a control, to drive it as a person would.
+template<class Widget = QWidget>
+Widget *NativeOf(const TControl &control)
+{
+    auto *widget = qobject_cast<Widget *>(WidgetOf(control));
+    if (widget == nullptr)
+        throw std::runtime_error("control " + control.Name() + " is no such widget");
+    return widget;
 }
 
 /// The main window with its modal windows answered by the test: ShowModal calls onModal
@@ -41,22 +52,31 @@ public:
     {
         // What the program's entry does right after making the window.
         for (const char *preview : {"Image1", "Image2"})
-            Control<TImage>(*this, preview)->Canvas().Pen.Color = clBlack;
+            control<TImage>(preview)->Canvas().Pen.Color = clBlack;
     }
-    template<class Widget = QWidget>
-    Widget *control(const char *name) const
+    template<class Control = TControl>
+    Control *control(const char *name) const
     {
-        return Control<Widget>(*this, name);
+        return Find<Control>(*this, name);
     }
-    std::function<void(QDialog &)> onModal;
+    /// The Qt widget of a control, to drive it as a person would.
+    template<class Widget = QWidget>
+    Widget *widget(const char *name) const
+    {
+        return NativeOf<Widget>(*control(name));
+    }
+    /// The window's Qt widget.
+    QWidget *window() const { return WindowOf(*this); }
+    using TForm1::FileWatch;
+    std::function<void(TForm &)> onModal;
     int modalCount = 0;
 
 protected:
-    void ShowModal(QDialog &dialog) override
+    void ShowModal(TForm &form) override
     {
         ++modalCount;
         if (onModal)
-            onModal(dialog);
+            onModal(form);
     }
 };
 
@@ -89,7 +109,7 @@ public:
             filters = dialog.Filters;
             if (path_.empty())
                 return false;
-            dialog.FileName = QString::fromStdString(path_);
+            dialog.FileName = path_;
             return true;
         });
     }
@@ -98,18 +118,28 @@ public:
     DialogAnswer &operator=(const DialogAnswer &) = delete;
 
     int shown = 0;
-    QString offeredName;
-    QString offeredFolder;
-    QStringList filters;
+    std::string offeredName;
+    std::string offeredFolder;
+    std::vector<TFileFilter> filters;
 
 private:
     std::string path_;
     TOpenDialog::Hook previous_;
 };
 
+/// The text colour that a widget shows.
 inline QColor TextColour(const QWidget *widget)
 {
     return widget->palette().color(QPalette::WindowText);
+}
+
+/// The picture of an image control, without its outlines.
+inline QImage Picture(TImage *image)
+{
+    const TCanvas &canvas = image->Canvas();
+    return QImage(reinterpret_cast<const uchar *>(canvas.Bits()), canvas.Width(), canvas.Height(),
+                  canvas.Width() * 4, QImage::Format_RGB32)
+        .copy();
 }
 
 /// Runs the event loop until done() holds or the time is up; returns done().

@@ -1,9 +1,8 @@
-// Runs the tests inside a Qt application on the offscreen platform, so that the windows can
-// be made, drawn and driven without a display.
+// Runs the tests inside the window's application on Qt's offscreen platform, so that the
+// windows can be made, drawn and driven without a display.
 
-#include "platform/widgets/palette_colours.h"
+#include "platform/controls/application.h"
 
-#include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -11,7 +10,8 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    InstallPaletteColours();
-    return RUN_ALL_TESTS();
+    Application::Initialize(argc, argv);
+    const int status = RUN_ALL_TESTS();
+    Application::Shutdown();
+    return status;
 }

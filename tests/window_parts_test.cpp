@@ -2,22 +2,23 @@
 // error boxes, the open dialog, outlines over an image, their colours, the files on disk and
 // the icon.
 
-#include "app/app_icon.h"
 #include "app/command_line.h"
-#include "app/local_paths.h"
 #include "app/mark_colours.h"
 #include "app/screen_place.h"
 #include "app/set_files.h"
+#include "core/export_set.h"
 #include "faulty_file_system.h"
+#include "platform/controls/qt_backend.h"
+#include "platform/controls/timage.h"
+#include "platform/controls/topendialog.h"
 #include "platform/message_dlg.h"
-#include "platform/widgets/dialogs.h"
-#include "platform/widgets/timage.h"
-#include "platform/widgets/topendialog.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,7 +51,7 @@ TEST(CommandLine, HelpVersionAndOneFile)
         const char *textStart;
         const char *file;
     };
-    const QString cwd = QDir::currentPath();
+    const std::string cwd = std::filesystem::current_path().string();
     const Case cases[] = {
         {{"trelk-converter"}, false, false, 0, "", ""},
         {{"trelk-converter", "--help"},
@@ -96,22 +97,20 @@ TEST(CommandLine, HelpVersionAndOneFile)
          ""},
     };
     for (const Case &c : cases) {
-        QStringList arguments;
-        for (const char *argument : c.arguments)
-            arguments.append(QString::fromLatin1(argument));
-        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const std::vector<std::string> arguments(c.arguments.begin(), c.arguments.end());
+        std::string line;
+        for (const std::string &argument : arguments)
+            line += argument + " ";
+        SCOPED_TRACE(line);
         const StartRequest request = ParseCommandLine(arguments, c.qtOptionsLeft);
         EXPECT_EQ(request.exit, c.exit);
         EXPECT_EQ(request.status, c.status);
-        EXPECT_TRUE(*c.textStart == '\0'
-                        ? request.text.isEmpty()
-                        : request.text.startsWith(QString::fromLatin1(c.textStart)))
-            << request.text.toStdString();
+        EXPECT_TRUE(*c.textStart == '\0' ? request.text.empty()
+                                         : request.text.starts_with(c.textStart))
+            << request.text;
         EXPECT_EQ(request.toStandardError, c.status != 0);
-        const QString file = QString::fromLatin1(c.file);
-        EXPECT_EQ(request.file, file.isEmpty() || file.startsWith(QLatin1Char('/'))
-                                    ? file
-                                    : cwd + QLatin1Char('/') + file);
+        const std::string file = c.file;
+        EXPECT_EQ(request.file, file.empty() || file.starts_with('/') ? file : cwd + "/" + file);
     }
 }
 
@@ -119,12 +118,13 @@ TEST(CommandLine, AFileKeepsEveryByteOfItsName)
 {
     for (const std::string &name : {std::string("a\xff.SCR"), std::string("/tmp/b\xc3.SCR")}) {
         SCOPED_TRACE(name);
-        const QStringList arguments{QStringLiteral("trelk-converter"), DisplayPath(name)};
+        const std::vector<std::string> arguments{"trelk-converter", name};
         for (const bool qtOptionsLeft : {true, false}) {
             const StartRequest request = ParseCommandLine(arguments, qtOptionsLeft);
             const std::string expected =
-                name.starts_with('/') ? name : LocalPath(QDir::currentPath()) + "/" + name;
-            EXPECT_EQ(LocalPath(request.file), expected);
+                name.starts_with('/') ? name
+                                      : std::filesystem::current_path().string() + "/" + name;
+            EXPECT_EQ(request.file, expected);
         }
     }
 }
@@ -156,10 +156,10 @@ TEST(LocalPaths, EveryByteOfANameSurvivesTheWindow)
         EXPECT_EQ(LocalPath(DisplayPath(path)), path);
         // A drop names the file by a URL, which keeps the bytes percent-encoded.
         const QByteArray url = "file://" + QByteArray::fromStdString(path).toPercentEncoding("/");
-        EXPECT_EQ(LocalPath(DroppedPath(QUrl::fromEncoded(url))), path);
+        EXPECT_EQ(DroppedPath(QUrl::fromEncoded(url)), path);
     }
     EXPECT_EQ(DisplayPath("caf\xc3\xa9"), QStringLiteral("caf\u00e9"));
-    EXPECT_TRUE(DroppedPath(QUrl(QStringLiteral("https://example.org/a.SCR"))).isEmpty());
+    EXPECT_TRUE(DroppedPath(QUrl(QStringLiteral("https://example.org/a.SCR"))).empty());
 
     // The open dialog can only show such a name, with U+FFFD: the one file that shows so.
     WriteBytes(dir / "pic\xff.SCR", {1});
@@ -173,10 +173,10 @@ TEST(ScreenPlace, TheWholeFrameStaysOnTheScreen)
 {
     struct Case
     {
-        QPoint wanted;
-        QSize frame;
-        QRect available;
-        QPoint placed;
+        TPoint wanted;
+        TPoint frame;
+        TRect available;
+        TPoint placed;
     };
     const Case cases[] = {
         // Room enough: the designed place.
@@ -189,7 +189,7 @@ TEST(ScreenPlace, TheWholeFrameStaysOnTheScreen)
         {{1920 + 124, 81}, {1035, 644}, {1920, 0, 1100, 700}, {1920 + 65, 56}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PlaceOnScreen(c.wanted, c.frame, c.available), c.placed) << c.available.width();
+        EXPECT_EQ(PlaceOnScreen(c.wanted, c.frame, c.available), c.placed) << c.available.width;
 }
 
 TEST(ErrorBox, TheFixedTextComesWithThePathAndTheReason)
@@ -213,47 +213,75 @@ TEST(OpenDialog, StartsAtTheLastFileOrTheInitialFolderWithItsFilters)
     TempDir dir;
     WriteBytes(dir / "pic.SCR", Bytes(960));
     TOpenDialog open;
-    open.InitialDir = QString::fromStdString(dir / "program"); // a file's path: its folder
-    open.Filters = {QStringLiteral("Export sets (*.SCR)"), QStringLiteral("All files (*)")};
-    auto dialog = open.MakeDialog(nullptr);
+    open.InitialDir = dir / "program"; // a file's path: its folder
+    open.Filters = {{"Export sets", "*.SCR"}, {"All files", "*"}};
+    auto dialog = MakeFileDialog(open, nullptr);
     EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir.path());
-    EXPECT_EQ(dialog->nameFilters(), open.Filters);
-    EXPECT_EQ(dialog->selectedNameFilter(), open.Filters[0]);
+    const QStringList filters{QStringLiteral("Export sets (*.SCR)"),
+                              QStringLiteral("All files (*)")};
+    EXPECT_EQ(dialog->nameFilters(), filters);
+    EXPECT_EQ(dialog->selectedNameFilter(), filters[0]);
 
-    open.FileName = QString::fromStdString(dir / "pic.SCR");
-    open.InitialDir = QStringLiteral("/");
-    dialog = open.MakeDialog(nullptr);
+    open.FileName = dir / "pic.SCR";
+    open.InitialDir = "/";
+    dialog = MakeFileDialog(open, nullptr);
     EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir.path());
 }
 
 TEST(ImageMarks, OutlinesShowOverThePictureWithoutChangingIt)
 {
-    TImage image;
-    image.resize(16, 8);
-    image.Canvas();
-    image.SetMarks(1, {QColor(255, 0, 255), {QRect(8, 0, 8, 8)}});
-    const QImage shown = image.grab().toImage();
-    EXPECT_EQ(shown.pixelColor(8, 0), QColor(255, 0, 255));
-    EXPECT_EQ(shown.pixelColor(15, 7), QColor(255, 0, 255));
-    EXPECT_EQ(shown.pixelColor(11, 4), QColor(255, 255, 255)) << "only the border of the cell";
-    EXPECT_EQ(shown.pixelColor(7, 0), QColor(255, 255, 255));
-    EXPECT_EQ(image.Picture().pixelColor(8, 0), QColor(255, 255, 255));
+    TForm form(TForm::Kind::Main);
+    form.SetClientSize(64, 32);
+    auto *image = new TImage(form, "Image", {0, 0, 16, 8});
+    image->Canvas();
+    image->SetMarks(1, {clFuchsia, {{8, 0, 8, 8}}});
+    const ShownPicture &shown = image->Shown();
+    ASSERT_EQ(shown.width, 16);
+    ASSERT_EQ(shown.height, 8);
+    EXPECT_EQ(shown.Pixel(8, 0), clFuchsia);
+    EXPECT_EQ(shown.Pixel(15, 7), clFuchsia);
+    EXPECT_EQ(shown.Pixel(8, 5), clFuchsia);
+    EXPECT_EQ(shown.Pixel(11, 4), clWhite) << "only the border of the cell";
+    EXPECT_EQ(shown.Pixel(7, 0), clWhite);
+    EXPECT_EQ(shown.Pixel(16, 0), -1);
+    EXPECT_EQ(image->Canvas().Pixel(8, 0), clWhite) << "the picture keeps its pixels";
+    // The backend shows exactly that.
+    const QImage grabbed = WidgetOf(*image)->grab().toImage();
+    EXPECT_EQ(grabbed.pixelColor(8, 0), QColor(255, 0, 255));
+    EXPECT_EQ(grabbed.pixelColor(15, 7), QColor(255, 0, 255));
+    EXPECT_EQ(grabbed.pixelColor(11, 4), QColor(255, 255, 255));
+
+    // A cell partly outside the picture is outlined where it has its border inside.
+    // A later layer is drawn over an earlier one.
+    image->SetMarks(2, {clAqua, {{12, 2, 8, 8}}});
+    EXPECT_EQ(image->Shown().Pixel(12, 6), clAqua);
+    EXPECT_EQ(image->Shown().Pixel(14, 2), clAqua);
+    EXPECT_EQ(image->Shown().Pixel(15, 2), clAqua) << "over the first layer's right edge";
+    EXPECT_EQ(image->Shown().Pixel(14, 6), clWhite) << "its right and bottom edges lie outside";
+    EXPECT_EQ(image->Shown().Pixel(15, 6), clFuchsia);
 
     // Enlarged, an outline follows the cell's enlarged border.
-    TImage stretched;
-    stretched.resize(16, 8);
-    stretched.Canvas();
-    stretched.Stretch = true;
-    stretched.resize(64, 32);
-    stretched.SetMarks(0, {QColor(0, 255, 255), {QRect(8, 0, 8, 8)}});
-    const QImage large = stretched.grab().toImage();
-    EXPECT_EQ(large.pixelColor(32, 0), QColor(0, 255, 255));
-    EXPECT_EQ(large.pixelColor(63, 31), QColor(0, 255, 255));
-    EXPECT_EQ(large.pixelColor(31, 0), QColor(255, 255, 255));
+    auto *stretched = new TImage(form, "Stretched", {0, 0, 16, 8});
+    stretched->Canvas();
+    stretched->Stretch = true;
+    stretched->SetBounds({0, 0, 64, 32});
+    stretched->SetMarks(0, {clAqua, {{8, 0, 8, 8}}});
+    const ShownPicture &large = stretched->Shown();
+    ASSERT_EQ(large.width, 64);
+    ASSERT_EQ(large.height, 32);
+    EXPECT_EQ(large.Pixel(32, 0), clAqua);
+    EXPECT_EQ(large.Pixel(63, 31), clAqua);
+    EXPECT_EQ(large.Pixel(31, 0), clWhite);
+    EXPECT_EQ(large.Pixel(33, 1), clWhite);
+    EXPECT_EQ(WidgetOf(*stretched)->grab().toImage().pixelColor(32, 0), QColor(0, 255, 255));
 
-    stretched.SetMarks(0, {});
-    EXPECT_TRUE(stretched.Marks(0).cells.empty());
-    EXPECT_EQ(stretched.grab().toImage().pixelColor(32, 0), QColor(255, 255, 255));
+    stretched->SetMarks(0, {});
+    EXPECT_TRUE(stretched->Marks(0).cells.empty());
+    EXPECT_EQ(stretched->Shown().Pixel(32, 0), clWhite);
+    EXPECT_EQ(form.FindControl("Stretched"), stretched);
+    delete stretched; // leaves its form
+    EXPECT_EQ(form.FindControl("Stretched"), nullptr);
+    EXPECT_EQ(form.Controls().size(), 1u);
 }
 
 TEST(MarkColours, FarFromEveryColourToAvoidAndFromOneAnother)
@@ -264,15 +292,16 @@ TEST(MarkColours, FarFromEveryColourToAvoidAndFromOneAnother)
         {clYellow, clWhite, clFuchsia, clAqua, RGB(255, 128, 0), clLime},
     };
     for (const auto &avoid : palettes) {
-        const QColor first = MarkColour(avoid);
-        const QColor second = MarkColour(avoid, 1);
+        const TColor first = MarkColour(avoid);
+        const TColor second = MarkColour(avoid, 1);
         EXPECT_NE(first, second);
-        for (const QColor &mark : {first, second}) {
+        for (const TColor mark : {first, second}) {
+            EXPECT_FALSE(IsSystemColour(mark));
             for (const TColor colour : avoid) {
-                const int distance = std::abs(mark.red() - (colour & 0xFF)) +
-                                     std::abs(mark.green() - (colour >> 8 & 0xFF)) +
-                                     std::abs(mark.blue() - (colour >> 16 & 0xFF));
-                EXPECT_GE(distance, 128) << mark.name().toStdString() << " near " << colour;
+                const int distance = std::abs((mark & 0xFF) - (colour & 0xFF)) +
+                                     std::abs((mark >> 8 & 0xFF) - (colour >> 8 & 0xFF)) +
+                                     std::abs((mark >> 16 & 0xFF) - (colour >> 16 & 0xFF));
+                EXPECT_GE(distance, 128) << mark << " near " << colour;
             }
         }
     }
@@ -283,7 +312,7 @@ TEST(SetFiles, TheFilesAsTheLoaderFindsThemAndHowTheyStandOnDisk)
     TempDir dir;
     WriteBytes(dir / "pic.FNT", Bytes(8192, 1));
     WriteBytes(dir / "pic.scr", Bytes(960, 2));
-    const auto paths = SetFilePaths(dir / "pic.COL");
+    const auto paths = FindSetFiles(dir / "pic");
     EXPECT_EQ(paths[0], dir / "pic.FNT");
     EXPECT_EQ(paths[1], dir / "pic.scr");
     EXPECT_EQ(paths[2], dir / "pic.COL") << "missing: the name as formed";

@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
-#include "app/local_paths.h"
+#include "platform/file_names.h"
 
-#include <QCommandLineParser>
+#include <string_view>
 
 namespace {
 
@@ -27,20 +27,20 @@ constexpr QtOption QtOptions[] = {
 };
 
 /// The arguments without Qt's own options, so that the rest can be judged before Qt starts.
-QStringList withoutQtOptions(const QStringList &arguments)
+std::vector<std::string> withoutQtOptions(const std::vector<std::string> &arguments)
 {
-    QStringList left;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
+    std::vector<std::string> left;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
         bool qt = false;
-        if (i > 0 && argument.startsWith(QLatin1Char('-')) && argument != QStringLiteral("--")) {
-            QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
-            const qsizetype equals = name.indexOf(QLatin1Char('='));
-            const bool valueGiven = equals >= 0;
+        if (i > 0 && argument.starts_with('-') && argument != "--") {
+            std::string name = argument.substr(argument.starts_with("--") ? 2 : 1);
+            const std::size_t equals = name.find('=');
+            const bool valueGiven = equals != std::string::npos;
             if (valueGiven)
-                name.truncate(equals);
+                name.resize(equals);
             for (const QtOption &option : QtOptions) {
-                if (name == QLatin1String(option.name)) {
+                if (name == option.name) {
                     qt = true;
                     if (option.takesValue && !valueGiven)
                         ++i;
@@ -49,57 +49,87 @@ QStringList withoutQtOptions(const QStringList &arguments)
             }
         }
         if (!qt)
-            left.append(argument);
+            left.push_back(argument);
     }
     return left;
 }
 
+constexpr const char *HelpText =
+    "Usage: trelk-converter [options] [FILE]\n"
+    "Converts a Trelk export set (NAME.FNT, NAME.SCR, NAME.COL) into NAME.dat, showing the "
+    "picture before and after the conversion.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Displays this help and exits.\n"
+    "  -v, --version  Displays version information.\n"
+    "\n"
+    "Arguments:\n"
+    "  FILE           Any file of an export set, loaded at start.\n";
+
 } // namespace
 
-StartRequest ParseCommandLine(const QStringList &arguments, bool qtOptionsLeft)
+StartRequest ParseCommandLine(const std::vector<std::string> &given, bool qtOptionsLeft)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Converts a Trelk export set (NAME.FNT, NAME.SCR, NAME.COL) into NAME.dat, "
-                       "showing the picture before and after the conversion."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help and exits."));
-    parser.addOption(help);
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("Any file of an export set, loaded at start."),
-                                 QStringLiteral("[FILE]"));
-    const bool parsed = parser.parse(qtOptionsLeft ? withoutQtOptions(arguments) : arguments);
+    const std::vector<std::string> arguments = qtOptionsLeft ? withoutQtOptions(given) : given;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> unknown;
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    const auto option = [&](std::string_view name) {
+        if (name == "h" || name == "help")
+            help = true;
+        else if (name == "v" || name == "version")
+            version = true;
+        else
+            unknown.emplace_back(name);
+    };
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+            files.emplace_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument.starts_with("--")) {
+            // A value given to an option that takes none is passed over, as by "--help=x".
+            const std::string_view name = argument.substr(2);
+            option(name.substr(0, name.find('=')));
+        } else {
+            for (const char letter : argument.substr(1))
+                option(std::string_view(&letter, 1));
+        }
+    }
 
     StartRequest request;
-    if (parser.isSet(help)) {
+    if (help) {
         request.exit = true;
-        // The usage line names the program as installed, however it was started.
-        const QString help = parser.helpText();
-        request.text = QStringLiteral("Usage: trelk-converter") +
-                       help.mid(help.indexOf(QStringLiteral(" [options]")));
+        request.text = HelpText;
         return request;
     }
-    if (parser.isSet(version)) {
+    if (version) {
         request.exit = true;
-        request.text = QStringLiteral("trelk-converter " TRELK_VERSION "\n");
+        request.text = "trelk-converter " TRELK_VERSION "\n";
         return request;
     }
-    const QStringList files = parser.positionalArguments();
-    QString error;
-    if (!parsed)
-        error = parser.errorText();
-    else if (files.size() > 1)
-        error = QStringLiteral("one FILE at most, not %1").arg(files.size());
-    if (!error.isEmpty()) {
+    std::string error;
+    if (unknown.size() == 1) {
+        error = "Unknown option '" + unknown[0] + "'.";
+    } else if (unknown.size() > 1) {
+        error = "Unknown options: ";
+        for (std::size_t i = 0; i < unknown.size(); ++i)
+            error += (i > 0 ? ", " : "") + unknown[i];
+        error += ".";
+    } else if (files.size() > 1) {
+        error = "one FILE at most, not " + std::to_string(files.size());
+    }
+    if (!error.empty()) {
         request.exit = true;
         request.status = 2;
         request.toStandardError = true;
-        request.text = QStringLiteral("trelk-converter: ") + error +
-                       QStringLiteral("\nTry 'trelk-converter --help'.\n");
+        request.text = "trelk-converter: " + error + "\nTry 'trelk-converter --help'.\n";
         return request;
     }
-    if (!files.isEmpty())
-        request.file = AbsolutePath(files.constFirst());
+    if (!files.empty())
+        request.file = AbsolutePath(files.front());
     return request;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 /// What the command line asks of the program.
 struct StartRequest
@@ -9,14 +9,15 @@ struct StartRequest
     /// Print text and end with status instead of opening the window.
     bool exit = false;
     int status = 0;
-    QString text;
+    std::string text;
     bool toStandardError = false;
     /// A file of an export set to load at start (absolute), or empty.
-    QString file;
+    std::string file;
 };
 
 /// Reads the command line (the program's name first): --help and --version, and at most one
-/// FILE; any other option is an error. With qtOptionsLeft, Qt's own options such as -platform
-/// may still stand among the arguments and are passed over, so that the command line can be
-/// answered before Qt needs a display.
-StartRequest ParseCommandLine(const QStringList &arguments, bool qtOptionsLeft);
+/// FILE; any other option is an error. Short options may be written together ("-hv"); "--"
+/// ends the options. With qtOptionsLeft, the options that the Qt backend takes itself, such
+/// as -platform, may still stand among the arguments and are passed over, so that the
+/// command line can be answered before the window system is needed.
+StartRequest ParseCommandLine(const std::vector<std::string> &arguments, bool qtOptionsLeft);

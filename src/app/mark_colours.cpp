@@ -1,7 +1,5 @@
 #include "app/mark_colours.h"
 
-#include "platform/widgets/qt_colour.h"
-
 #include <algorithm>
 #include <array>
 
@@ -23,7 +21,7 @@ int distanceSquared(TColor a, TColor b)
 
 } // namespace
 
-QColor MarkColour(std::initializer_list<TColor> avoid, int nth)
+TColor MarkColour(std::initializer_list<TColor> avoid, int nth)
 {
     // Candidates far enough from every colour to avoid to be told apart at a glance keep
     // their order of preference; the others follow, the farthest first.
@@ -43,5 +41,5 @@ QColor MarkColour(std::initializer_list<TColor> avoid, int nth)
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const Ranked &a, const Ranked &b) { return a.clearance > b.clearance; });
     const auto index = static_cast<std::size_t>(std::clamp(nth, 0, int(Candidates.size()) - 1));
-    return QtColour(ranked[index].colour);
+    return ranked[index].colour;
 }

@@ -2,9 +2,9 @@
 
 #include "platform/colour.h"
 
-#include <QColor>
 #include <initializer_list>
 
-/// A bright colour for outlines that is far from every colour in avoid (system colours
-/// resolved now); nth > 0 gives further such colours, each different from the ones before.
-QColor MarkColour(std::initializer_list<TColor> avoid, int nth = 0);
+/// A bright colour (a plain colour value) for outlines that is far from every colour in avoid
+/// (system colours resolved now); nth > 0 gives further such colours, each different from the ones
+/// before.
+TColor MarkColour(std::initializer_list<TColor> avoid, int nth = 0);

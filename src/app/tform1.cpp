@@ -1,8 +1,6 @@
 #include "app/tform1.h"
 
 #include "app/controls.h"
-#include "app/fonts.h"
-#include "app/local_paths.h"
 #include "app/mark_colours.h"
 #include "app/screen_place.h"
 #include "app/set_files.h"
@@ -11,29 +9,16 @@
 #include "app/tform2.h"
 #include "core/input_files.h"
 #include "core/work_store.h"
+#include "platform/controls/application.h"
+#include "platform/file_names.h"
 #include "platform/message_dlg.h"
 #include "platform/read_file.h"
-#include "platform/widgets/qt_colour.h"
-#include "platform/widgets/tcolorbox.h"
-#include "platform/widgets/timage.h"
-#include "platform/widgets/tupdown.h"
 #include "preview/screen_previews.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QPushButton>
-#include <QScreen>
-#include <QSettings>
-#include <QShortcut>
+#include <algorithm>
+#include <utility>
 
-const QString TForm1::Title = QStringLiteral("The Trelk Screen Converter");
+const std::string TForm1::Title = "The Trelk Screen Converter";
 
 namespace {
 
@@ -47,19 +32,14 @@ constexpr const char *IncompleteSetError =
 constexpr TColor FocusColour = RGB(255, 200, 0);
 
 // Where the open dialogs start: the folder last used in each, kept between runs.
-const QString SetFolderKey = QStringLiteral("dialogs/setFolder");
-const QString ExtraFontFolderKey = QStringLiteral("dialogs/extraFontFolder");
-
-QSettings settings()
-{
-    return QSettings(QStringLiteral("trelk-converter"), QStringLiteral("trelk-converter"));
-}
+const std::string SetFolderKey = "dialogs/setFolder";
+const std::string ExtraFontFolderKey = "dialogs/extraFontFolder";
 
 /// Notes the folder of a file that the user picked (in a dialog, by a drop or on the command
 /// line); reading a file again after a change on disk is no pick.
-void rememberFolder(const QString &key, const QString &file)
+void rememberFolder(const std::string &key, const std::string &file)
 {
-    settings().setValue(key, QFileInfo(file).absolutePath());
+    Application::WriteSetting(key, FolderOf(AbsolutePath(file)));
 }
 
 /// Counts a load in progress while it lives.
@@ -77,14 +57,6 @@ private:
     int &loads_;
 };
 
-/// The local file of a drag, or an empty string.
-QString droppedFile(const QMimeData *data)
-{
-    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
-        return {};
-    return DroppedPath(data->urls().constFirst());
-}
-
 /// The screen position under point (x, y) of a preview, or -1 outside the visible screen.
 int positionAt(int x, int y)
 {
@@ -93,44 +65,39 @@ int positionAt(int x, int y)
     return ScreenIndex(y / 8, x / 8);
 }
 
-QRect cellOf(int p)
+TRect cellOf(int p)
 {
-    return QRect(GlyphLeft(p), GlyphTop(p), 8, 8);
+    return {GlyphLeft(p), GlyphTop(p), 8, 8};
 }
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
-    : QWidget(parent)
-    , watch_(new FileWatch(this))
+TForm1::TForm1()
+    : TForm(Kind::Main)
 {
-    setWindowTitle(Title);
-    setFixedSize(Form1ClientWidth, Form1ClientHeight);
-    setFont(WindowFont(13, true));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QtColour(clHighlight));
-    palette.setColor(QPalette::WindowText, QtColour(clSilver));
-    palette.setColor(QPalette::Highlight, QtColour(FocusColour));
-    palette.setColor(QPalette::HighlightedText, QtColour(clBlack));
-    setPalette(palette);
-    setAutoFillBackground(true);
-    setAcceptDrops(true);
+    SetCaption(Title);
+    SetClientSize(Form1ClientWidth, Form1ClientHeight);
+    SetFont({13, true});
+    SetColours(clSilver, clHighlight, FocusColour);
+    SetDropHandler([this](const std::string &path, int x, int y) { dropped(path, x, y); });
 
     createControls();
     setTabOrder();
     createShortcuts();
-    connect(watch_, &FileWatch::Changed, this, [this] {
+    watch_.OnChange = [this] {
         // Not in the middle of a load or under a modal window: once that is over.
-        if (loading_ > 0 || QApplication::activeModalWidget() != nullptr)
-            return watch_->Retry();
+        if (loading_ > 0 || Application::ModalShown())
+            return watch_.Retry();
         checkDisk();
-    });
+    };
 
     // The designed place, as far as the screen has room for the window and a frame.
-    const QScreen *screen = this->screen();
-    const QSize frameAllowance(16, 40);
-    move(PlaceOnScreen(screen->geometry().topLeft() + Form1Position, size() + frameAllowance,
-                       screen->availableGeometry()));
+    const TRect screen = ScreenArea();
+    const TPoint frameAllowance{16, 40};
+    const TPoint place = PlaceOnScreen(
+        {screen.left + Form1Position.x, screen.top + Form1Position.y},
+        {ClientWidth() + frameAllowance.x, ClientHeight() + frameAllowance.y}, WorkArea());
+    SetPosition(place.x, place.y);
     FormCreate();
 }
 
@@ -140,37 +107,24 @@ void TForm1::createControls()
 {
     const auto caption = [this](Form1Control control, const char *text, int pixelHeight, bool bold,
                                 TColor colour, std::optional<TColor> background = {}) {
-        return MakeCaption(this, NameOf(control), QString::fromLatin1(text), PlaceOf(control),
-                           pixelHeight, bold, colour, background);
+        return MakeCaption(*this, NameOf(control), text, PlaceOf(control), pixelHeight, bold,
+                           colour, background);
     };
     const auto button = [this](Form1Control control, const char *text, int pixelHeight,
                                std::optional<TColor> colour) {
-        QPushButton *made = MakeButton(this, NameOf(control), QString::fromLatin1(text),
-                                       PlaceOf(control), pixelHeight, colour);
-        made->setAutoDefault(true); // Enter presses the button that has the focus
-        return made;
+        return MakeButton(*this, NameOf(control), text, PlaceOf(control), pixelHeight, colour);
     };
     const auto image = [this](Form1Control control) {
-        return MakeImage(this, NameOf(control), PlaceOf(control));
+        return new TImage(*this, NameOf(control), PlaceOf(control));
     };
     const auto colourBox = [this](Form1Control control, TColor selected) {
-        auto *box = new TColorBox(this);
-        box->setObjectName(QString::fromLatin1(NameOf(control)));
-        box->SetSelected(selected);
-        box->setGeometry(PlaceOf(control));
-        return box;
+        return new TColorBox(*this, NameOf(control), PlaceOf(control), selected);
     };
     const auto upDown = [this](Form1Control control, int position) {
-        auto *spin = new TUpDown(1, 128, position, this);
-        spin->setObjectName(QString::fromLatin1(NameOf(control)));
-        spin->setGeometry(PlaceOf(control));
-        return spin;
+        return new TUpDown(*this, NameOf(control), PlaceOf(control), 1, 128, position);
     };
     const auto edit = [this](Form1Control control) {
-        QLineEdit *made = MakeEdit(this, NameOf(control), PlaceOf(control));
-        // A dropped file goes to the window, which loads it, instead of becoming text here.
-        made->setAcceptDrops(false);
-        return made;
+        return new TEdit(*this, NameOf(control), PlaceOf(control));
     };
 
     Image1 = image(Form1Control::Image1);
@@ -178,9 +132,9 @@ void TForm1::createControls()
     Label1 = caption(Form1Control::Label1, "86", 13, true, clBlack, clYellow);
     const Form1Control captionLabels[] = {Label2, Label3, Label4, Label5};
     for (int k = 0; k < OutputCharsetCount; ++k) {
-        const QByteArray text = "Used chars in font 0" + QByteArray::number(k) + ":";
+        const std::string text = "Used chars in font 0" + std::to_string(k) + ":";
         countCaptions_[static_cast<std::size_t>(k)] =
-            caption(captionLabels[k], text.constData(), 13, true, clWhite);
+            caption(captionLabels[k], text.c_str(), 13, true, clWhite);
     }
     Label6 = caption(Form1Control::Label6, "10", 13, true, clBlack, clYellow);
     StaticText1 =
@@ -220,102 +174,87 @@ void TForm1::createControls()
     for (int k = 0; k < OutputCharsetCount; ++k)
         viewerButtons_[static_cast<std::size_t>(k)] = button(viewerButtons[k], "S", 13, {});
     LabeledEdit4 = edit(Form1Control::LabeledEdit4);
-    LabeledEdit4Label = MakeCaption(
-        this, NameOf(Form1Control::LabeledEdit4Label),
-        QStringLiteral("Load & Add Extra Font during the Conversion (Add the Constant chars to "
-                       "FONTS #00-#03 for example: BOMS, LEDGES etc.)"),
-        PlaceOf(Form1Control::LabeledEdit4Label), 13, true, clSilver);
-    LabeledEdit4->setEnabled(false);
-    LabeledEdit4Label->setEnabled(false);
+    LabeledEdit4Label = caption(Form1Control::LabeledEdit4Label,
+                                "Load & Add Extra Font during the Conversion (Add the Constant "
+                                "chars to FONTS #00-#03 for example: BOMS, LEDGES etc.)",
+                                13, true, clSilver);
+    LabeledEdit4->SetEnabled(false);
+    LabeledEdit4Label->SetEnabled(false);
     Button5 = button(Form1Control::Button5, "...", 13, {});
     StaticText8 =
         caption(Form1Control::StaticText8, "How many chars will be added:", 13, true, clWhite);
     UpDown2 = upDown(Form1Control::UpDown2, 10);
-    CheckBox1 = MakeCheckBox(this, NameOf(Form1Control::CheckBox1), QString(),
+    CheckBox1 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox1), "",
                              PlaceOf(Form1Control::CheckBox1), 13, clSilver);
 
-    CheckBox2 = MakeCheckBox(this, NameOf(Form1Control::CheckBox2),
-                             QStringLiteral("Fit to the limit by look"),
+    CheckBox2 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox2), "Fit to the limit by look",
                              PlaceOf(Form1Control::CheckBox2), 11, clWhite);
-    CheckBox3 =
-        MakeCheckBox(this, NameOf(Form1Control::CheckBox3), QStringLiteral("Show changed cells"),
-                     PlaceOf(Form1Control::CheckBox3), 11, clWhite);
+    CheckBox3 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox3), "Show changed cells",
+                             PlaceOf(Form1Control::CheckBox3), 11, clWhite);
     // Fitting by the fewest changed pixels instead: a choice of the fit, so only with it.
-    CheckBox4 = MakeCheckBox(this, NameOf(Form1Control::CheckBox4), QStringLiteral("by pixels"),
+    CheckBox4 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox4), "by pixels",
                              PlaceOf(Form1Control::CheckBox4), 11, clWhite);
-    CheckBox4->setEnabled(false);
+    CheckBox4->SetEnabled(false);
     for (const Form1Control area : {Form1Control::StaticText18, Form1Control::StaticText19}) {
-        QLabel *label = caption(area, "", 11, true, clWhite);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setGeometry(PlaceOf(area));
+        auto *label = new TLabel(*this, NameOf(area), "", PlaceOf(area), {11, true}, false);
+        label->SetColours(clWhite);
         (area == Form1Control::StaticText18 ? StaticText18 : StaticText19) = label;
     }
     // The status line can be selected and copied, the saved path for one.
-    StaticText19->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StaticText19->SetSelectable(true);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(ColorBox1, &TColorBox::Change, this, &TForm1::ColorBox1Change);
-    connect(ColorBox2, &TColorBox::Change, this, &TForm1::ColorBox2Change);
-    connect(ColorBox3, &TColorBox::Change, this, &TForm1::ColorBox3Change);
-    connect(ColorBox4, &TColorBox::Change, this, &TForm1::ColorBox4Change);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
-    connect(UpDown1, &TUpDown::Click, this, &TForm1::UpDown1Click);
-    connect(viewerButtons_[0], &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(viewerButtons_[1], &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(viewerButtons_[2], &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(viewerButtons_[3], &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(UpDown2, &TUpDown::Click, this, &TForm1::UpDown2Click);
+    BitBtn1->OnClick = [this] { BitBtn1Click(); };
+    BitBtn3->OnClick = [this] { BitBtn3Click(); };
+    ColorBox1->OnChange = [this] { ColorBox1Change(); };
+    ColorBox2->OnChange = [this] { ColorBox2Change(); };
+    ColorBox3->OnChange = [this] { ColorBox3Change(); };
+    ColorBox4->OnChange = [this] { ColorBox4Change(); };
+    UpDown1->OnClick = [this] { UpDown1Click(); };
+    UpDown2->OnClick = [this] { UpDown2Click(); };
+    viewerButtons_[0]->OnClick = [this] { Button1Click(); };
+    viewerButtons_[1]->OnClick = [this] { Button2Click(); };
+    viewerButtons_[2]->OnClick = [this] { Button3Click(); };
+    viewerButtons_[3]->OnClick = [this] { Button4Click(); };
+    Button5->OnClick = [this] { Button5Click(); };
+    CheckBox1->OnClick = [this] { CheckBox1Click(); };
 
-    connect(LabeledEdit1, &QLineEdit::returnPressed, this, &TForm1::loadTypedSet);
-    connect(CheckBox3, &QCheckBox::toggled, this, &TForm1::showChanges);
-    connect(CheckBox2, &QCheckBox::toggled, CheckBox4, &QWidget::setEnabled);
-    connect(Image1, &TImage::MouseMove, this, &TForm1::showInputCell);
-    connect(Image2, &TImage::MouseMove, this, &TForm1::showOutputCell);
+    LabeledEdit1->OnReturn = [this] { loadTypedSet(); };
+    CheckBox3->OnChange = [this] { showChanges(); };
+    CheckBox2->OnChange = [this] { CheckBox4->SetEnabled(CheckBox2->Checked()); };
+    Image1->OnMouseMove = [this](int x, int y) { showInputCell(x, y); };
+    Image2->OnMouseMove = [this](int x, int y) { showOutputCell(x, y); };
     for (TImage *preview : {Image1, Image2})
-        connect(preview, &TImage::MouseLeave, StaticText18, &QLabel::clear);
+        preview->OnMouseLeave = [this] { StaticText18->SetCaption({}); };
 }
 
 void TForm1::setTabOrder()
 {
-    QWidget *const order[] = {
+    TControl *const order[] = {
         LabeledEdit1,      BitBtn1,      BitBtn3,           ColorBox1,         ColorBox2,
         ColorBox3,         ColorBox4,    viewerButtons_[0], viewerButtons_[1], viewerButtons_[2],
         viewerButtons_[3], LabeledEdit4, Button5,           CheckBox1,         CheckBox2,
         CheckBox4,         CheckBox3};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(order[i], order[i + 1]);
-    for (QWidget *focus : order) {
-        if (focus != LabeledEdit1 && focus != LabeledEdit4)
-            focus->setFocusPolicy(Qt::StrongFocus);
-    }
+    SetTabOrder(order);
 }
 
 void TForm1::createShortcuts()
 {
-    const auto shortcut = [this](QKeySequence keys, auto handler) {
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, handler);
-    };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::BitBtn1Click);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::BitBtn3Click);
-    shortcut(QKeySequence(Qt::Key_F5), &TForm1::BitBtn3Click);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &QWidget::close);
+    AddShortcut(TShortcut::CtrlO, [this] { BitBtn1Click(); });
+    AddShortcut(TShortcut::CtrlS, [this] { BitBtn3Click(); });
+    AddShortcut(TShortcut::F5, [this] { BitBtn3Click(); });
+    AddShortcut(TShortcut::CtrlQ, [this] { Close(); });
 }
 
 void TForm1::FormCreate()
 {
-    OpenDialog1.InitialDir = QCoreApplication::applicationFilePath();
+    OpenDialog1.InitialDir = Application::ExeName();
     OpenDialog4.InitialDir = OpenDialog1.InitialDir;
     // Once a folder has been used, the dialogs start there.
-    const QSettings saved = settings();
-    OpenDialog1.InitialDir = saved.value(SetFolderKey, OpenDialog1.InitialDir).toString();
-    OpenDialog4.InitialDir = saved.value(ExtraFontFolderKey, OpenDialog4.InitialDir).toString();
-    OpenDialog1.Filters = {QStringLiteral("Export sets (*.FNT *.SCR *.COL *.fnt *.scr *.col)"),
-                           QStringLiteral("All files (*)")};
-    OpenDialog4.Filters = {QStringLiteral("Extra fonts (*.FNT *.fnt)"),
-                           QStringLiteral("All files (*)")};
+    OpenDialog1.InitialDir = Application::ReadSetting(SetFolderKey, OpenDialog1.InitialDir);
+    OpenDialog4.InitialDir = Application::ReadSetting(ExtraFontFolderKey, OpenDialog4.InitialDir);
+    OpenDialog1.Filters = {{"Export sets", "*.FNT *.SCR *.COL *.fnt *.scr *.col"},
+                           {"All files", "*"}};
+    OpenDialog4.Filters = {{"Extra fonts", "*.FNT *.fnt"}, {"All files", "*"}};
 }
 
 void TForm1::takePalette()
@@ -327,26 +266,26 @@ void TForm1::takePalette()
 void TForm1::redrawInput()
 {
     DrawInputScreen(Image1->Canvas());
-    Image1->update();
+    Image1->Invalidate();
 }
 
-void TForm1::showStatus(const QString &text)
+void TForm1::showStatus(const std::string &text)
 {
-    SetFittedText(StaticText19, text);
+    StaticText19->SetFittedCaption(text);
 }
 
 bool TForm1::loadPickedSet()
 {
-    const QString picked = OpenDialog1.FileName;
+    const std::string picked = OpenDialog1.FileName;
     reloadNote_.clear(); // a note on the set loaded before
     const LoadScope scope(loading_);
-    QString fontPath;
+    std::string fontPath;
     bool fontShown = false;
     const LoadResult loaded = LoadInputSet(
-        LocalPath(picked),
+        picked,
         [&](const std::string &path) {
-            fontPath = DisplayPath(path);
-            LabeledEdit1->setText(fontPath);
+            fontPath = path;
+            LabeledEdit1->SetText(fontPath);
         },
         [&] {
             redrawInput();
@@ -355,32 +294,30 @@ bool TForm1::loadPickedSet()
     setGone_ = false;
     if (loaded.ok()) {
         loadedSet_ = picked;
-        setWindowTitle(QFileInfo(fontPath).fileName() + QStringLiteral(" - ") + Title);
-        showStatus(QStringLiteral("Loaded the set of ") + QFileInfo(picked).fileName() +
-                   QStringLiteral(" from ") + QFileInfo(picked).absolutePath() +
-                   QStringLiteral("; Convert writes ") + QFileInfo(picked).completeBaseName() +
-                   QStringLiteral(".dat there."));
+        loadedFiles_ = loaded.set;
+        SetCaption(NameOf(fontPath) + " - " + Title);
+        showStatus("Loaded the set of " + NameOf(picked) + " from " + FolderOf(picked) +
+                   "; Convert writes " + NameOf(ChangeFileExt(picked, "")) + ".dat there.");
     } else {
         loadedSet_.clear();
-        setWindowTitle(Title);
+        SetCaption(Title);
         showStatus(SetNotLoadedStatus(picked, loaded, fontShown,
                                       lastConversion_ ? &*lastConversion_ : nullptr));
     }
     watchFiles();
-    return !loadedSet_.isEmpty();
+    return !loadedSet_.empty();
 }
 
 bool TForm1::loadPickedExtraFont()
 {
-    const QString picked = OpenDialog4.FileName;
+    const std::string picked = OpenDialog4.FileName;
     const LoadScope scope(loading_);
-    const LoadResult loaded = LoadExtraFont(LocalPath(picked), [this](const std::string &path) {
-        LabeledEdit4->setText(DisplayPath(path));
-    });
+    const LoadResult loaded =
+        LoadExtraFont(picked, [this](const std::string &path) { LabeledEdit4->SetText(path); });
     if (loaded.ok()) {
         loadedExtraFont_ = picked;
         extraFontGone_ = false;
-        showStatus(QStringLiteral("Loaded the extra font ") + picked + QStringLiteral("."));
+        showStatus("Loaded the extra font " + picked + ".");
     } else {
         showStatus(ExtraFontNotLoadedStatus(picked, loaded, loadedExtraFont_));
     }
@@ -390,28 +327,32 @@ bool TForm1::loadPickedExtraFont()
 
 void TForm1::loadTypedSet()
 {
-    const QString typed = LabeledEdit1->text().trimmed();
-    if (typed.isEmpty())
+    std::string typed = LabeledEdit1->Text();
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!typed.empty() && blank(typed.back()))
+        typed.pop_back();
+    typed.erase(typed.begin(), std::find_if_not(typed.begin(), typed.end(), blank));
+    if (typed.empty())
         return;
     LoadDroppedSet(AbsolutePath(typed));
 }
 
 void TForm1::watchFiles()
 {
-    QStringList files;
-    if (!loadedSet_.isEmpty()) {
-        for (const std::string &path : SetFilePaths(LocalPath(loadedSet_)))
-            files.append(DisplayPath(path));
+    std::vector<std::string> files;
+    if (!loadedSet_.empty()) {
+        for (const std::string &path : loadedFiles_.paths)
+            files.push_back(path);
     }
-    if (!loadedExtraFont_.isEmpty())
-        files.append(loadedExtraFont_);
-    watch_->Watch(files);
+    if (!loadedExtraFont_.empty())
+        files.push_back(loadedExtraFont_);
+    watch_.Watch(files);
 }
 
 TForm1::DiskCheck TForm1::checkDisk()
 {
-    QStringList changed;
-    QStringList gone;
+    std::vector<std::string> changed;
+    std::vector<std::string> gone;
     goneFile_ = {};
     const auto noteGone = [&](const std::string &path) {
         if (goneFile_.path.empty())
@@ -419,21 +360,23 @@ TForm1::DiskCheck TForm1::checkDisk()
     };
     bool setBack = false;
     bool setChanged = false;
-    if (!loadedSet_.isEmpty()) {
-        const std::array<std::string, 3> paths = SetFilePaths(LocalPath(loadedSet_));
-        const std::span<const std::uint8_t> read[] = {Store.InputCharsets, Store.InputScreen,
-                                                      Store.InputColourTables};
+    if (!loadedSet_.empty()) {
+        // Where a load would find them now: a file may be back under a name that differs in
+        // case only.
+        const std::array<std::string, 3> paths = FindSetFiles(loadedFiles_.name);
+        const ExportSetBytes &bytes = loadedFiles_.bytes;
+        const std::span<const std::uint8_t> read[] = {bytes.font, bytes.screen, bytes.colours};
         bool missing = false;
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            const QString name = QFileInfo(DisplayPath(paths[i])).fileName();
+            const std::string name = NameOf(paths[i]);
             switch (CompareWithDisk(paths[i], read[i])) {
             case DiskState::Same:
                 break;
             case DiskState::Changed:
-                changed.append(name);
+                changed.push_back(name);
                 break;
             case DiskState::Missing:
-                gone.append(name);
+                gone.push_back(name);
                 noteGone(paths[i]);
                 missing = true;
                 break;
@@ -444,29 +387,29 @@ TForm1::DiskCheck TForm1::checkDisk()
             Store.FontLoaded = Store.ScreenLoaded = Store.ColoursLoaded = false;
         } else {
             setBack = setGone_;
-            setChanged = !changed.isEmpty() || setBack;
+            setChanged = !changed.empty() || setBack;
         }
     }
     bool extraChanged = false;
-    if (!loadedExtraFont_.isEmpty()) {
-        const QString name = QFileInfo(loadedExtraFont_).fileName();
-        switch (CompareWithDisk(LocalPath(loadedExtraFont_), Store.ExtraFont)) {
+    if (!loadedExtraFont_.empty()) {
+        const std::string name = NameOf(loadedExtraFont_);
+        switch (CompareWithDisk(loadedExtraFont_, Store.ExtraFont)) {
         case DiskState::Same:
             extraChanged = extraFontGone_;
             break;
         case DiskState::Changed:
-            changed.append(name);
+            changed.push_back(name);
             extraChanged = true;
             break;
         case DiskState::Missing:
-            gone.append(name);
-            noteGone(LocalPath(loadedExtraFont_));
+            gone.push_back(name);
+            noteGone(loadedExtraFont_);
             extraFontGone_ = true;
             break;
         }
     }
 
-    if (!gone.isEmpty()) {
+    if (!gone.empty()) {
         goneNames_ = gone;
         showStatus(GoneStatus(gone));
         watchFiles();
@@ -478,8 +421,8 @@ TForm1::DiskCheck TForm1::checkDisk()
     // A file that was gone is back, whatever it holds now.
     const bool back = setBack || (extraChanged && extraFontGone_);
     if (back) {
-        for (const QString &name : std::as_const(goneNames_))
-            changed.removeAll(name);
+        for (const std::string &name : goneNames_)
+            std::erase(changed, name);
     }
 
     // Read again as if picked again; the loaders show their error boxes as then.
@@ -494,23 +437,25 @@ TForm1::DiskCheck TForm1::checkDisk()
     }
     if (failed)
         return DiskCheck::ReloadFailed;
-    QStringList notes;
-    if (back && !goneNames_.isEmpty())
-        notes.append(BackStatus(goneNames_));
-    if (!changed.isEmpty())
-        notes.append(ReadAgainStatus(changed));
-    if (notes.isEmpty())
-        notes.append(QStringLiteral("The set is back on disk and was read again."));
+    std::vector<std::string> notes;
+    if (back && !goneNames_.empty())
+        notes.push_back(BackStatus(goneNames_));
+    if (!changed.empty())
+        notes.push_back(ReadAgainStatus(changed));
+    if (notes.empty())
+        notes.emplace_back("The set is back on disk and was read again.");
     goneNames_.clear();
-    reloadNote_ = notes.join(QLatin1Char(' '));
-    showStatus(reloadNote_ + QStringLiteral(" Convert writes NAME.dat from it."));
+    reloadNote_.clear();
+    for (const std::string &note : notes)
+        reloadNote_ += (reloadNote_.empty() ? "" : " ") + note;
+    showStatus(reloadNote_ + " Convert writes NAME.dat from it.");
     return DiskCheck::Reloaded;
 }
 
 void TForm1::BitBtn1Click()
 {
     takePalette();
-    if (!OpenDialog1.Execute(this))
+    if (!OpenDialog1.Execute(*this))
         return;
     rememberFolder(SetFolderKey, OpenDialog1.FileName);
     loadPickedSet();
@@ -518,13 +463,13 @@ void TForm1::BitBtn1Click()
 
 void TForm1::Button5Click()
 {
-    if (!OpenDialog4.Execute(this))
+    if (!OpenDialog4.Execute(*this))
         return;
     rememberFolder(ExtraFontFolderKey, OpenDialog4.FileName);
     loadPickedExtraFont();
 }
 
-void TForm1::LoadDroppedSet(const QString &path)
+void TForm1::LoadDroppedSet(const std::string &path)
 {
     OpenDialog1.FileName = path;
     rememberFolder(SetFolderKey, path);
@@ -532,7 +477,7 @@ void TForm1::LoadDroppedSet(const QString &path)
     loadPickedSet();
 }
 
-void TForm1::LoadDroppedExtraFont(const QString &path)
+void TForm1::LoadDroppedExtraFont(const std::string &path)
 {
     OpenDialog4.FileName = path;
     rememberFolder(ExtraFontFolderKey, path);
@@ -541,8 +486,8 @@ void TForm1::LoadDroppedExtraFont(const QString &path)
 
 void TForm1::BitBtn3Click()
 {
-    for (QLabel *label : countCaptions_)
-        SetColours(label, clWhite);
+    for (TLabel *label : countCaptions_)
+        label->SetColours(clWhite);
     // Convert what the files hold now: a set changed on disk is read again first.
     if (checkDisk() == DiskCheck::ReloadFailed)
         return;
@@ -555,28 +500,28 @@ void TForm1::BitBtn3Click()
     const int limit = limit_;
     ConversionOptions options;
     options.extraGlyphs = extraGlyphs;
-    if (CheckBox2->isChecked()) {
+    if (CheckBox2->Checked()) {
         options.fit =
             FitOptions{.target = FitTarget(limit, extraGlyphs),
-                       .metric = CheckBox4->isChecked() ? FitMetric::Pixels : FitMetric::Look,
+                       .metric = CheckBox4->Checked() ? FitMetric::Pixels : FitMetric::Look,
                        .colours = DisplayColoursOf(Store.Palette)};
     }
     // The extra font whose glyphs the store holds is as much an input as the set's files.
-    ConversionResult result = ConvertLoadedSet(LocalPath(OpenDialog1.FileName), options,
-                                               Image2->Canvas(), LocalPath(loadedExtraFont_));
-    Image2->update();
+    ConversionResult result =
+        ConvertLoadedSet(OpenDialog1.FileName, options, Image2->Canvas(), loadedExtraFont_);
+    Image2->Invalidate();
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const auto index = static_cast<std::size_t>(k);
-        SetNumber(countFields_[index], result.used[index]);
+        countFields_[index]->SetNumber(result.used[index]);
     }
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const auto index = static_cast<std::size_t>(k);
         if (limit < result.used[index])
-            SetColours(countCaptions_[index], clRed);
+            countCaptions_[index]->SetColours(clRed);
     }
     lastConversion_ = std::move(result);
     showChanges();
-    showStatus((reloadNote_.isEmpty() ? QString() : reloadNote_ + QStringLiteral(" ")) +
+    showStatus((reloadNote_.empty() ? std::string() : reloadNote_ + " ") +
                ConversionStatus(*lastConversion_));
     reloadNote_.clear();
     if (!lastConversion_->writeError.empty())
@@ -612,27 +557,27 @@ void TForm1::ColorBox4Change()
 void TForm1::UpDown1Click()
 {
     limit_ = UpDown1->Position();
-    SetNumber(Label1, limit_);
+    Label1->SetNumber(limit_);
 }
 
 void TForm1::UpDown2Click()
 {
     extraGlyphs_ = UpDown2->Position();
-    SetNumber(Label6, extraGlyphs_);
+    Label6->SetNumber(extraGlyphs_);
 }
 
 void TForm1::CheckBox1Click()
 {
-    LabeledEdit4->setEnabled(CheckBox1->isChecked());
-    LabeledEdit4Label->setEnabled(CheckBox1->isChecked());
+    LabeledEdit4->SetEnabled(CheckBox1->Checked());
+    LabeledEdit4Label->SetEnabled(CheckBox1->Checked());
 }
 
 void TForm1::showInputCell(int x, int y)
 {
     const int p = positionAt(x, y);
     if (p < 0)
-        return StaticText18->clear();
-    StaticText18->setText(
+        return StaticText18->SetCaption({});
+    StaticText18->SetCaption(
         InputCellText(Store.InputCharsets, p, lastConversion_ ? &*lastConversion_ : nullptr));
 }
 
@@ -640,11 +585,11 @@ void TForm1::showOutputCell(int x, int y)
 {
     const int p = positionAt(x, y);
     if (p < 0 || !lastConversion_)
-        return StaticText18->clear();
-    StaticText18->setText(OutputCellText(*lastConversion_, p));
+        return StaticText18->SetCaption({});
+    StaticText18->SetCaption(OutputCellText(*lastConversion_, p));
 }
 
-QColor TForm1::markColour(MarkLayer layer) const
+TColor TForm1::markColour(MarkLayer layer) const
 {
     // Against the colours in which the output preview was drawn.
     const std::array<TColor, 4> &shown = lastConversion_ ? lastConversion_->palette : Store.Palette;
@@ -660,7 +605,7 @@ void TForm1::showChanges()
             const CellChange change = lastConversion_->changes.cells[static_cast<std::size_t>(p)];
             if (change == CellChange::Overwritten)
                 overwritten.cells.push_back(cellOf(p));
-            if (change != CellChange::Exact && CheckBox3->isChecked())
+            if (change != CellChange::Exact && CheckBox3->Checked())
                 changed.cells.push_back(cellOf(p));
         }
     }
@@ -685,8 +630,9 @@ void TForm1::showGlyphUses(int k, int code)
 
 void TForm1::openViewer(int k)
 {
-    TForm2 *viewer = OpenCharsetViewer(k, lastConversion_ ? lastConversion_->extraGlyphs : 0, this);
-    connect(viewer, &TForm2::CodeHovered, this, [this, k](int code) { showGlyphUses(k, code); });
+    const std::unique_ptr<TForm2> viewer =
+        OpenCharsetViewer(k, lastConversion_ ? lastConversion_->extraGlyphs : 0, *this);
+    viewer->OnCodeHovered = [this, k](int code) { showGlyphUses(k, code); };
     ShowModal(*viewer);
     showGlyphUses(k, -1);
 }
@@ -711,25 +657,14 @@ void TForm1::Button4Click()
     openViewer(3);
 }
 
-void TForm1::ShowModal(QDialog &dialog)
+void TForm1::ShowModal(TForm &form)
 {
-    dialog.exec();
+    form.ShowModal();
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent *event)
+void TForm1::dropped(const std::string &path, int x, int y)
 {
-    if (!droppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void TForm1::dropEvent(QDropEvent *event)
-{
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty())
-        return;
-    event->acceptProposedAction();
-    const QPoint at = event->position().toPoint();
-    if (LabeledEdit4->geometry().contains(at) || LabeledEdit4Label->geometry().contains(at))
+    if (LabeledEdit4->Bounds().Contains(x, y) || LabeledEdit4Label->Bounds().Contains(x, y))
         LoadDroppedExtraFont(path);
     else
         LoadDroppedSet(path);

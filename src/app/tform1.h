@@ -1,37 +1,34 @@
 #pragma once
 
 #include "app/conversion.h"
+#include "core/export_set.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/file_watch.h"
+#include "platform/controls/tcolorbox.h"
+#include "platform/controls/tform.h"
+#include "platform/controls/timage.h"
+#include "platform/controls/topendialog.h"
+#include "platform/controls/tupdown.h"
 #include "platform/message_dlg.h"
-#include "platform/widgets/topendialog.h"
 
-#include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
-
-class FileWatch;
-class QCheckBox;
-class QDialog;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class TColorBox;
-class TImage;
-class TUpDown;
+#include <string>
+#include <vector>
 
 /// The main window: the load field of the export set, the extra-font field, the display
 /// colours, the warning limit and the number of extra glyphs, the conversion, the input and
 /// output previews and the used counts with their viewers. Below the designed area a status
 /// line says what the last action did.
-class TForm1 : public QWidget
+class TForm1 : public TForm
 {
-    Q_OBJECT
-
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    TForm1();
     ~TForm1() override;
 
     /// The title without a loaded set.
-    static const QString Title;
+    static const std::string Title;
 
     /// The outline layers of the output preview, Image2.
     enum MarkLayer {
@@ -40,7 +37,6 @@ public:
         GlyphUses,        // the uses of the glyph under the pointer in the charset viewer
     };
 
-public slots:
     void BitBtn1Click();
     void BitBtn3Click();
     void ColorBox1Change();
@@ -58,16 +54,16 @@ public slots:
     void FormCreate();
 
     /// Loads the export set that path belongs to as if it had been picked in OpenDialog1.
-    void LoadDroppedSet(const QString &path);
+    void LoadDroppedSet(const std::string &path);
     /// Loads an extra font as if it had been picked in OpenDialog4.
-    void LoadDroppedExtraFont(const QString &path);
+    void LoadDroppedExtraFont(const std::string &path);
 
 protected:
     /// Shows a window modally; tests answer it in place of a person.
-    virtual void ShowModal(QDialog &dialog);
+    virtual void ShowModal(TForm &form);
 
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    /// The watch over the files of the loaded set and the extra font.
+    TFileWatch &FileWatch() { return watch_; }
 
 private:
     /// What checkDisk found.
@@ -84,83 +80,87 @@ private:
     bool loadPickedSet();
     bool loadPickedExtraFont();
     void loadTypedSet();
+    void dropped(const std::string &path, int x, int y);
     void colourChanged(int entry, const TColorBox *box);
     void openViewer(int k);
     void redrawInput();
     DiskCheck checkDisk();
     void watchFiles();
-    void showStatus(const QString &text);
+    void showStatus(const std::string &text);
     void showInputCell(int x, int y);
     void showOutputCell(int x, int y);
     void showGlyphUses(int k, int code);
     void showChanges();
-    QColor markColour(MarkLayer layer) const;
+    TColor markColour(MarkLayer layer) const;
 
     // The controls, in the order of the design.
-    QLabel *StaticText1;
-    QLineEdit *LabeledEdit1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn3;
+    TLabel *StaticText1;
+    TEdit *LabeledEdit1;
+    TButton *BitBtn1;
+    TButton *BitBtn3;
     TOpenDialog OpenDialog1;
     /// StaticText6, StaticText10, StaticText11, StaticText12: the used count of output
     /// charset k, yellow on sky blue.
-    std::array<QLabel *, OutputCharsetCount> countFields_{};
+    std::array<TLabel *, OutputCharsetCount> countFields_{};
     TImage *Image1;
     TImage *Image2;
     TColorBox *ColorBox1;
     TColorBox *ColorBox2;
     TColorBox *ColorBox3;
     TColorBox *ColorBox4;
-    QLabel *StaticText13;
-    QLabel *StaticText14;
-    QLabel *StaticText15;
-    QLabel *StaticText16;
-    QLabel *StaticText17;
-    QLabel *StaticText5;
-    QLabel *StaticText2;
-    QLabel *StaticText4;
-    QLabel *StaticText7;
-    QLabel *Label1;
+    TLabel *StaticText13;
+    TLabel *StaticText14;
+    TLabel *StaticText15;
+    TLabel *StaticText16;
+    TLabel *StaticText17;
+    TLabel *StaticText5;
+    TLabel *StaticText2;
+    TLabel *StaticText4;
+    TLabel *StaticText7;
+    TLabel *Label1;
     TUpDown *UpDown1;
     /// Button1 to Button4, "S": open the viewer of output charset k.
-    std::array<QPushButton *, OutputCharsetCount> viewerButtons_{};
+    std::array<TButton *, OutputCharsetCount> viewerButtons_{};
     /// Label2 to Label5, "Used chars in font 0k:" beside the count of output charset k:
     /// white, red after a conversion where the count passed the limit.
-    std::array<QLabel *, OutputCharsetCount> countCaptions_{};
-    QLineEdit *LabeledEdit4;
+    std::array<TLabel *, OutputCharsetCount> countCaptions_{};
+    TEdit *LabeledEdit4;
     TOpenDialog OpenDialog4;
-    QPushButton *Button5;
-    QLabel *Label6;
-    QLabel *StaticText8;
+    TButton *Button5;
+    TLabel *Label6;
+    TLabel *StaticText8;
     TUpDown *UpDown2;
-    QCheckBox *CheckBox1;
+    TCheckBox *CheckBox1;
     /// The caption labels of the two labeled edits.
-    QLabel *LabeledEdit1Label;
-    QLabel *LabeledEdit4Label;
+    TLabel *LabeledEdit1Label;
+    TLabel *LabeledEdit4Label;
 
     // Additions to the design.
-    QCheckBox *CheckBox2; // fit the picture to the limit before converting
-    QCheckBox *CheckBox3; // outline the changed cells on the output preview
-    QCheckBox *CheckBox4; // fit by the fewest changed pixels rather than by look
-    QLabel *StaticText18; // what the pointer is over in a preview
-    QLabel *StaticText19; // the status line
+    TCheckBox *CheckBox2; // fit the picture to the limit before converting
+    TCheckBox *CheckBox3; // outline the changed cells on the output preview
+    TCheckBox *CheckBox4; // fit by the fewest changed pixels rather than by look
+    TLabel *StaticText18; // what the pointer is over in a preview
+    TLabel *StaticText19; // the status line
 
-    FileWatch *watch_;
+    TFileWatch watch_;
     /// Loads in progress: a check of the files on disk waits for them.
     int loading_ = 0;
     /// The picked path of the set that loaded completely, while it is the one loaded.
-    QString loadedSet_;
+    std::string loadedSet_;
+    /// The files of that set as the loader found and read them: what the watch and the check
+    /// of the disk compare with.
+    LoadedSet loadedFiles_;
     /// A file of the loaded set has gone from disk since it was read.
     bool setGone_ = false;
     /// The extra font that was read last, and whether it has gone from disk since.
-    QString loadedExtraFont_;
+    std::string loadedExtraFont_;
     bool extraFontGone_ = false;
     /// The first file found gone, and why it cannot be opened, for the refusal to convert.
     MessageContext goneFile_;
     /// The files found gone, by name, until they are back.
-    QStringList goneNames_;
+    std::vector<std::string> goneNames_;
     /// What changed on disk and was read again since the last conversion, for the status.
-    QString reloadNote_;
+    std::string reloadNote_;
     std::optional<ConversionResult> lastConversion_;
     /// The warning limit and the number of extra glyphs, as the arrows set them; Label1 and
     /// Label6 show them.

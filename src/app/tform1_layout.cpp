@@ -75,10 +75,10 @@ std::span<const ControlPlace> Form1Layout()
     return Places;
 }
 
-QRect PlaceOf(Form1Control control)
+TRect PlaceOf(Form1Control control)
 {
     const ControlPlace &place = Places[static_cast<std::size_t>(control)];
-    return QRect(place.left, place.top, place.width, place.height);
+    return {place.left, place.top, place.width, place.height};
 }
 
 const char *NameOf(Form1Control control)

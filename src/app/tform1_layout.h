@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPoint>
-#include <QRect>
+#include "platform/controls/control.h"
+
 #include <array>
 #include <span>
 
@@ -74,13 +74,13 @@ constexpr int Form1DesignedHeight = 560;
 constexpr int Form1ClientWidth = Form1DesignedWidth;
 constexpr int Form1ClientHeight = 604;
 /// Where the window is first shown on the screen, as far as the screen has room.
-constexpr QPoint Form1Position(124, 81);
+constexpr TPoint Form1Position{124, 81};
 
 /// Every control of the main window, in the order of Form1Control.
 std::span<const ControlPlace> Form1Layout();
 
 /// The place of a control.
-QRect PlaceOf(Form1Control control);
+TRect PlaceOf(Form1Control control);
 /// Its object name.
 const char *NameOf(Form1Control control);
 /// Whether it belongs to the designed window (else it is an addition).

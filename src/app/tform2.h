@@ -1,45 +1,44 @@
 #pragma once
 
-#include <QDialog>
-#include <QPointer>
+#include "platform/controls/controls.h"
+#include "platform/controls/tform.h"
+#include "platform/controls/timage.h"
 
-class QLabel;
-class TImage;
+#include <functional>
+#include <memory>
 
 /// The charset viewer: one output charset on a sheet of 16 x 8 cells, enlarged four times,
 /// with the code of the cell under the pointer.
-class TForm2 : public QDialog
+class TForm2 : public TForm
 {
-    Q_OBJECT
-
 public:
-    explicit TForm2(QWidget *parent = nullptr);
+    explicit TForm2(TForm &owner);
+    ~TForm2() override;
 
     /// Shows the code of the cell under the pointer at (x, y) of Image1.
     void Image1MouseMove(int x, int y);
 
-signals:
     /// The pointer has come over the cell of glyph code (0-127) of the sheet; -1 when it is
     /// over no cell or has left the sheet. Given once for each cell, not for each move.
-    void CodeHovered(int code);
+    std::function<void(int code)> OnCodeHovered;
 
 private:
     void hover(int code);
 
     TImage *Image1;
-    QLabel *StaticText1;
-    QLabel *StaticText2;
-    /// The code of the cell under the pointer, as CodeHovered last gave it.
+    TLabel *StaticText1;
+    TLabel *StaticText2;
+    /// The code of the cell under the pointer, as OnCodeHovered last gave it.
     int hovered_ = -1;
 
-    friend TForm2 *OpenCharsetViewer(int k, int extraGlyphs, QWidget *parent);
+    friend std::unique_ptr<TForm2> OpenCharsetViewer(int k, int extraGlyphs, TForm &owner);
 };
 
-/// The viewer being filled; each click of an S button points it at a new window. It turns
-/// null once that window is gone.
-extern QPointer<TForm2> Form2;
+/// The viewer being shown, while it lives; each click of an S button points it at a new
+/// window, and it turns null once that window is gone.
+extern TForm2 *Form2;
 
-/// Makes a fresh viewer of output charset k in Form2: caption, sheet and enlarged image, with
-/// the slots that extraGlyphs extra glyphs took (96 - extraGlyphs to 95) outlined; the
-/// window deletes itself when closed. The caller shows it.
-TForm2 *OpenCharsetViewer(int k, int extraGlyphs, QWidget *parent);
+/// Makes a fresh viewer of output charset k over owner, in Form2: caption, sheet and enlarged
+/// image, with the slots that extraGlyphs extra glyphs took (96 - extraGlyphs to 95)
+/// outlined. The caller shows it and owns it.
+std::unique_ptr<TForm2> OpenCharsetViewer(int k, int extraGlyphs, TForm &owner);

@@ -2,8 +2,10 @@
 
 #include "platform/file_system.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A separator of folders is '/' (on Windows also '\\' and the ':' after a drive letter).
 
@@ -30,3 +32,14 @@ std::string NameOf(const std::string &path);
 /// FNT, SCR or COL in any case, else file whole ("scene.v2" is the set scene.v2.FNT, .SCR and
 /// .COL; ".scene" the set .scene.FNT ...).
 std::string SetNameOf(const std::string &file);
+
+/// Whether path names anything (a file, a folder, a link, a device); a link is not followed.
+bool PathExists(const std::string &path, FileSystem &fs = RealFileSystem());
+
+/// The names in folder, without "." and ".."; none when it cannot be read.
+std::optional<std::vector<std::string>> FolderNames(const std::string &folder,
+                                                    FileSystem &fs = RealFileSystem());
+
+/// path made absolute from the current folder, with "." and ".." steps and doubled
+/// separators taken out; every other byte is kept.
+std::string AbsolutePath(const std::string &path);

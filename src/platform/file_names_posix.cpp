@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
@@ -26,4 +27,54 @@ std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
     if (best.empty())
         return path;
     return path.substr(0, path.size() - wanted.size()) + best;
+}
+
+bool PathExists(const std::string &path, FileSystem &fs)
+{
+    struct stat st
+    {
+    };
+    return fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<std::vector<std::string>> FolderNames(const std::string &folder, FileSystem &fs)
+{
+    std::vector<std::string> names;
+    if (fs.listFolder(folder.c_str(), names) != 0)
+        return std::nullopt;
+    return names;
+}
+
+std::string AbsolutePath(const std::string &path)
+{
+    std::string whole = path;
+    if (!path.starts_with('/')) {
+        std::vector<char> folder(4096);
+        while (::getcwd(folder.data(), folder.size()) == nullptr) {
+            if (errno != ERANGE)
+                return path;
+            folder.resize(2 * folder.size());
+        }
+        whole = std::string(folder.data()) + "/" + path;
+    }
+    // The steps one by one: "." goes, ".." takes the step before it (none above the root).
+    std::vector<std::string_view> steps;
+    const std::string_view rest(whole);
+    for (std::size_t at = 0; at <= rest.size();) {
+        const std::size_t end = std::min(rest.find('/', at), rest.size());
+        const std::string_view step = rest.substr(at, end - at);
+        if (step == "..") {
+            if (!steps.empty())
+                steps.pop_back();
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(step);
+        }
+        at = end + 1;
+    }
+    std::string clean;
+    for (const std::string_view step : steps) {
+        clean += '/';
+        clean += step;
+    }
+    return clean.empty() ? "/" : clean;
 }

@@ -13,6 +13,10 @@ namespace Application {
 /// Needs the desktop: call after answering --help and --version.
 void Initialize(int &argc, char **argv);
 
+/// Ends the backend that Initialize started, once its forms are gone (at the program's end):
+/// what it holds is given back, so that nothing is left behind.
+void Shutdown();
+
 /// Shows the error boxes of MessageDlg over owner, modally.
 void InstallMessageBoxes(TForm &owner);
 

@@ -17,6 +17,15 @@
 
 class TForm;
 
+/// A point in pixels, or a size.
+struct TPoint
+{
+    int x = 0;
+    int y = 0;
+
+    friend bool operator==(const TPoint &, const TPoint &) = default;
+};
+
 /// A rectangle in pixels of a form's client area.
 struct TRect
 {
@@ -41,7 +50,8 @@ struct TFontSpec
 };
 
 /// What every control has: a name (the design's, such as "BitBtn3"), a place on its form, a
-/// font, colours and whether it takes input. Controls belong to their form and live no longer.
+/// font, colours and whether it takes input. Controls are made with new and their form as
+/// form; the form deletes them with itself (a control deleted earlier leaves its form).
 class TControl
 {
 public:

@@ -28,6 +28,9 @@ public:
     void SetSelectable(bool selectable);
 
 private:
+    /// Shows shown as the caption (the backend); whether it fits the label's place.
+    bool fits(const std::string &shown);
+
     std::string caption_;
     bool autoSize_;
     TRect place_;

@@ -6,12 +6,15 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 /// The keys that a form can take as shortcuts, wherever its focus is.
 enum class TShortcut { CtrlO, CtrlS, CtrlQ, F5 };
 
 /// A top-level window: the main window of the program, or a dialog over its owner. It owns
-/// its controls (made with it as their form) and is of a fixed client size.
+/// its controls (made with new and it as their form; deleted with it, the last made first)
+/// and is of a fixed client size.
 class TForm
 {
 public:
@@ -54,6 +57,11 @@ public:
     /// the window takes no drops.
     void SetDropHandler(std::function<void(const std::string &path, int x, int y)> handler);
 
+    /// Its controls in the order they were made.
+    std::span<TControl *const> Controls() const { return controls_; }
+    /// The control of that name; null when it has none.
+    TControl *FindControl(std::string_view name) const;
+
     /// The backend's window: a QWidget * under Qt, an HWND under Win32.
     void *NativeHandle() const;
 
@@ -61,6 +69,15 @@ public:
     Native &native() const { return *native_; }
 
 private:
+    friend class TControl;
+    /// A control that is made or deleted joins or leaves its form (TControl does this).
+    void adopt(TControl *control);
+    void release(TControl *control);
+    /// Deletes the controls, the last made first; the backend's destructor calls it before
+    /// it takes the window down.
+    void deleteControls();
+
+    std::vector<TControl *> controls_;
     Kind kind_;
     std::string caption_;
     int width_ = 0;

@@ -1,21 +1,10 @@
-#include "platform/widgets/tcolorbox.h"
+#include "platform/controls/tcolorbox.h"
 
-#include "platform/widgets/qt_colour.h"
-
-#include <QPainter>
-#include <QPixmap>
-#include <iterator>
-#include <vector>
+#include <array>
 
 namespace {
 
-struct NamedColour
-{
-    TColor colour;
-    const char *identifier;
-};
-
-constexpr NamedColour Offered[] = {
+constexpr std::array<ColourEntry, 50> Entries = {{
     {clBlack, "clBlack"},
     {clMaroon, "clMaroon"},
     {clGreen, "clGreen"},
@@ -66,64 +55,55 @@ constexpr NamedColour Offered[] = {
     {clGradientInactiveCaption, "clGradientInactiveCaption"},
     {clMenuHighlight, "clMenuHighlight"},
     {clMenuBar, "clMenuBar"},
-};
+}};
 
-QIcon swatch(TColor colour)
+/// The index of colour's entry, or -1.
+int indexOf(TColor colour)
 {
-    QPixmap pixmap(16, 12);
-    pixmap.fill(QtColour(colour));
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::black);
-    painter.drawRect(0, 0, 15, 11);
-    return QIcon(pixmap);
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+        if (Entries[i].colour == colour)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 } // namespace
 
-TColorBox::TColorBox(QWidget *parent)
-    : QComboBox(parent)
+std::span<const ColourEntry> ColourEntries()
 {
-    setIconSize(QSize(16, 12));
-    setMaxVisibleItems(20);
-    // The swatches are the same in every box: made once.
-    static const std::vector<QIcon> swatches = [] {
-        std::vector<QIcon> made;
-        for (const NamedColour &named : Offered)
-            made.push_back(swatch(named.colour));
-        return made;
-    }();
-    for (std::size_t i = 0; i < std::size(Offered); ++i)
-        addItem(swatches[i], QString::fromLatin1(Offered[i].identifier), Offered[i].colour);
-    shownIndex_ = currentIndex();
-    connect(this, &QComboBox::activated, this, [this](int index) {
-        if (index == shownIndex_)
-            return;
-        shownIndex_ = index;
-        emit Change();
-    });
+    return Entries;
 }
 
 TColor TColorBox::Selected() const
 {
-    return currentData().toInt();
+    return Entries[static_cast<std::size_t>(selected_)].colour;
 }
 
 bool TColorBox::SetSelected(TColor colour)
 {
-    const int index = findData(colour);
+    const int index = indexOf(colour);
     if (index < 0)
         return false;
-    setCurrentIndex(index);
-    shownIndex_ = index;
+    selected_ = index;
+    show(index);
     return true;
 }
 
 bool TColorBox::Pick(TColor colour)
 {
-    const int index = findData(colour);
+    const int index = indexOf(colour);
     if (index < 0)
         return false;
-    setCurrentIndex(index);
-    emit activated(index);
+    show(index);
+    UserSelected(index);
     return true;
+}
+
+void TColorBox::UserSelected(int index)
+{
+    if (index == selected_ || index < 0 || index >= static_cast<int>(Entries.size()))
+        return;
+    selected_ = index;
+    if (OnChange)
+        OnChange();
 }
