@@ -64,8 +64,8 @@ __attribute__((target("avx512f"), always_inline)) inline std::int64_t LaneSum(__
 
 } // namespace
 
-// Eight positions of a row a step, without a branch: the shown glyphs gathered by their slots,
-// the cells chosen by masks, and the differing pixels of the eight counted at once.
+// Eight positions of a row a step, without a branch: the shown glyphs looked up first, then
+// the cells chosen by masks and the differing pixels of the eight counted at once.
 __attribute__((target("avx512f,avx512vpopcntdq"))) OutputChanges
 CompareWithOutputAvx512(const FontBytes &drawn, const FontBytes &fitted,
                         std::span<const std::uint8_t, OutputFileSize> dat, int extraGlyphs)
