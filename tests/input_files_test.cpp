@@ -141,6 +141,39 @@ TEST_F(LoadInputSetTest, TheLoadedSetSaysWhereEachFileWasFoundWhatItIsAndItsByte
     EXPECT_EQ(cut.set.ids[1], loaded.set.ids[1]);
 }
 
+TEST_F(LoadInputSetTest, ReadingTheFilesAloneGivesTheSameSetAndLeavesTheStoreAlone)
+{
+    const ExportSet set = PatternSet(6);
+    WriteBytes(dir / "scene.fnt", set.font);
+    WriteBytes(dir / "scene.SCR", set.screen);
+    WriteBytes(dir / "scene.COL", Bytes(1279));
+
+    for (const bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "a whole set" : "a short colour file");
+        if (complete)
+            WriteBytes(dir / "scene.COL", set.colours);
+        Store = WorkStore{};
+        const LoadResult alone = ReadSetFiles(dir / "scene.SCR");
+        EXPECT_FALSE(Store.FontLoaded || Store.ScreenLoaded || Store.ColoursLoaded);
+        EXPECT_EQ(Store.InputCharsets, FontBytes{});
+        EXPECT_EQ(Store.InputScreen, ScreenBytes{});
+        const LoadResult stored = ReadInputSet(dir / "scene.SCR", {}, {});
+        EXPECT_EQ(alone.ok(), complete);
+        EXPECT_EQ(LoadMessage(alone), LoadMessage(stored));
+        EXPECT_EQ(alone.opened, stored.opened);
+        EXPECT_EQ(alone.files, stored.files);
+        EXPECT_EQ(alone.fileCount, stored.fileCount);
+        EXPECT_EQ(alone.set.paths, stored.set.paths);
+        EXPECT_EQ(alone.set.ids, stored.set.ids);
+        EXPECT_EQ(alone.set.read, stored.set.read);
+        if (complete) { // the bytes of a set that could not be read are no set's
+            EXPECT_EQ(alone.set.bytes.font, stored.set.bytes.font);
+            EXPECT_EQ(alone.set.bytes.screen, stored.set.bytes.screen);
+            EXPECT_EQ(alone.set.bytes.colours, stored.set.bytes.colours);
+        }
+    }
+}
+
 TEST_F(LoadInputSetTest, AnyContentOfTheRightSizeIsAccepted)
 {
     ExportSet text;

@@ -217,3 +217,44 @@ TEST_F(OutputChangesTest, MergedGlyphsShowAsMergedUnlessTheirSlotHoldsAnExtraGly
         }
     }
 }
+
+TEST(CompareWithOutputVariants, AgreeOnEveryCellAndCount)
+{
+    // Random outputs: codes with bit 7 set at random, slots that repeat drawn glyphs, fitted
+    // glyphs that repeat shown ones, and every count of extra glyphs from none to all.
+    std::mt19937_64 random(15);
+    for (int round = 0; round < 200; ++round) {
+        FontBytes drawn;
+        FontBytes fitted;
+        Bytes dat(OutputFileSize);
+        for (std::size_t i = 0; i < drawn.size(); i += 8) {
+            const std::uint64_t glyph = random() & (round % 3 == 0 ? 0x0000000000000F0Fu : ~0u);
+            std::memcpy(&drawn[i], &glyph, 8);
+        }
+        for (Byte &b : dat)
+            b = static_cast<Byte>(random());
+        for (int slot = 0; slot < 512; slot += 3) // some slots hold drawn glyphs
+            std::memcpy(&dat[static_cast<std::size_t>(slot * 8)],
+                        &drawn[static_cast<std::size_t>(random() % 960 * 8)], 8);
+        fitted = drawn;
+        for (int p = 0; p < 960; p += 2) { // some fitted glyphs are the shown ones
+            const int k = (p / 32) % 4;
+            const int slot = dat[static_cast<std::size_t>(OutputScreenOffset + p)] & 0x7F;
+            std::memcpy(&fitted[static_cast<std::size_t>(p * 8)],
+                        &dat[static_cast<std::size_t>((k * 128 + slot) * 8)], 8);
+        }
+        const int extra = round % 98;
+        const std::span<const std::uint8_t, OutputFileSize> output(dat.data(), OutputFileSize);
+        const OutputChanges expected = CompareWithOutputPortable(drawn, fitted, output, extra);
+        const auto expectSame = [&](const OutputChanges &changes) {
+            ASSERT_EQ(changes.cells, expected.cells) << round;
+            ASSERT_EQ(changes.bandChangedPixels, expected.bandChangedPixels) << round;
+            ASSERT_EQ(changes.changedPixels, expected.changedPixels) << round;
+        };
+        expectSame(CompareWithOutput(drawn, fitted, output, extra));
+#ifdef TRELK_AVX2_SEARCH
+        if (ProcessorHasAvx512Popcount())
+            expectSame(CompareWithOutputAvx512(drawn, fitted, output, extra));
+#endif
+    }
+}

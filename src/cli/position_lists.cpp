@@ -1,6 +1,12 @@
 #include "cli/position_lists.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -42,6 +48,35 @@ char *putPosition(char *out, int p)
     return out + Texts.length[p];
 }
 
+/// The columns of the row that begins at cells whose cell is `which`, as bits.
+std::uint32_t ColumnsWith(const CellChange *cells, CellChange which)
+{
+    static_assert(ScreenColumns == 32);
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(which));
+    const auto *bytes = reinterpret_cast<const __m128i *>(cells);
+    const auto low = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(bytes), wanted)));
+    const auto high = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(bytes + 1), wanted)));
+    return low | high << 16;
+#else
+    std::uint32_t columns = 0;
+    for (int c = 0; c < ScreenColumns; ++c)
+        columns |= static_cast<std::uint32_t>(cells[c] == which) << c;
+    return columns;
+#endif
+}
+
+/// Appends the texts of the positions of the row that begins at screen index first whose
+/// columns are set in columns; returns the end.
+char *putPositions(char *out, int first, std::uint32_t columns)
+{
+    for (; columns != 0; columns &= columns - 1)
+        out = putPosition(out, first + std::countr_zero(columns));
+    return out;
+}
+
 } // namespace
 
 BandPositionLists ListChangedPositions(const OutputChanges &changes, int k)
@@ -53,13 +88,11 @@ BandPositionLists ListChangedPositions(const OutputChanges &changes, int k)
     char *nearestEnd = nearest;
     char *overwrittenEnd = overwritten;
     for (int row = k; row < ScreenRows; row += BandCount) {
-        for (int p = ScreenIndex(row, 0); p < ScreenIndex(row + 1, 0); ++p) {
-            const CellChange cell = changes.cells[static_cast<std::size_t>(p)];
-            if (cell == CellChange::Nearest)
-                nearestEnd = putPosition(nearestEnd, p);
-            else if (cell == CellChange::Overwritten)
-                overwrittenEnd = putPosition(overwrittenEnd, p);
-        }
+        const int first = ScreenIndex(row, 0);
+        const CellChange *cells = &changes.cells[static_cast<std::size_t>(first)];
+        nearestEnd = putPositions(nearestEnd, first, ColumnsWith(cells, CellChange::Nearest));
+        overwrittenEnd =
+            putPositions(overwrittenEnd, first, ColumnsWith(cells, CellChange::Overwritten));
     }
     return {std::string(nearest, nearestEnd), std::string(overwritten, overwrittenEnd)};
 }

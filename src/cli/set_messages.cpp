@@ -31,12 +31,15 @@ std::vector<std::string> SetWarnings(const std::string &name, const SetConversio
 {
     const int firstExtra = FirstExtraSlot(extraGlyphs);
     std::vector<std::string> warnings;
+    warnings.reserve(2 * OutputCharsetCount);
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const int used = conversion.used[static_cast<std::size_t>(k)];
         // A band within the limit whose glyphs stay below the extra glyphs shows its picture.
         if (used <= limit && used <= firstExtra)
             continue;
         const BandPositionLists lists = ListChangedPositions(conversion.changes, k);
+        // Each warning is put together in one string of the room it needs (the lists of a
+        // band of 256 glyphs run to a kilobyte or more).
         std::string head = "warning: ";
         head += name;
         head += ": ";
@@ -44,8 +47,11 @@ std::vector<std::string> SetWarnings(const std::string &name, const SetConversio
         head += " uses ";
         head += std::to_string(used);
         head += " glyphs";
+        constexpr std::size_t wording = 120; // the longest fixed text after the head, and more
         if (used > limit) {
-            std::string warning = head;
+            std::string warning;
+            warning.reserve(head.size() + wording + lists.nearest.size());
+            warning += head;
             warning += ", more than the limit of ";
             warning += std::to_string(limit);
             if (!lists.nearest.empty()) {
@@ -56,6 +62,7 @@ std::vector<std::string> SetWarnings(const std::string &name, const SetConversio
             warnings.push_back(std::move(warning));
         }
         if (!lists.overwritten.empty()) {
+            head.reserve(head.size() + wording + lists.overwritten.size());
             head += firstExtra == ExtraSlotsEnd - 1
                         ? ", but slot 95 holds the extra glyph"
                         : ", but slots " + std::to_string(firstExtra) + "-95 hold the extra glyphs";

@@ -20,19 +20,21 @@ public:
     GlyphTable() { numbers_.fill(0); }
 
     /// The number of glyph; a glyph not yet in the table is added with the number `next`,
-    /// which must be the count of glyphs added so far, and which is then returned.
+    /// which must be the count of glyphs added so far (below MaxGlyphs), and which is then
+    /// returned.
     int findOrAdd(std::uint64_t glyph, int next)
     {
-        for (unsigned i = FirstPlace(glyph);; i = (i + 1) % Places) {
-            const unsigned n = numbers_[i];
-            if (n == 0) {
-                numbers_[i] = static_cast<std::uint16_t>(next + 1);
-                glyphs_[static_cast<unsigned>(next)] = glyph;
-                return next;
-            }
-            if (glyphs_[n - 1] == glyph)
-                return static_cast<int>(n - 1);
-        }
+        // The first place nearly always decides, either way; the search further on is kept out
+        // of the way. The place is written with what it holds afterwards, and glyph `next`
+        // (not set yet) whatever it held, so that both ways do the same few steps.
+        const unsigned i = FirstPlace(glyph);
+        const unsigned n = numbers_[i];
+        const bool free = n == 0;
+        if (!free && glyphs_[n - 1] != glyph) [[unlikely]]
+            return findFurther(glyph, next, i);
+        numbers_[i] = static_cast<std::uint16_t>(free ? static_cast<unsigned>(next) + 1 : n);
+        glyphs_[static_cast<unsigned>(next)] = glyph;
+        return free ? next : static_cast<int>(n - 1);
     }
 
     /// The glyphs by number; as many as were added are set.
@@ -47,6 +49,21 @@ public:
     static_assert(Places == 1 << (64 - 53));
 
 private:
+    /// findOrAdd beyond place `first`, which holds another glyph.
+    int findFurther(std::uint64_t glyph, int next, unsigned first)
+    {
+        for (unsigned i = (first + 1) % Places;; i = (i + 1) % Places) {
+            const unsigned n = numbers_[i];
+            if (n == 0) {
+                numbers_[i] = static_cast<std::uint16_t>(next + 1);
+                glyphs_[static_cast<unsigned>(next)] = glyph;
+                return next;
+            }
+            if (glyphs_[n - 1] == glyph)
+                return static_cast<int>(n - 1);
+        }
+    }
+
     std::array<std::uint64_t, MaxGlyphs> glyphs_; // by number
     std::array<std::uint16_t, Places> numbers_;   // number + 1, or 0 for a free place
 };

@@ -42,7 +42,8 @@ bool refuse(const ExpectedInput &input, FileResult status, LoadResult &result, b
 /// bytes than measured, which may have changed part of buffer. Where the file was found (in
 /// another case, say) goes to found.
 bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification &onAccepted,
-               LoadResult &result, FileSystem &fs, std::string *found = nullptr)
+               LoadResult &result, FileSystem &fs, std::string *found = nullptr,
+               bool intoStore = true)
 {
     std::optional<InputFile> file;
     file.emplace(input.path, fs);
@@ -51,8 +52,10 @@ bool readInput(const ExpectedInput &input, Byte *buffer, const PathNotification 
         if (const std::string other = FindFileIgnoringCase(input.path, fs); other != input.path)
             file.emplace(other, fs);
     }
-    Store.FileHandle = file->handle();
-    Store.FileSize = storedSize(file->size());
+    if (intoStore) {
+        Store.FileHandle = file->handle();
+        Store.FileSize = storedSize(file->size());
+    }
     if (!file->isOpen())
         return refuse(input, file->status(), result, false);
     if (file->size() != input.size)
@@ -104,8 +107,11 @@ LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &
     return showBox(ReadExtraFont(pickedPath, OnExtraFontAccepted, fs));
 }
 
-LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
-                        const Notification &OnFontLoaded, FileSystem &fs)
+namespace {
+
+/// ReadInputSet, into the store and its flags where intoStore, else into the result's set alone.
+LoadResult readSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
+                   const Notification &OnFontLoaded, FileSystem &fs, bool intoStore)
 {
     LoadResult result;
     LoadedSet &set = result.set;
@@ -115,10 +121,12 @@ LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &O
     const auto readSetFile = [&](std::size_t i, Byte *buffer, int size, const char *errorText,
                                  const PathNotification &onAccepted) {
         const ExpectedInput input{set.paths[i], size, errorText, true};
-        if (!readInput(input, buffer, onAccepted, result, fs, &set.paths[i])) {
-            Store.FontLoaded = false;
-            Store.ScreenLoaded = false;
-            Store.ColoursLoaded = false;
+        if (!readInput(input, buffer, onAccepted, result, fs, &set.paths[i], intoStore)) {
+            if (intoStore) {
+                Store.FontLoaded = false;
+                Store.ScreenLoaded = false;
+                Store.ColoursLoaded = false;
+            }
             return false;
         }
         set.ids[i] = result.files[i];
@@ -126,21 +134,42 @@ LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &O
         return true;
     };
 
-    if (!readSetFile(0, Store.InputCharsets.data(), FontFileSize, FontSizeError, OnFontAccepted))
+    ExportSetBytes &bytes = set.bytes;
+    if (!readSetFile(0, intoStore ? Store.InputCharsets.data() : bytes.font.data(), FontFileSize,
+                     FontSizeError, OnFontAccepted))
         return result;
-    Store.FontLoaded = true;
+    if (intoStore)
+        Store.FontLoaded = true;
     if (OnFontLoaded)
         OnFontLoaded();
-    if (!readSetFile(1, Store.InputScreen.data(), ScreenFileSize, ScreenSizeError, {}))
+    if (!readSetFile(1, intoStore ? Store.InputScreen.data() : bytes.screen.data(), ScreenFileSize,
+                     ScreenSizeError, {}))
         return result;
-    Store.ScreenLoaded = true;
-    if (!readSetFile(2, Store.InputColourTables.data(), ColourFileSize, ColourSizeError, {}))
+    if (intoStore)
+        Store.ScreenLoaded = true;
+    if (!readSetFile(2, intoStore ? Store.InputColourTables.data() : bytes.colours.data(),
+                     ColourFileSize, ColourSizeError, {}))
         return result;
-    Store.ColoursLoaded = true;
-    set.bytes.font = Store.InputCharsets;
-    set.bytes.screen = Store.InputScreen;
-    set.bytes.colours = Store.InputColourTables;
+    if (intoStore) {
+        Store.ColoursLoaded = true;
+        bytes.font = Store.InputCharsets;
+        bytes.screen = Store.InputScreen;
+        bytes.colours = Store.InputColourTables;
+    }
     return result;
+}
+
+} // namespace
+
+LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
+                        const Notification &OnFontLoaded, FileSystem &fs)
+{
+    return readSet(pickedPath, OnFontAccepted, OnFontLoaded, fs, true);
+}
+
+LoadResult ReadSetFiles(const std::string &pickedPath, FileSystem &fs)
+{
+    return readSet(pickedPath, {}, {}, fs, false);
 }
 
 LoadResult ReadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,

@@ -46,6 +46,11 @@ struct LoadResult
 LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
                         const Notification &OnFontLoaded, FileSystem &fs = RealFileSystem());
 
+/// ReadInputSet without the store: the same files, checks, result and message, the bytes read
+/// straight into the result's set (partly read where a file fails), and no store field or flag
+/// touched. The command line converts each set from these.
+LoadResult ReadSetFiles(const std::string &pickedPath, FileSystem &fs = RealFileSystem());
+
 /// ReadInputSet, and the error box of the file that failed.
 LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
                         const Notification &OnFontLoaded, FileSystem &fs = RealFileSystem());

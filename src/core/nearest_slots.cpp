@@ -287,27 +287,10 @@ __attribute__((target("avx2"))) SlotKeys NearestSlotKeysAvx2(const std::uint8_t 
 
 namespace {
 
-/// Bits 0, 2, 4 ... 62 of every 64-bit lane gathered into its bits 0-31 (the rest cleared).
-__attribute__((target("avx512f"), always_inline)) inline __m512i EvenBits(__m512i x)
-{
-    constexpr __mmask8 all = 0xFF;
-    // ((a | b) & c) of a vector, the vector shifted right, and a mask.
-    constexpr int orAnd = 0xA8;
-    x = _mm512_and_si512(x, _mm512_set1_epi64(0x5555555555555555));
-    x = _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 1),
-                                  _mm512_set1_epi64(0x3333333333333333), orAnd);
-    x = _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 2),
-                                  _mm512_set1_epi64(0x0F0F0F0F0F0F0F0F), orAnd);
-    x = _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 4),
-                                  _mm512_set1_epi64(0x00FF00FF00FF00FF), orAnd);
-    x = _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 8),
-                                  _mm512_set1_epi64(0x0000FFFF0000FFFF), orAnd);
-    return _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 16),
-                                     _mm512_set1_epi64(0x00000000FFFFFFFF), orAnd);
-}
-
-/// 128 glyph words split into the low and the high bits of their 32 pixels: bit q of low[i]
-/// is bit 2q of word i, bit q of high[i] bit 2q + 1.
+/// 128 glyph words split into the low and the high bits of their 32 pixels, each in the same
+/// order: pixels 0-15 at the even bits, pixels 16-31 at the odd bits (the search counts
+/// differing pixels, which the order does not change). Bit 2q of low[i] is bit 2q of word i and
+/// bit 2q + 1 of low[i] is bit 2q + 32 of word i; high[i] holds the bit above each of those.
 struct PixelBits
 {
     alignas(64) std::array<std::uint32_t, 128> low;
@@ -317,35 +300,68 @@ struct PixelBits
 __attribute__((target("avx512f"))) PixelBits SplitPixelBits(const void *words)
 {
     constexpr __mmask8 all = 0xFF;
+    // (a & c) | (b & ~c): the bits of a where c has them, the bits of b elsewhere.
+    constexpr int select = 0xE4;
+    const __m512i even = _mm512_set1_epi64(0x55555555);
     PixelBits bits;
     for (std::size_t i = 0; i < 128; i += 8) {
         const __m512i x = _mm512_loadu_si512(static_cast<const std::uint64_t *>(words) + i);
+        // Only the lower 32 bits of every lane are kept.
+        const __m512i low =
+            _mm512_ternarylogic_epi64(x, _mm512_maskz_srli_epi64(all, x, 31), even, select);
+        const __m512i high = _mm512_ternarylogic_epi64(
+            _mm512_maskz_srli_epi64(all, x, 1), _mm512_maskz_srli_epi64(all, x, 32), even, select);
         _mm256_store_si256(reinterpret_cast<__m256i *>(&bits.low[i]),
-                           _mm512_maskz_cvtepi64_epi32(all, EvenBits(x)));
-        _mm256_store_si256(
-            reinterpret_cast<__m256i *>(&bits.high[i]),
-            _mm512_maskz_cvtepi64_epi32(all, EvenBits(_mm512_maskz_srli_epi64(all, x, 1))));
+                           _mm512_maskz_cvtepi64_epi32(all, low));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(&bits.high[i]),
+                           _mm512_maskz_cvtepi64_epi32(all, high));
     }
     return bits;
 }
 
-/// The smallest of the sixteen 32-bit lanes of x.
-__attribute__((target("avx512f"), always_inline)) inline std::uint32_t SmallestLane(__m512i x)
+/// Lane g: the smallest of the sixteen 32-bit lanes of x[g]. Four rounds halve the candidates,
+/// each taking the smaller of two shuffles of a pair of vectors: 256-bit halves, 128-bit
+/// quarters, 64-bit and 32-bit pairs; lane 4j + e then holds glyph 4e + j's.
+__attribute__((target("avx512f"), always_inline)) inline __m512i SmallestLanes(const __m512i *x)
 {
-    const __m256i half = _mm256_min_epu32(_mm512_maskz_extracti64x4_epi64(0xF, x, 0),
-                                          _mm512_maskz_extracti64x4_epi64(0xF, x, 1));
-    __m128i quarter =
-        _mm_min_epu32(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
-    quarter = _mm_min_epu32(quarter, _mm_shuffle_epi32(quarter, 0x4E));
-    quarter = _mm_min_epu32(quarter, _mm_shuffle_epi32(quarter, 0xB1));
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(quarter));
+    constexpr __mmask8 all8 = 0xFF;
+    constexpr __mmask16 all = 0xFFFF;
+    __m512i halves[8];
+#pragma GCC unroll 8
+    for (int p = 0; p < 8; ++p) {
+        halves[p] = _mm512_maskz_min_epu32(
+            all, _mm512_maskz_shuffle_i64x2(all8, x[2 * p], x[2 * p + 1], 0x44),
+            _mm512_maskz_shuffle_i64x2(all8, x[2 * p], x[2 * p + 1], 0xEE));
+    }
+    __m512i quarters[4];
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        quarters[q] = _mm512_maskz_min_epu32(
+            all, _mm512_maskz_shuffle_i64x2(all8, halves[2 * q], halves[2 * q + 1], 0x88),
+            _mm512_maskz_shuffle_i64x2(all8, halves[2 * q], halves[2 * q + 1], 0xDD));
+    }
+    __m512i pairs[2];
+#pragma GCC unroll 2
+    for (int r = 0; r < 2; ++r) {
+        pairs[r] = _mm512_maskz_min_epu32(
+            all, _mm512_maskz_unpacklo_epi64(all8, quarters[2 * r], quarters[2 * r + 1]),
+            _mm512_maskz_unpackhi_epi64(all8, quarters[2 * r], quarters[2 * r + 1]));
+    }
+    const __m512 a = _mm512_castsi512_ps(pairs[0]);
+    const __m512 b = _mm512_castsi512_ps(pairs[1]);
+    const __m512i last =
+        _mm512_maskz_min_epu32(all, _mm512_castps_si512(_mm512_maskz_shuffle_ps(all, a, b, 0x88)),
+                               _mm512_castps_si512(_mm512_maskz_shuffle_ps(all, a, b, 0xDD)));
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm512_maskz_permutexvar_epi32(all, order, last);
 }
 
-/// 0 to 127, sixteen to a vector of the AVX-512 search.
+/// 0 to 127 in the top 7 bits of their lanes, sixteen to a vector of the AVX-512 search: a
+/// funnel shift of the count by 7 with one of these fills in the slot below it.
 alignas(64) constexpr std::array<std::uint32_t, 128> SlotNumbers = [] {
     std::array<std::uint32_t, 128> numbers{};
     for (std::size_t s = 0; s < numbers.size(); ++s)
-        numbers[s] = static_cast<std::uint32_t>(s);
+        numbers[s] = static_cast<std::uint32_t>(s) << 25;
     return numbers;
 }();
 
@@ -354,9 +370,10 @@ alignas(64) constexpr std::array<std::uint32_t, 128> SlotNumbers = [] {
 // The slots and the glyphs are first split into the low and the high bits of their pixels, so
 // that a pixel differs where (low ^ glyph low) | (high ^ glyph high) has its bit: sixteen slots
 // to a vector, all 128 in sixteen registers. For each vector the differing pixels are counted,
-// and the count times 128 plus the slot number kept where it is the smallest so far; two
+// and the count times 128 plus the slot number (one funnel shift) kept where it is the smallest
+// so far; two
 // minimums in turn shorten the chain.
-__attribute__((target("avx512f,avx512vpopcntdq"))) SlotKeys
+__attribute__((target("avx512f,avx512vpopcntdq,avx512vbmi2"))) SlotKeys
 NearestSlotKeysAvx512(const std::uint8_t *slots, const Glyphs &glyphs, int count)
 {
     const PixelBits stored = SplitPixelBits(slots);
@@ -372,22 +389,30 @@ NearestSlotKeysAvx512(const std::uint8_t *slots, const Glyphs &glyphs, int count
     // The unmasked forms of some instructions make GCC 12 see a read of an undefined value.
     constexpr __mmask16 all = 0xFFFF;
     SlotKeys keys{};
-    for (int n = 0; n < count; ++n) {
-        const __m512i glyphLow = _mm512_set1_epi32(static_cast<int>(wanted.low[n]));
-        const __m512i glyphHigh = _mm512_set1_epi32(static_cast<int>(wanted.high[n]));
-        __m512i best[2] = {_mm512_set1_epi32(-1), _mm512_set1_epi32(-1)};
+    // Sixteen glyphs at a time, and the smallest of each one's sixteen lanes found for all of
+    // them at once: the last group may take glyphs from count on, whose keys are cleared after.
+    for (int first = 0; first < count; first += 16) {
+        __m512i smallest[16];
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) {
+            const auto n = static_cast<std::size_t>(first + g);
+            const __m512i glyphLow = _mm512_set1_epi32(static_cast<int>(wanted.low[n]));
+            const __m512i glyphHigh = _mm512_set1_epi32(static_cast<int>(wanted.high[n]));
+            __m512i best[2] = {_mm512_set1_epi32(-1), _mm512_set1_epi32(-1)};
 #pragma GCC unroll 8
-        for (std::size_t i = 0; i < 8; ++i) {
-            const __m512i pixels = _mm512_ternarylogic_epi32(_mm512_xor_si512(high[i], glyphHigh),
-                                                             low[i], glyphLow, orXor);
-            const __m512i key =
-                _mm512_or_si512(_mm512_maskz_slli_epi32(all, _mm512_popcnt_epi32(pixels), 7),
-                                _mm512_load_si512(&SlotNumbers[16 * i]));
-            best[i % 2] = _mm512_maskz_min_epu32(all, best[i % 2], key);
+            for (std::size_t i = 0; i < 8; ++i) {
+                const __m512i pixels = _mm512_ternarylogic_epi32(
+                    _mm512_xor_si512(high[i], glyphHigh), low[i], glyphLow, orXor);
+                const __m512i key = _mm512_maskz_shldi_epi32(
+                    all, _mm512_popcnt_epi32(pixels), _mm512_load_si512(&SlotNumbers[16 * i]), 7);
+                best[i % 2] = _mm512_maskz_min_epu32(all, best[i % 2], key);
+            }
+            smallest[g] = _mm512_maskz_min_epu32(all, best[0], best[1]);
         }
-        keys[static_cast<std::size_t>(n)] =
-            static_cast<std::uint16_t>(SmallestLane(_mm512_maskz_min_epu32(all, best[0], best[1])));
+        _mm512_mask_cvtepi32_storeu_epi16(&keys[static_cast<std::size_t>(first)], all,
+                                          SmallestLanes(smallest));
     }
+    std::fill(keys.begin() + count, keys.end(), std::uint16_t{0});
     return keys;
 }
 #endif

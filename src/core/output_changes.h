@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/glyph_fit.h"
+#include "core/slot_search.h"
 
 #include <array>
 #include <cstdint>
@@ -26,8 +27,20 @@ struct OutputChanges
 /// Compares the picture as drawn (drawn) with the picture that dat, a whole NAME.dat, shows.
 /// fitted is the font that was converted (drawn itself when nothing was fitted); extraGlyphs
 /// the number of extra glyphs the conversion placed.
+/// Picks the fastest variant that the processor supports.
 OutputChanges CompareWithOutput(const FontBytes &drawn, const FontBytes &fitted,
                                 std::span<const std::uint8_t, OutputFileSize> dat, int extraGlyphs);
+
+/// The variants, for tests and benchmarks: one position at a time, and (where the processor
+/// has AVX-512 with its population count) eight at a time without a branch.
+OutputChanges CompareWithOutputPortable(const FontBytes &drawn, const FontBytes &fitted,
+                                        std::span<const std::uint8_t, OutputFileSize> dat,
+                                        int extraGlyphs);
+#ifdef TRELK_AVX2_SEARCH
+OutputChanges CompareWithOutputAvx512(const FontBytes &drawn, const FontBytes &fitted,
+                                      std::span<const std::uint8_t, OutputFileSize> dat,
+                                      int extraGlyphs);
+#endif
 
 /// The picture that dat, a whole NAME.dat, shows, as a font file: at each visible position the
 /// glyph of the slot that its screen code names; rows 30 and 31 are empty.

@@ -29,7 +29,8 @@ bool ProcessorHasAvx512Popcount()
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") != 0 &&
-               __builtin_cpu_supports("avx512vpopcntdq") != 0;
+               __builtin_cpu_supports("avx512vpopcntdq") != 0 &&
+               __builtin_cpu_supports("avx512vbmi2") != 0;
     }();
     return has;
 #else

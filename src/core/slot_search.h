@@ -9,7 +9,8 @@
 /// Whether the processor runs AVX2 instructions, which the fastest variants of the searches
 /// use.
 bool ProcessorHasAvx2();
-/// Whether it runs AVX-512 with the population count of 64-bit lanes.
+/// Whether it runs AVX-512 with the population count of 32- and 64-bit lanes and the funnel
+/// shifts (VBMI2).
 bool ProcessorHasAvx512Popcount();
 
 /// The first of the first `filled` slots at slots (8 bytes each) that holds glyph (its 8 bytes
