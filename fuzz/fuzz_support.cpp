@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,19 +50,10 @@ std::vector<MessageRequest> &messages()
     return shown;
 }
 
-/// The lowest free file descriptor.
-int lowestFreeDescriptor()
+const WorkFolder &workFolder()
 {
-    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0)
-        ::close(fd);
-    return fd;
-}
-
-int &descriptorBaseline()
-{
-    static int baseline = -1;
-    return baseline;
+    static const WorkFolder folder;
+    return folder;
 }
 
 } // namespace
@@ -157,10 +147,9 @@ std::string MakeFile(const std::string &path, const FileShape &shape, ByteSpan c
 
 const std::string &BeginInput()
 {
-    static const WorkFolder folder;
+    const WorkFolder &folder = workFolder();
     static const bool ready = [] {
         SetMessageHandler([](const MessageRequest &request) { messages().push_back(request); });
-        descriptorBaseline() = lowestFreeDescriptor();
         return true;
     }();
     (void)ready;
@@ -176,7 +165,18 @@ const std::vector<MessageRequest> &ShownMessages()
 
 bool DescriptorLeaked()
 {
-    return lowestFreeDescriptor() > descriptorBaseline();
+    // Only what the code under test opens counts: the files of the work folder (a temporary
+    // file unlinked in it included) and the folder itself. The fuzzer's own descriptors, such
+    // as the pipes of the symbolizer that names a newly covered function, do not.
+    static const std::string folder = fs::canonical(workFolder().path()).string();
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code gone; // the iterator's own descriptor is closed by now
+        const std::string target = fs::read_symlink(entry.path(), gone).string();
+        if (!gone && target.starts_with(folder) &&
+            (target.size() == folder.size() || target[folder.size()] == '/'))
+            return true;
+    }
+    return false;
 }
 
 Bytes ReadWholeFile(const std::string &path)

@@ -80,7 +80,7 @@ const std::string &BeginInput();
 /// The error boxes shown since BeginInput.
 const std::vector<MessageRequest> &ShownMessages();
 
-/// Whether a file was left open since the first BeginInput of the process.
+/// Whether a file of the work folder, or the folder, is still open.
 bool DescriptorLeaked();
 
 Bytes ReadWholeFile(const std::string &path);
