@@ -17,6 +17,9 @@ set -euo pipefail
 
 readonly WaitSeconds=20   # longest wait for any one window, focus or file
 readonly TotalSeconds=100 # the whole run, as a guard beside the bounds of the single steps
+readonly PollSeconds=0.05
+readonly program=trelk-converter
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_processes.sh"
 
 fail()
 {
@@ -73,18 +76,6 @@ rm -f "$artefacts/window.png" "$artefacts/viewer.png" "$artefacts/fitted.png" "$
 xvfb_pid=
 app_pid=
 guard_pid=
-# Ends a child: TERM, up to 5 s to go, then KILL.
-stop()
-{
-    local pid=$1 tries
-    kill "$pid" 2>/dev/null || return 0
-    for ((tries = 0; tries < 50; ++tries)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
 cleanup()
 {
     set +e  # every step of the clean-up runs, whatever the one before it returned
@@ -97,41 +88,7 @@ cleanup()
 trap cleanup EXIT
 trap 'fail "interrupted"' INT TERM
 
-# A guard for the whole run beside the bounds of the single steps: after TotalSeconds it
-# signals this script, which fails and cleans up. Its output goes nowhere, so that a guard
-# still sleeping holds no pipe of the caller open.
-trap 'fail "the run took longer than $TotalSeconds s"' USR1
-(
-    trap 'kill "$sleep_pid" 2>/dev/null; exit 0' TERM
-    sleep "$TotalSeconds" &
-    sleep_pid=$!
-    wait "$sleep_pid" && kill -USR1 $$
-) >/dev/null 2>&1 &
-guard_pid=$!
-
-# Polls a command every 50 ms until it succeeds, for at most WaitSeconds; also stops when the
-# program has ended. Prints the command's output of the successful try.
-wait_for()
-{
-    local what=$1
-    shift
-    local deadline=$((SECONDS + WaitSeconds))
-    local output
-    while true; do
-        if output=$("$@" 2>/dev/null); then
-            printf '%s' "$output"
-            return 0
-        fi
-        if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-            fail "Xvfb ended while waiting for $what: $(cat "$work/xvfb.log")"
-        fi
-        if [[ -n $app_pid ]] && ! kill -0 "$app_pid" 2>/dev/null; then
-            fail "trelk-converter ended while waiting for $what"
-        fi
-        ((SECONDS < deadline)) || fail "no $what within $WaitSeconds s"
-        sleep 0.05
-    done
-}
+start_guard
 
 # The place of a control of the main window, "left top width height" in client pixels, as a
 # window of the same program has it (print_layout, run once below).

@@ -16,6 +16,9 @@ set -euo pipefail
 
 readonly WaitSeconds=30    # longest wait for any one window, focus or file (Wine starts slowly)
 readonly TotalSeconds=150  # the whole run
+readonly PollSeconds=0.1
+readonly program=trelk-converter.exe
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_processes.sh"
 
 fail()
 {
@@ -61,17 +64,6 @@ rm -f "$artefacts/windows-window.png" "$artefacts/windows-viewer.png" "$artefact
 xvfb_pid=
 app_pid=
 guard_pid=
-stop()
-{
-    local pid=$1 tries
-    kill "$pid" 2>/dev/null || return 0
-    for ((tries = 0; tries < 50; ++tries)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
 cleanup()
 {
     set +e
@@ -86,36 +78,7 @@ cleanup()
 }
 trap cleanup EXIT
 trap 'fail "interrupted"' INT TERM
-trap 'fail "the run took longer than $TotalSeconds s"' USR1
-(
-    trap 'kill "$sleep_pid" 2>/dev/null; exit 0' TERM
-    sleep "$TotalSeconds" &
-    sleep_pid=$!
-    wait "$sleep_pid" && kill -USR1 $$
-) >/dev/null 2>&1 &
-guard_pid=$!
-
-# Polls a command every 100 ms until it succeeds, for at most WaitSeconds; prints the output
-# of the successful try.
-wait_for()
-{
-    local what=$1
-    shift
-    local deadline=$((SECONDS + WaitSeconds))
-    local output
-    while true; do
-        if output=$("$@" 2>/dev/null); then
-            printf '%s' "$output"
-            return 0
-        fi
-        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended while waiting for $what"
-        if [[ -n $app_pid ]] && ! kill -0 "$app_pid" 2>/dev/null; then
-            fail "trelk-converter.exe ended while waiting for $what"
-        fi
-        ((SECONDS < deadline)) || fail "no $what within $WaitSeconds s"
-        sleep 0.1
-    done
-}
+start_guard
 
 # A visible window whose title matches the extended regular expression.
 named_window()
