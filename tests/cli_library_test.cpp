@@ -74,7 +74,11 @@ TEST(CliMessages, TheCountsLineSaysWhatWasUsedAndWhatFittingChanged)
     const SetConversion fitted = Converted({200, 40, 1, 100}, 10, FitOptions{60});
     EXPECT_EQ(CountsLine("b.dat", fitted, 70),
               "b.dat: used 60 40 1 60 (limit 70), fitted from 200 40 1 100: " +
-                  std::to_string(fitted.changes.changedPixels) + " pixels changed\n");
+                  std::to_string(fitted.changes.changedPixels) + " pixels changed, " +
+                  LookShareText(fitted.lookDifference[0] + fitted.lookDifference[1] +
+                                fitted.lookDifference[2] + fitted.lookDifference[3]) +
+                  "\n");
+    EXPECT_EQ(LookShareText(30720.0 * 100 / 200), "looks 0.50 % different (look difference 15360)");
     EXPECT_GT(fitted.changes.changedPixels, 0);
 }
 

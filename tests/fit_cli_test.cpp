@@ -4,6 +4,7 @@
 
 #include "test_support.h"
 
+#include <cmath>
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -293,9 +294,19 @@ TEST_F(FitCliTest, FittedBandsKeepAtMostTheTargetOfTheirOwnGlyphsAndTheReportTel
             line += " (limit " + limit + "), fitted from";
             for (const Json &charset : entry.at("charsets"))
                 line += " " + std::to_string(charset.at("distinct").get<int>());
-            line +=
-                ": " + std::to_string(entry.at("changed_pixels").get<int>()) + " pixels changed\n";
-            EXPECT_NE(run.out.find(line), std::string::npos) << line << "is not in\n" << run.out;
+            line += ": " + std::to_string(entry.at("changed_pixels").get<int>()) + " pixels changed";
+            // and, where the picture changed, how different it looks, the report's figure beside
+            const double look = entry.at("look_difference").get<double>();
+            line += look > 0 ? ", looks " : "\n";
+            const std::size_t at = run.out.find(line);
+            ASSERT_NE(at, std::string::npos) << line << "is not in\n" << run.out;
+            if (look > 0) {
+                const std::string rest = run.out.substr(at, run.out.find('\n', at) - at);
+                EXPECT_NE(rest.find(" % different (look difference " +
+                                    std::to_string(std::llround(look)) + ")"),
+                          std::string::npos)
+                    << rest;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "app/status_texts.h"
 
 #include "core/input_files.h"
+#include "core/set_conversion.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
 
@@ -111,7 +112,7 @@ std::string ConversionStatus(const ConversionResult &result)
     for (std::size_t i = 0; i < why.size(); ++i)
         text += (i == 0 ? ": " : ", ") + why[i];
     if (result.lookDifference > 0)
-        text += Dot + "look difference " + std::to_string(std::llround(result.lookDifference));
+        text += Dot + LookShareText(result.lookDifference);
     return text;
 }
 

@@ -177,7 +177,8 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
     ConversionOptions conversionOptions;
     conversionOptions.extraGlyphs = options.extraGlyphs;
     conversionOptions.colours = options.colours;
-    conversionOptions.lookDifference = run.report != nullptr; // only the report tells it
+    // Only the report and the counts line of a fitted set tell it.
+    conversionOptions.lookDifference = run.report != nullptr || options.fit;
     if (options.fit)
         conversionOptions.fit = options.fitOptions();
     const SetConversion conversion =

@@ -71,6 +71,45 @@ std::string takeColours(const std::string &value, DisplayColours &colours)
     return {};
 }
 
+/// One side of a range of cells, "N" or "N1-N2" (inclusive, N1 <= N2), each below count.
+bool takeSpan(std::string_view text, int count, int &first, int &last)
+{
+    const auto number = [&](std::string_view digits, int &value) {
+        const char *end = digits.data() + digits.size();
+        return !digits.empty() && digits.size() <= 3 &&
+               digits.find_first_not_of("0123456789") == std::string_view::npos &&
+               std::from_chars(digits.data(), end, value).ptr == end && value < count;
+    };
+    const auto dash = text.find('-');
+    if (dash == std::string_view::npos)
+        return number(text, first) && number(text, last);
+    return number(text.substr(0, dash), first) && number(text.substr(dash + 1), last) &&
+           first <= last;
+}
+
+/// Adds the cells of "R1-R2:C1-C2" (rows 0-29, columns 0-31) to keep, in screen order once each.
+std::string takeKeep(const std::string &value, std::vector<ScreenPosition> &keep)
+{
+    const auto colon = value.find(':');
+    int top = 0, bottom = 0, left = 0, right = 0;
+    if (colon == std::string::npos ||
+        !takeSpan(std::string_view(value).substr(0, colon), ScreenRows, top, bottom) ||
+        !takeSpan(std::string_view(value).substr(colon + 1), ScreenColumns, left, right)) {
+        return "--keep takes cells as ROWS:COLUMNS, each a number or FIRST-LAST, rows 0-" +
+               std::to_string(ScreenRows - 1) + " and columns 0-" +
+               std::to_string(ScreenColumns - 1) + ", not '" + value + "'";
+    }
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column)
+            keep.push_back({row, column});
+    }
+    std::sort(keep.begin(), keep.end(), [](const ScreenPosition &a, const ScreenPosition &b) {
+        return ScreenIndex(a.row, a.column) < ScreenIndex(b.row, b.column);
+    });
+    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+    return {};
+}
+
 // The options, in the order in which --help lists them. An abbreviation of a long name that
 // fits more than one is ambiguous, unless it is one of the names in full.
 constexpr OptionEntry OptionTable[] = {
@@ -127,6 +166,8 @@ constexpr OptionEntry OptionTable[] = {
          o.fitEffort = thousands * 1000;
          return std::string();
      }},
+    {"keep", 0, true,
+     [](Options &o, const std::string &v, const std::string &) { return takeKeep(v, o.keep); }},
     {"colours", 0, true,
      [](Options &o, const std::string &v, const std::string &) {
          return takeColours(v, o.colours);
@@ -204,6 +245,9 @@ std::string UsageText()
            "      --fitted-set     with --fit, also write NAME.fitted.FNT, .SCR and .COL\n"
            "      --fit-metric M   with --fit, keep least changed: look (default) or pixels\n"
            "      --fit-effort N   with --fit, thousands of search steps a charset (default 800)\n"
+           "      --keep CELLS     with --fit, keep the glyphs drawn at CELLS exactly:\n"
+           "                       R1-R2:C1-C2, rows 0-29 and columns 0-31 inclusive, each\n"
+           "                       side one number or a range; may be repeated\n"
            "      --colours LIST   colours of pixel values 0-3 as RRGGBB,RRGGBB,RRGGBB,RRGGBB\n"
            "      --report F       write a JSON report of the run to F (- for standard output)\n"
            "  -q, --quiet          print errors and warnings only\n"
@@ -304,6 +348,8 @@ std::string ParseOptions(int argc, char **argv, Options &options)
         return "--fit-metric needs --fit";
     if (options.fitEffort && !options.fit)
         return "--fit-effort needs --fit";
+    if (!options.keep.empty() && !options.fit)
+        return "--keep needs --fit";
     if (options.outputToStandardOutput() && options.reportToStandardOutput())
         return "standard output cannot take both NAME.dat and the report";
     return {};
@@ -314,5 +360,6 @@ FitOptions Options::fitOptions() const
     return {.target = FitTarget(limit, extraGlyphs),
             .metric = fitMetric.value_or(FitMetric::Look),
             .colours = colours,
-            .effort = fitEffort.value_or(DefaultFitEffort)};
+            .effort = fitEffort.value_or(DefaultFitEffort),
+            .keep = keep};
 }

@@ -20,6 +20,7 @@ struct Options
     bool fittedSet = false;                // with fit: also write the fitted export set
     std::optional<FitMetric> fitMetric;    // with fit; look when not given
     std::optional<std::int64_t> fitEffort; // with fit: search steps a band may take
+    std::vector<ScreenPosition> keep;      // with fit: cells whose glyphs stay as drawn
     DisplayColours colours = DefaultDisplayColours; // of pixel values 0-3: the look, the preview
     std::string report;                             // "-": standard output
     bool quiet = false;

@@ -58,13 +58,15 @@ Json charset(const SetConversion &conversion, int k)
                   {"look_difference", look(conversion.lookDifference[band])},
                   {"fit_cost", nullptr},
                   {"lower_bound", nullptr},
-                  {"proven", nullptr}};
+                  {"proven", nullptr},
+                  {"kept", nullptr}};
     if (conversion.fit) {
         const BandFit &fit = conversion.fit->bands[band];
         const FitMetric metric = conversion.fit->options.metric;
         entry["fit_cost"] = inMetric(fit.cost, metric);
         entry["lower_bound"] = inMetric(fit.lowerBound, metric);
         entry["proven"] = fit.proven;
+        entry["kept"] = fit.keptGlyphs;
     }
     entry["merges"] = std::move(merges);
     entry["nearest"] = positions(conversion.changes, k, CellChange::Nearest);
@@ -118,11 +120,18 @@ std::string SetReportText(const SetReport &set)
     entry["fitted"] = set.fitted;
     entry["metric"] =
         set.fitted ? Json(set.fit.metric == FitMetric::Look ? "look" : "pixels") : Json(nullptr);
+    Json kept = Json::array();
+    if (set.fitted) {
+        for (const ScreenPosition &cell : set.fit.keep)
+            kept.push_back(position(cell));
+    }
+    entry["kept_cells"] = std::move(kept);
     const SetConversion *conversion = set.conversion;
     if (conversion == nullptr) {
         entry["used"] = nullptr;
         entry["changed_pixels"] = nullptr;
         entry["look_difference"] = nullptr;
+        entry["look_share"] = nullptr;
         entry["charsets"] = nullptr;
     } else {
         entry["used"] = conversion->used;
@@ -131,6 +140,7 @@ std::string SetReportText(const SetReport &set)
         for (const double band : conversion->lookDifference)
             difference += band;
         entry["look_difference"] = look(difference);
+        entry["look_share"] = std::round(LookShare(difference) * 1000.0) / 1000.0;
         Json charsets = Json::array();
         for (int k = 0; k < OutputCharsetCount; ++k)
             charsets.push_back(charset(*conversion, k));

@@ -22,6 +22,11 @@ std::string CountsLine(const std::string &name, const SetConversion &conversion,
         for (const int distinct : conversion.distinct)
             line += " " + std::to_string(distinct);
         line += ": " + std::to_string(conversion.changes.changedPixels) + " pixels changed";
+        double difference = 0;
+        for (const double band : conversion.lookDifference)
+            difference += band;
+        if (difference > 0)
+            line += ", " + LookShareText(difference);
     }
     return line + "\n";
 }
@@ -31,7 +36,19 @@ std::vector<std::string> SetWarnings(const std::string &name, const SetConversio
 {
     const int firstExtra = FirstExtraSlot(extraGlyphs);
     std::vector<std::string> warnings;
-    warnings.reserve(2 * OutputCharsetCount);
+    warnings.reserve(3 * OutputCharsetCount);
+    if (conversion.fit) {
+        for (int k = 0; k < OutputCharsetCount; ++k) {
+            const BandFit &band = conversion.fit->bands[static_cast<std::size_t>(k)];
+            if (band.overTarget > 0) {
+                warnings.push_back("warning: " + name + ": " + charsetName(k) + " keeps the " +
+                                   std::to_string(band.keptGlyphs) +
+                                   " glyphs of its kept cells, " +
+                                   std::to_string(band.overTarget) + " more than its target of " +
+                                   std::to_string(conversion.fit->options.target));
+            }
+        }
+    }
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const int used = conversion.used[static_cast<std::size_t>(k)];
         // A band within the limit whose glyphs stay below the extra glyphs shows its picture.

@@ -137,47 +137,333 @@ std::int64_t servedElsewhere(const PMedianProblem &problem)
     return bound;
 }
 
-BandFit fitBand(const FontBytes &font, int k, const FitOptions &options, FontBytes &fitted)
+/// The weight of a glyph drawn at a kept cell: leaving it out of the kept glyphs costs more
+/// than any fit of all the other glyphs of its band (240 visible positions, each at most 63
+/// away), so every choice that costs least keeps it.
+constexpr int KeptWeight = 65'535;
+static_assert(KeptWeight > ScreenFileSize / BandCount * 63);
+
+/// By look, the merged glyphs of a position weigh these of the kept glyphs nearest to them
+/// by the table, and a kept glyph gives its place to at most these of the glyphs it serves.
+constexpr int ReassignChoices = 4;
+constexpr int ExchangeChoices = 3;
+constexpr int RefineRounds = 3;
+
+/// One band on its way through the fit.
+struct BandWork
+{
+    BandWork(const FontBytes &font, int k)
+        : band(font, k)
+    {}
+
+    BandGlyphs band;
+    bool fitted = false;              // some glyph is shown as another
+    std::vector<std::uint8_t> table;  // the distances of the p-median problem
+    double unit = 1.0;                // what one unit of the table stands for
+    std::vector<int> assignment;      // per glyph: the kept glyph that it is shown as
+    std::vector<char> keptCell;       // per glyph: drawn at a kept cell
+    std::int64_t cost = 0;            // of the choice before it is refined, in units of the table
+    std::int64_t bound = 0;           // in units of the table
+    std::vector<std::vector<int>> at; // per glyph: the visible positions that show it
+    BandFit fit;
+
+    int distance(int a, int b) const
+    {
+        return table[static_cast<std::size_t>(a) * static_cast<std::size_t>(band.count) +
+                     static_cast<std::size_t>(b)];
+    }
+};
+
+/// Every glyph shown as the kept glyph nearest to it by the table (the lowest on ties).
+void assignNearest(BandWork &work, const std::vector<char> &isMedian)
+{
+    const int n = work.band.count;
+    for (int a = 0; a < n; ++a) {
+        int served = -1;
+        for (int j = 0; j < n; ++j) {
+            if (isMedian[j] != 0 && (served < 0 || work.distance(a, j) < work.distance(a, served)))
+                served = j;
+        }
+        work.assignment[static_cast<std::size_t>(a)] = served;
+    }
+}
+
+/// The cost of the band's assignment in units of the table, each glyph weighed by its
+/// visible positions.
+std::int64_t assignmentCost(const BandWork &work)
+{
+    std::int64_t cost = 0;
+    for (int a = 0; a < work.band.count; ++a)
+        cost += std::int64_t{work.band.visible[a]} * work.distance(a, work.assignment[a]);
+    return cost;
+}
+
+/// Makes every glyph drawn at a kept cell a kept glyph, should the search have missed one:
+/// each takes the place of the other kept glyph whose loss costs least.
+void keepKeptCells(BandWork &work)
+{
+    const int n = work.band.count;
+    std::vector<char> isMedian(n, 0);
+    for (int a = 0; a < n; ++a)
+        isMedian[work.assignment[a]] = 1;
+    bool repaired = false;
+    for (int k = 0; k < n; ++k) {
+        if (work.keptCell[k] == 0 || isMedian[k] != 0)
+            continue;
+        isMedian[k] = 1;
+        int out = -1;
+        std::int64_t least = 0;
+        for (int m = 0; m < n; ++m) {
+            if (isMedian[m] == 0 || work.keptCell[m] != 0)
+                continue;
+            isMedian[m] = 0;
+            assignNearest(work, isMedian);
+            const std::int64_t cost = assignmentCost(work);
+            isMedian[m] = 1;
+            if (out < 0 || cost < least) {
+                out = m;
+                least = cost;
+            }
+        }
+        if (out >= 0)
+            isMedian[out] = 0;
+        repaired = true;
+    }
+    if (repaired)
+        assignNearest(work, isMedian);
+}
+
+/// Chooses the kept glyphs of band k as the p-median problem's solution.
+void solveBand(BandWork &work, int k, const FitOptions &options, const std::vector<char> &keepAt)
 {
     const int target = options.target;
-    const BandGlyphs band(font, k);
-    BandFit fit;
-    fit.distinct = band.count;
-    fit.kept = band.count;
-    if (band.count <= target)
-        return fit;
-
+    const BandGlyphs &band = work.band;
     const int n = band.count;
+    work.fit.distinct = n;
+    work.fit.kept = n;
+    work.assignment.resize(static_cast<std::size_t>(n));
+    for (int a = 0; a < n; ++a)
+        work.assignment[a] = a;
+    work.keptCell.assign(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < BandPositions; ++i) {
+        const int p = BandGlyphs::screenIndex(k, i);
+        if (p < ScreenFileSize && keepAt[static_cast<std::size_t>(p)] != 0)
+            work.keptCell[static_cast<std::size_t>(band.indexAt[i])] = 1;
+    }
+    const int keptGlyphs =
+        static_cast<int>(std::count(work.keptCell.begin(), work.keptCell.end(), 1));
+    work.fit.keptGlyphs = keptGlyphs;
+    work.fit.overTarget = std::max(0, keptGlyphs - target);
+    if (n <= target)
+        return;
+
     PMedianProblem problem;
     problem.points = n;
-    problem.medians = target;
     problem.weight.assign(band.visible.begin(), band.visible.begin() + n);
+    for (int a = 0; a < n; ++a) {
+        if (work.keptCell[a] != 0)
+            problem.weight[a] = KeptWeight;
+    }
+    problem.medians = std::max(target, keptGlyphs);
+    if (problem.medians >= n)
+        return;
+    work.fitted = true;
     problem.distance.resize(static_cast<std::size_t>(n) * n);
-    // What one unit of the table stands for in the metric.
-    double unit = 1.0;
     if (options.metric == FitMetric::Look)
-        unit =
-            GlyphLooks(options.colours).fillTable(band.glyph(), n, target, problem.distance.data());
+        work.unit = GlyphLooks(options.colours)
+                        .fillTable(band.glyph(), n, target, problem.distance.data());
     else
         fillDistances(band.glyph(), n, problem.distance.data());
     const PMedianSolution solution = SolvePMedian(problem, {.steps = options.effort});
+    work.bound = std::max(solution.lowerBound, servedElsewhere(problem));
+    work.table = std::move(problem.distance);
+    work.assignment = solution.assignment;
+    if (keptGlyphs > 0)
+        keepKeptCells(work);
+    work.cost = assignmentCost(work);
+}
+/// Shows glyph at each of the positions.
+void showAt(ScreenLook &look, const std::vector<int> &positions, std::uint64_t glyph)
+{
+    for (const int p : positions)
+        look.show(p, glyph);
+}
 
-    const std::int64_t bound = std::max(solution.lowerBound, servedElsewhere(problem));
-    fit.kept = static_cast<int>(solution.medians.size());
-    fit.cost = static_cast<double>(solution.cost) * unit;
-    fit.lowerBound = static_cast<double>(bound) * unit;
-    fit.proven = solution.cost == bound;
-    for (int a = 0; a < n; ++a) {
-        const int into = solution.assignment[a];
-        if (into == a)
+/// The kept glyphs of the band, ascending.
+std::vector<int> keptGlyphsOf(const BandWork &work)
+{
+    std::vector<int> kept;
+    for (int a = 0; a < work.band.count; ++a) {
+        if (work.assignment[a] == a)
+            kept.push_back(a);
+    }
+    return kept;
+}
+
+/// Each merged glyph with visible positions goes into whichever of the kept glyphs nearest
+/// to it by the table makes the screen look closest to the drawing. Returns whether any moved.
+bool reassign(BandWork &work, ScreenLook &look)
+{
+    const std::vector<int> kept = keptGlyphsOf(work);
+    const std::uint64_t *glyph = work.band.glyph();
+    bool moved = false;
+    std::vector<int> choices;
+    for (int a = 0; a < work.band.count; ++a) {
+        const std::vector<int> &positions = work.at[static_cast<std::size_t>(a)];
+        const int current = work.assignment[a];
+        if (current == a || positions.empty())
             continue;
+        choices = kept;
+        const auto nearer = [&](int x, int y) {
+            const int dx = work.distance(a, x), dy = work.distance(a, y);
+            return dx != dy ? dx < dy : x < y;
+        };
+        const auto end = choices.begin() +
+                         std::min<std::ptrdiff_t>(ReassignChoices,
+                                                  static_cast<std::ptrdiff_t>(choices.size()));
+        std::partial_sort(choices.begin(), end, choices.end(), nearer);
+        const int count = static_cast<int>(positions.size());
+        int best = current;
+        std::int64_t least = look.around(positions.data(), count);
+        for (auto it = choices.begin(); it != end; ++it) {
+            if (*it == current)
+                continue;
+            showAt(look, positions, glyph[*it]);
+            const std::int64_t cost = look.around(positions.data(), count);
+            if (cost < least) {
+                least = cost;
+                best = *it;
+            }
+        }
+        showAt(look, positions, glyph[best]);
+        moved = moved || best != current;
+        work.assignment[a] = best;
+    }
+    return moved;
+}
+
+/// Each kept glyph (but those drawn at kept cells) gives its place to one of the glyphs it
+/// serves, where all of them shown as that one look closer to the drawing. Only glyphs that
+/// serve the group by the table within a quarter more than the kept one are weighed. Returns
+/// whether any kept glyph gave its place.
+bool exchange(BandWork &work, ScreenLook &look)
+{
+    const int n = work.band.count;
+    const std::uint64_t *glyph = work.band.glyph();
+    bool exchanged = false;
+    std::vector<int> group, positions, choices;
+    for (const int m : keptGlyphsOf(work)) {
+        if (work.keptCell[m] != 0 || work.assignment[m] != m)
+            continue;
+        group.clear();
+        positions.clear();
+        for (int a = 0; a < n; ++a) {
+            if (work.assignment[a] == m) {
+                group.push_back(a);
+                const std::vector<int> &at = work.at[static_cast<std::size_t>(a)];
+                positions.insert(positions.end(), at.begin(), at.end());
+            }
+        }
+        if (group.size() < 2 || positions.empty())
+            continue;
+        const auto groupCost = [&](int by) {
+            std::int64_t cost = 0;
+            for (const int a : group)
+                cost += std::int64_t{work.band.visible[a]} * work.distance(a, by);
+            return cost;
+        };
+        const std::int64_t own = groupCost(m);
+        choices.clear();
+        std::vector<std::pair<std::int64_t, int>> ranked;
+        for (const int a : group) {
+            if (a == m || work.band.visible[a] == 0)
+                continue;
+            const std::int64_t cost = groupCost(a);
+            if (4 * cost <= 5 * own + 4)
+                ranked.emplace_back(cost, a);
+        }
+        if (ranked.empty())
+            continue;
+        std::sort(ranked.begin(), ranked.end());
+        const int count = static_cast<int>(positions.size());
+        int best = m;
+        std::int64_t least = look.around(positions.data(), count);
+        for (std::size_t i = 0; i < std::min<std::size_t>(ExchangeChoices, ranked.size()); ++i) {
+            const int g = ranked[i].second;
+            showAt(look, positions, glyph[g]);
+            const std::int64_t cost = look.around(positions.data(), count);
+            if (cost < least) {
+                least = cost;
+                best = g;
+            }
+        }
+        showAt(look, positions, glyph[best]);
+        if (best != m) {
+            for (const int a : group)
+                work.assignment[a] = best;
+            exchanged = true;
+        }
+    }
+    return exchanged;
+}
+
+/// Refines the fitted bands on the whole screen by look, each band in turn, with the other
+/// bands as they are then shown, until a round changes nothing.
+void refineByLook(std::vector<BandWork> &bands, const FontBytes &font, const FitOptions &options)
+{
+    ScreenLook look(font.data(), options.colours);
+    for (int k = 0; k < BandCount; ++k) {
+        BandWork &work = bands[static_cast<std::size_t>(k)];
+        if (!work.fitted)
+            continue;
+        work.at.assign(static_cast<std::size_t>(work.band.count), {});
+        for (int i = 0; i < BandPositions; ++i) {
+            const int p = BandGlyphs::screenIndex(k, i);
+            if (p >= ScreenFileSize)
+                continue;
+            const int a = work.band.indexAt[i];
+            work.at[static_cast<std::size_t>(a)].push_back(p);
+            look.show(p, work.band.glyph()[work.assignment[a]]);
+        }
+    }
+    for (int round = 0; round < RefineRounds; ++round) {
+        bool changed = false;
+        for (BandWork &work : bands) {
+            if (work.fitted) {
+                changed = reassign(work, look) || changed;
+                changed = exchange(work, look) || changed;
+            }
+        }
+        if (!changed)
+            break;
+    }
+}
+
+/// The band's result from its assignment, and its glyphs written into fitted.
+BandFit finishBand(BandWork &work, int k, FontBytes &fitted)
+{
+    BandFit &fit = work.fit;
+    if (!work.fitted)
+        return fit;
+    const BandGlyphs &band = work.band;
+    const int n = band.count;
+    fit.kept = 0;
+    for (int a = 0; a < n; ++a) {
+        const int into = work.assignment[a];
+        if (into == a) {
+            ++fit.kept;
+            continue;
+        }
         const int pixels = band.visible[a] * GlyphDistance(band.glyph()[a], band.glyph()[into]);
         fit.merges.push_back(
             {positionOf(band.first[a]), positionOf(band.first[into]), band.visible[a], pixels});
         fit.changedPixels += pixels;
     }
+    fit.cost = static_cast<double>(work.cost) * work.unit;
+    fit.lowerBound = static_cast<double>(work.bound) * work.unit;
+    fit.proven = work.cost == work.bound;
     for (int i = 0; i < BandPositions; ++i) {
-        const int into = solution.assignment[band.indexAt[i]];
+        const int into = work.assignment[band.indexAt[i]];
         if (into != band.indexAt[i]) {
             std::memcpy(&fitted[static_cast<std::size_t>(
                             PositionGlyphOffset(BandGlyphs::screenIndex(k, i)))],
@@ -208,8 +494,24 @@ FitResult FitFont(const FontBytes &font, const FitOptions &options)
     result.options = options;
     result.options.target = std::clamp(options.target, 1, CharsetGlyphs);
     result.font = font;
+    std::vector<char> keepAt(ScreenFileSize, 0);
+    for (const ScreenPosition &cell : options.keep) {
+        if (cell.row >= 0 && cell.row < ScreenRows && cell.column >= 0 &&
+            cell.column < ScreenColumns)
+            keepAt[static_cast<std::size_t>(ScreenIndex(cell.row, cell.column))] = 1;
+    }
+    std::vector<BandWork> bands;
+    bands.reserve(BandCount);
+    bool fitted = false;
     for (int k = 0; k < BandCount; ++k) {
-        result.bands[k] = fitBand(font, k, result.options, result.font);
+        bands.emplace_back(font, k);
+        solveBand(bands.back(), k, result.options, keepAt);
+        fitted = fitted || bands.back().fitted;
+    }
+    if (fitted && result.options.metric == FitMetric::Look)
+        refineByLook(bands, font, result.options);
+    for (int k = 0; k < BandCount; ++k) {
+        result.bands[k] = finishBand(bands[static_cast<std::size_t>(k)], k, result.font);
         result.changedPixels += result.bands[k].changedPixels;
     }
     return result;

@@ -66,6 +66,9 @@ struct FitOptions
     FitMetric metric = FitMetric::Look;
     DisplayColours colours = DefaultDisplayColours; // for the look
     std::int64_t effort = DefaultFitEffort;         // search steps a band may take
+    /// Cells (rows 0-29) whose glyphs stay as drawn: every glyph drawn at one is kept, so
+    /// that every position that shows it shows it exactly; the others are fitted around them.
+    std::vector<ScreenPosition> keep{};
 };
 
 struct BandFit
@@ -75,11 +78,14 @@ struct BandFit
     int changedPixels = 0;          // on the visible screen
     std::vector<GlyphMerge> merges; // by first occurrence of the merged glyph
     // What the fit kept least, in its metric (pixels, or look difference of the glyphs as
-    // tiles, in whole units of the band's table): the cost of the fit and a bound that no fit
-    // of the band to the target goes below. A band left as it is costs 0 and is proven.
+    // tiles, in whole units of the band's table): the cost of the band's choice of glyphs (by
+    // look, before it is refined on the screen) and a bound that no choice of the band to the
+    // target goes below. A band left as it is costs 0 and is proven.
     double cost = 0;
     double lowerBound = 0;
     bool proven = true; // cost == lowerBound: no fit is better
+    int keptGlyphs = 0; // distinct glyphs drawn at kept cells (FitOptions::keep)
+    int overTarget = 0; // how many of those the target could not hold: the band keeps them all
 };
 
 struct FitResult
@@ -93,7 +99,11 @@ struct FitResult
 };
 
 /// Fits every band of font by options. A band that has at most options.target distinct glyphs
-/// is left exactly as it is. Deterministic: the same font and options give the same result.
+/// is left exactly as it is. By look, the choice of each band is then refined on the whole
+/// screen, each position's glyph judged with its neighbours as they are shown (ScreenLook):
+/// a merged glyph goes into another kept glyph, or a kept glyph gives its place to one that
+/// it serves, while the picture gets closer to the drawing. Deterministic: the same font and
+/// options give the same result on every machine.
 FitResult FitFont(const FontBytes &font, const FitOptions &options);
 
 /// Fits by pixels to target (1-128) with the default effort.

@@ -150,7 +150,7 @@ public:
         }
     }
 
-private:
+    /// The blurred colour of a mix: the weight of value v in byte v (the weights sum to 64).
     const std::array<float, 3> &mix(std::uint32_t weights)
     {
         const auto slot = static_cast<std::size_t>((weights * 2654435761u) >> (32 - SlotBits));
@@ -161,6 +161,7 @@ private:
         return colour_[slot];
     }
 
+private:
 #ifndef TRELK_LOOK_X86
     std::array<float, 3> colourOf(std::uint32_t weights) const
     {
@@ -530,6 +531,11 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
     return LookScale / scale;
 }
 
+double LookShare(double difference)
+{
+    return difference / (LookScale * PictureWidth * PictureHeight) * 100.0;
+}
+
 std::array<double, BandCount> PictureLookDifference(const std::uint8_t *drawn,
                                                     const std::uint8_t *shown,
                                                     const DisplayColours &colours)
@@ -588,4 +594,155 @@ std::array<double, BandCount> PictureLookDifference(const std::uint8_t *drawn,
         difference[static_cast<std::size_t>(BandOf(y / 8))] += LookScale * sum;
     }
     return difference;
+}
+
+namespace {
+
+/// Whole units of Oklab distance in one unit of Oklab: a look difference of 100 / 4096 each.
+constexpr float OklabUnits = 4096.0f;
+
+std::int32_t toOklabUnits(float value)
+{
+    return static_cast<std::int32_t>(std::lround(value * OklabUnits)); // exact before rounding
+}
+
+/// The square root of a whole number, rounded down: the correctly rounded root of a double is
+/// the same on every machine, and below 2^52 its whole part is the whole root.
+std::int64_t wholeRoot(std::int64_t square)
+{
+    return static_cast<std::int64_t>(std::sqrt(static_cast<double>(square)));
+}
+
+} // namespace
+
+/// The blurred colour of each mix in whole units, worked out on first use.
+struct ScreenLook::Colours
+{
+    explicit Colours(const std::array<std::array<float, 3>, 4> &lms)
+        : blur(lms)
+    {}
+
+    const std::array<std::int32_t, 3> &of(std::uint32_t weights)
+    {
+        const auto slot = static_cast<std::size_t>((weights * 2654435761u) >> (32 - SlotBits));
+        if (key[slot] != weights) {
+            key[slot] = weights;
+            const std::array<float, 3> &colour = blur.mix(weights);
+            units[slot] = {toOklabUnits(colour[0]), toOklabUnits(colour[1]),
+                           toOklabUnits(colour[2])};
+        }
+        return units[slot];
+    }
+
+    static constexpr int SlotBits = 13;
+    static constexpr std::size_t Slots = std::size_t{1} << SlotBits;
+    Blur blur;
+    std::array<std::uint32_t, Slots> key{};
+    std::array<std::array<std::int32_t, 3>, Slots> units;
+};
+
+ScreenLook::ScreenLook(const std::uint8_t *drawn, const DisplayColours &colours)
+{
+    std::array<std::array<float, 3>, 4> lms;
+    for (int v = 0; v < 4; ++v)
+        lms[v] = coneResponse(colours[v]);
+    for (int v = 0; v < 4; ++v) {
+        for (int w = 0; w < 4; ++w) {
+            sharp_[static_cast<std::size_t>(v * 4 + w)] =
+                toOklabUnits(SharpWeight * oklabDistance(oklabOf(lms[v]), oklabOf(lms[w])));
+        }
+    }
+    colours_ = std::make_unique<Colours>(lms);
+    const std::size_t pixels = static_cast<std::size_t>(PictureWidth) * PictureHeight;
+    drawn_.resize(pixels);
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        std::uint64_t glyph;
+        std::memcpy(&glyph, drawn + PositionGlyphOffset(p), GlyphBytes);
+        const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                drawn_[static_cast<std::size_t>(top + y) * PictureWidth + left + x] =
+                    static_cast<std::uint8_t>(valueAt(glyph, x, y));
+            }
+        }
+    }
+    shown_ = drawn_;
+    drawnBlur_.resize(3 * pixels);
+    for (int y = 0; y < PictureHeight; ++y) {
+        for (int x = 0; x < PictureWidth; ++x) {
+            std::uint32_t weights = 0;
+            for (int dy = -2; dy <= 2; ++dy) {
+                const std::uint8_t *row =
+                    drawn_.data() + std::clamp(y + dy, 0, PictureHeight - 1) * PictureWidth;
+                for (int dx = -1; dx <= 1; ++dx) {
+                    weights += static_cast<std::uint32_t>(Down[dy + 2] * Across[dx + 1])
+                               << 8 * row[std::clamp(x + dx, 0, PictureWidth - 1)];
+                }
+            }
+            const std::array<std::int32_t, 3> &colour = colours_->of(weights);
+            std::copy(colour.begin(), colour.end(),
+                      &drawnBlur_[3 * (static_cast<std::size_t>(y) * PictureWidth + x)]);
+        }
+    }
+    mark_.assign(pixels, 0);
+}
+
+ScreenLook::~ScreenLook() = default;
+
+void ScreenLook::show(int p, std::uint64_t glyph)
+{
+    if (p < 0 || p >= ScreenFileSize)
+        return;
+    const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            shown_[static_cast<std::size_t>(top + y) * PictureWidth + left + x] =
+                static_cast<std::uint8_t>(valueAt(glyph, x, y));
+        }
+    }
+}
+
+std::int64_t ScreenLook::pixel(int x, int y)
+{
+    std::uint32_t weights = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+        const std::uint8_t *row =
+            shown_.data() + std::clamp(y + dy, 0, PictureHeight - 1) * PictureWidth;
+        for (int dx = -1; dx <= 1; ++dx) {
+            weights += static_cast<std::uint32_t>(Down[dy + 2] * Across[dx + 1])
+                       << 8 * row[std::clamp(x + dx, 0, PictureWidth - 1)];
+        }
+    }
+    const std::size_t i = static_cast<std::size_t>(y) * PictureWidth + x;
+    const std::array<std::int32_t, 3> &colour = colours_->of(weights);
+    const std::int32_t *drawn = &drawnBlur_[3 * i];
+    const std::int64_t dl = colour[0] - drawn[0], da = colour[1] - drawn[1],
+                       db = colour[2] - drawn[2];
+    return wholeRoot(dl * dl + da * da + db * db) +
+           sharp_[static_cast<std::size_t>(drawn_[i] * 4 + shown_[i])];
+}
+
+std::int64_t ScreenLook::around(const int *positions, int count)
+{
+    if (++call_ == 0) { // after 2^32 calls the marks start again
+        std::fill(mark_.begin(), mark_.end(), 0u);
+        call_ = 1;
+    }
+    std::int64_t sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const int p = positions[i];
+        if (p < 0 || p >= ScreenFileSize)
+            continue;
+        const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
+        for (int y = std::max(0, top - 2); y < std::min(PictureHeight, top + 10); ++y) {
+            for (int x = std::max(0, left - 1); x < std::min(PictureWidth, left + 5); ++x) {
+                std::uint32_t &mark = mark_[static_cast<std::size_t>(y) * PictureWidth + x];
+                if (mark != call_) {
+                    mark = call_;
+                    sum += pixel(x, y);
+                }
+            }
+        }
+    }
+    return sum;
 }

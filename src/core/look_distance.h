@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // How different two glyphs, or two pictures, look on the screen. Each 2-bit value is shown in
@@ -49,6 +50,11 @@ private:
     std::array<std::array<float, 4>, 4> sharp_{}; // unblurred term per pair of values
 };
 
+/// A look difference as a share of the visible screen, in per cent: 100 % is every pixel
+/// turned from black to white (a look difference of 100 a pixel), so 1 % is as much as one
+/// pixel in a hundred turned from black to white, or every pixel 1 % of the way.
+double LookShare(double difference);
+
 /// The look difference between two pictures, each a font file's bytes (the glyph shown at
 /// screen index p at bytes 8p), on the visible screen (rows 0-29), per band: the pixels of
 /// each row count for the band of the row. Both are blurred with their real
@@ -56,3 +62,40 @@ private:
 std::array<double, BandCount> PictureLookDifference(const std::uint8_t *drawn,
                                                     const std::uint8_t *shown,
                                                     const DisplayColours &colours);
+
+/// The look difference between a drawing and what the visible screen shows, kept up to date
+/// while the shown glyphs change, so that a fit can judge a position's glyph with its
+/// neighbours as they are shown: the measure of PictureLookDifference, in whole units
+/// (UnitDifference each). Each blurred colour is worked out once, by the same arithmetic as
+/// the table, and rounded to whole units; everything after is integer arithmetic, so a
+/// difference is the same on every machine.
+class ScreenLook
+{
+public:
+    /// drawn: a font file's bytes (the glyph shown at screen index p at bytes 8p); the screen
+    /// shows the drawing at first.
+    ScreenLook(const std::uint8_t *drawn, const DisplayColours &colours);
+    ~ScreenLook();
+    ScreenLook(const ScreenLook &) = delete;
+    ScreenLook &operator=(const ScreenLook &) = delete;
+
+    /// The look difference of one unit.
+    static constexpr double UnitDifference = 100.0 / 4096.0;
+
+    /// Shows glyph (its 8 bytes as one word) at screen index p; nothing for rows 30 and 31.
+    void show(int p, std::uint64_t glyph);
+    /// The difference over the pixels whose blur reaches into any of the positions' cells
+    /// (screen indices; those of rows 30 and 31 count nothing), each pixel once.
+    std::int64_t around(const int *positions, int count);
+
+private:
+    struct Colours;
+    std::int64_t pixel(int x, int y);
+
+    std::unique_ptr<Colours> colours_;
+    std::vector<std::uint8_t> drawn_, shown_;  // pixel values, row by row
+    std::vector<std::int32_t> drawnBlur_;      // per pixel: L, a and b in whole units
+    std::vector<std::uint32_t> mark_;          // per pixel: the last call of around that summed it
+    std::uint32_t call_ = 0;
+    std::array<std::int32_t, 16> sharp_{};     // the unblurred term of values v, w at [v * 4 + w]
+};

@@ -3,6 +3,8 @@
 #include "core/work_store.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 ExportSetBytes StoredSet()
 {
@@ -42,4 +44,12 @@ SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraF
             result.lookDifference = OutputLookDifference(set.font, result.dat, options.colours);
     }
     return result;
+}
+
+std::string LookShareText(double difference)
+{
+    char share[32];
+    std::snprintf(share, sizeof share, "%.2f", LookShare(difference));
+    return std::string("looks ") + share + " % different (look difference " +
+           std::to_string(std::llround(difference)) + ")";
 }

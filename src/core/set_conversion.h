@@ -9,6 +9,7 @@
 #include "core/output_file.h"
 
 #include <optional>
+#include <string>
 
 // One conversion of an export set into NAME.dat, from bytes to bytes. Both programs, the
 // tests, the fuzzers and the benchmarks convert through ConvertSet; the window's conversion
@@ -53,3 +54,7 @@ bool MayChangePicture(const UsedCounts &used, int extraGlyphs);
 /// result.
 SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraFont,
                          const ConversionOptions &options);
+
+/// A look difference as people can weigh it: "looks S % different (look difference D)", S the
+/// share of the screen (LookShare) to two decimals, D the difference to a whole number.
+std::string LookShareText(double difference);
