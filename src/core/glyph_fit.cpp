@@ -143,11 +143,13 @@ std::int64_t servedElsewhere(const PMedianProblem &problem)
 constexpr int KeptWeight = 65'535;
 static_assert(KeptWeight > ScreenFileSize / BandCount * 63);
 
-/// By look, the merged glyphs of a position weigh these of the kept glyphs nearest to them
-/// by the table, and a kept glyph gives its place to at most these of the glyphs it serves.
-constexpr int ReassignChoices = 4;
-constexpr int ExchangeChoices = 3;
-constexpr int RefineRounds = 3;
+/// By look, a merged glyph weighs these of the kept glyphs nearest to it by the table, and a
+/// kept glyph gives its place to the best of at most these of the glyphs it serves.
+constexpr int ReassignChoices = 3;
+constexpr int ExchangeChoices = 2;
+/// The pixels whose look the refinement of a fit may sum, shared by its fitted bands: counted,
+/// not timed, so that it stops at the same place on every machine (about a millisecond).
+constexpr std::int64_t RefinePixels = 60'000;
 
 /// One band on its way through the fit.
 struct BandWork
@@ -301,17 +303,17 @@ std::vector<int> keptGlyphsOf(const BandWork &work)
 }
 
 /// Each merged glyph with visible positions goes into whichever of the kept glyphs nearest
-/// to it by the table makes the screen look closest to the drawing. Returns whether any moved.
-bool reassign(BandWork &work, ScreenLook &look)
+/// to it by the table makes the screen look closest to the drawing, while the screen's
+/// pixels summed stay below budget.
+void reassign(BandWork &work, ScreenLook &look, std::int64_t budget)
 {
     const std::vector<int> kept = keptGlyphsOf(work);
     const std::uint64_t *glyph = work.band.glyph();
-    bool moved = false;
     std::vector<int> choices;
     for (int a = 0; a < work.band.count; ++a) {
         const std::vector<int> &positions = work.at[static_cast<std::size_t>(a)];
         const int current = work.assignment[a];
-        if (current == a || positions.empty())
+        if (current == a || positions.empty() || look.pixelsSummed() >= budget)
             continue;
         choices = kept;
         const auto nearer = [&](int x, int y) {
@@ -336,24 +338,20 @@ bool reassign(BandWork &work, ScreenLook &look)
             }
         }
         showAt(look, positions, glyph[best]);
-        moved = moved || best != current;
         work.assignment[a] = best;
     }
-    return moved;
 }
 
 /// Each kept glyph (but those drawn at kept cells) gives its place to one of the glyphs it
 /// serves, where all of them shown as that one look closer to the drawing. Only glyphs that
-/// serve the group by the table within a quarter more than the kept one are weighed. Returns
-/// whether any kept glyph gave its place.
-bool exchange(BandWork &work, ScreenLook &look)
+/// serve the group by the table within a quarter more than the kept one are weighed.
+void exchange(BandWork &work, ScreenLook &look, std::int64_t budget)
 {
     const int n = work.band.count;
     const std::uint64_t *glyph = work.band.glyph();
-    bool exchanged = false;
-    std::vector<int> group, positions, choices;
+    std::vector<int> group, positions;
     for (const int m : keptGlyphsOf(work)) {
-        if (work.keptCell[m] != 0 || work.assignment[m] != m)
+        if (work.keptCell[m] != 0 || work.assignment[m] != m || look.pixelsSummed() >= budget)
             continue;
         group.clear();
         positions.clear();
@@ -373,7 +371,6 @@ bool exchange(BandWork &work, ScreenLook &look)
             return cost;
         };
         const std::int64_t own = groupCost(m);
-        choices.clear();
         std::vector<std::pair<std::int64_t, int>> ranked;
         for (const int a : group) {
             if (a == m || work.band.visible[a] == 0)
@@ -401,14 +398,12 @@ bool exchange(BandWork &work, ScreenLook &look)
         if (best != m) {
             for (const int a : group)
                 work.assignment[a] = best;
-            exchanged = true;
         }
     }
-    return exchanged;
 }
 
-/// Refines the fitted bands on the whole screen by look, each band in turn, with the other
-/// bands as they are then shown, until a round changes nothing.
+/// Refines the fitted bands on the whole screen by look, each band in turn with the other
+/// bands as they are then shown, within an equal share of RefinePixels each.
 void refineByLook(std::vector<BandWork> &bands, const FontBytes &font, const FitOptions &options)
 {
     ScreenLook look(font.data(), options.colours);
@@ -426,16 +421,17 @@ void refineByLook(std::vector<BandWork> &bands, const FontBytes &font, const Fit
             look.show(p, work.band.glyph()[work.assignment[a]]);
         }
     }
-    for (int round = 0; round < RefineRounds; ++round) {
-        bool changed = false;
-        for (BandWork &work : bands) {
-            if (work.fitted) {
-                changed = reassign(work, look) || changed;
-                changed = exchange(work, look) || changed;
-            }
+    int fitted = 0;
+    for (const BandWork &work : bands)
+        fitted += work.fitted ? 1 : 0;
+    const std::int64_t share = RefinePixels / std::max(1, fitted);
+    std::int64_t budget = 0;
+    for (BandWork &work : bands) {
+        if (work.fitted) {
+            budget += share;
+            reassign(work, look, budget);
+            exchange(work, look, budget);
         }
-        if (!changed)
-            break;
     }
 }
 

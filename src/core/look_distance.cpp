@@ -667,24 +667,25 @@ ScreenLook::ScreenLook(const std::uint8_t *drawn, const DisplayColours &colours)
         }
     }
     shown_ = drawn_;
-    drawnBlur_.resize(3 * pixels);
-    for (int y = 0; y < PictureHeight; ++y) {
-        for (int x = 0; x < PictureWidth; ++x) {
-            std::uint32_t weights = 0;
-            for (int dy = -2; dy <= 2; ++dy) {
-                const std::uint8_t *row =
-                    drawn_.data() + std::clamp(y + dy, 0, PictureHeight - 1) * PictureWidth;
-                for (int dx = -1; dx <= 1; ++dx) {
-                    weights += static_cast<std::uint32_t>(Down[dy + 2] * Across[dx + 1])
-                               << 8 * row[std::clamp(x + dx, 0, PictureWidth - 1)];
-                }
-            }
-            const std::array<std::int32_t, 3> &colour = colours_->of(weights);
-            std::copy(colour.begin(), colour.end(),
-                      &drawnBlur_[3 * (static_cast<std::size_t>(y) * PictureWidth + x)]);
-        }
-    }
+    across_.resize(pixels);
+    for (int y = 0; y < PictureHeight; ++y)
+        acrossRow(y, 0, PictureWidth - 1);
+    drawnBlur_.assign(3 * pixels, Unknown);
     mark_.assign(pixels, 0);
+}
+
+void ScreenLook::acrossRow(int y, int left, int right)
+{
+    const std::uint8_t *row = shown_.data() + static_cast<std::size_t>(y) * PictureWidth;
+    std::uint32_t *out = across_.data() + static_cast<std::size_t>(y) * PictureWidth;
+    for (int x = std::max(0, left); x <= std::min(PictureWidth - 1, right); ++x) {
+        std::uint32_t weights = 0;
+        for (int dx = -1; dx <= 1; ++dx) {
+            weights += static_cast<std::uint32_t>(Across[dx + 1])
+                       << 8 * row[std::clamp(x + dx, 0, PictureWidth - 1)];
+        }
+        out[x] = weights;
+    }
 }
 
 ScreenLook::~ScreenLook() = default;
@@ -699,6 +700,7 @@ void ScreenLook::show(int p, std::uint64_t glyph)
             shown_[static_cast<std::size_t>(top + y) * PictureWidth + left + x] =
                 static_cast<std::uint8_t>(valueAt(glyph, x, y));
         }
+        acrossRow(top + y, left - 1, left + 4);
     }
 }
 
@@ -706,16 +708,27 @@ std::int64_t ScreenLook::pixel(int x, int y)
 {
     std::uint32_t weights = 0;
     for (int dy = -2; dy <= 2; ++dy) {
-        const std::uint8_t *row =
-            shown_.data() + std::clamp(y + dy, 0, PictureHeight - 1) * PictureWidth;
-        for (int dx = -1; dx <= 1; ++dx) {
-            weights += static_cast<std::uint32_t>(Down[dy + 2] * Across[dx + 1])
-                       << 8 * row[std::clamp(x + dx, 0, PictureWidth - 1)];
-        }
+        weights += static_cast<std::uint32_t>(Down[dy + 2]) *
+                   across_[static_cast<std::size_t>(std::clamp(y + dy, 0, PictureHeight - 1)) *
+                               PictureWidth +
+                           x];
     }
     const std::size_t i = static_cast<std::size_t>(y) * PictureWidth + x;
+    std::int32_t *drawn = &drawnBlur_[3 * i];
+    if (drawn[0] == Unknown) {
+        std::uint32_t drawnWeights = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            const std::uint8_t *row =
+                drawn_.data() + std::clamp(y + dy, 0, PictureHeight - 1) * PictureWidth;
+            for (int dx = -1; dx <= 1; ++dx) {
+                drawnWeights += static_cast<std::uint32_t>(Down[dy + 2] * Across[dx + 1])
+                                << 8 * row[std::clamp(x + dx, 0, PictureWidth - 1)];
+            }
+        }
+        const std::array<std::int32_t, 3> &colour = colours_->of(drawnWeights);
+        std::copy(colour.begin(), colour.end(), drawn);
+    }
     const std::array<std::int32_t, 3> &colour = colours_->of(weights);
-    const std::int32_t *drawn = &drawnBlur_[3 * i];
     const std::int64_t dl = colour[0] - drawn[0], da = colour[1] - drawn[1],
                        db = colour[2] - drawn[2];
     return wholeRoot(dl * dl + da * da + db * db) +
@@ -739,6 +752,7 @@ std::int64_t ScreenLook::around(const int *positions, int count)
                 std::uint32_t &mark = mark_[static_cast<std::size_t>(y) * PictureWidth + x];
                 if (mark != call_) {
                     mark = call_;
+                    ++summed_;
                     sum += pixel(x, y);
                 }
             }

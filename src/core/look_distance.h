@@ -4,6 +4,7 @@
 #include "platform/colour.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -88,14 +89,23 @@ public:
     /// (screen indices; those of rows 30 and 31 count nothing), each pixel once.
     std::int64_t around(const int *positions, int count);
 
+    /// How many pixels the calls of around have summed so far.
+    std::int64_t pixelsSummed() const { return summed_; }
+
 private:
     struct Colours;
     std::int64_t pixel(int x, int y);
+    /// Works out across_ for pixels left to right of row y.
+    void acrossRow(int y, int left, int right);
+
+    static constexpr std::int32_t Unknown = INT32_MIN; // a blurred colour not worked out yet
 
     std::unique_ptr<Colours> colours_;
     std::vector<std::uint8_t> drawn_, shown_;  // pixel values, row by row
+    std::vector<std::uint32_t> across_;        // per pixel: the mix of the shown row's blur
     std::vector<std::int32_t> drawnBlur_;      // per pixel: L, a and b in whole units
     std::vector<std::uint32_t> mark_;          // per pixel: the last call of around that summed it
     std::uint32_t call_ = 0;
+    std::int64_t summed_ = 0;
     std::array<std::int32_t, 16> sharp_{};     // the unblurred term of values v, w at [v * 4 + w]
 };
