@@ -804,3 +804,84 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
 }
 
 } // namespace
+
+TEST_F(FitCliTest, KeptCellsStayAsDrawnInEveryFileAndTheReportNamesThem)
+{
+    const ExportSet set = DrawnLikeSet(25, 150, true);
+    const std::string base = writeSet(set, "keep", "set");
+    const Bytes drawn = ReadBytes(base + ".FNT");
+    const std::string report = dir / "keep/report.json";
+    const RunResult run =
+        RunTrelk2dat({"-l", "40", "--fit", "--fitted-set", "--keep", "0-3:0-31", "--keep",
+                      "10:5", "--keep", "1:0-3", "--report", report, base + ".SCR"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes dat = ReadBytes(base + ".dat");
+    const Bytes fitted = ReadBytes(base + ".fitted.FNT");
+    const Json entry = Json::parse(ReadBytes(report)).at("sets").at(0);
+    // The cells in screen order, each once.
+    Json cells = Json::array();
+    for (int row = 0; row < 4; ++row) {
+        for (int c = 0; c < 32; ++c)
+            cells.push_back(Pair(row, c));
+    }
+    cells.push_back(Pair(10, 5));
+    EXPECT_EQ(entry.at("kept_cells"), cells);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE("charset " + std::to_string(k));
+        std::set<std::uint64_t> kept{DrawnAt(drawn, k, 0)};
+        for (int c = 0; c < 32; ++c)
+            kept.insert(DrawnAt(drawn, k, c));
+        if (k == 2)
+            kept.insert(DrawnAt(drawn, 10, 5));
+        const Json &charset = entry.at("charsets").at(static_cast<std::size_t>(k));
+        EXPECT_EQ(charset.at("kept"), kept.size());
+        EXPECT_LE(charset.at("used").get<int>(), 40);
+        EXPECT_GT(charset.at("distinct").get<int>(), 40);
+        for (int row = k; row < ScreenRows; row += 4) {
+            for (int c = 0; c < ScreenColumns; ++c) {
+                const std::uint64_t glyph = DrawnAt(drawn, row, c);
+                if (kept.count(glyph) == 0)
+                    continue;
+                EXPECT_EQ(DrawnAt(fitted, row, c), glyph) << row << "," << c;
+                EXPECT_EQ(ShownAt(dat, row, c), glyph) << row << "," << c;
+            }
+        }
+    }
+    ExpectReportTellsTheFiles(entry, drawn, dat, fitted, 40, 10);
+}
+
+TEST_F(FitCliTest, KeptGlyphsThatPassTheTargetAreKeptAllAndWarnedAbout)
+{
+    const std::string base = writeSet(DrawnLikeSet(26, 150, true), "over", "set");
+    const RunResult run = RunTrelk2dat({"-l", "12", "--fit", "--keep", "0-7:0-31", base + ".SCR"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    for (int k = 0; k < 4; ++k) {
+        const Bytes drawn = ReadBytes(base + ".FNT");
+        std::set<std::uint64_t> kept;
+        for (const int row : {k, k + 4}) {
+            for (int c = 0; c < 32; ++c)
+                kept.insert(DrawnAt(drawn, row, c));
+        }
+        const std::string warning = "charset 0" + std::to_string(k) + " keeps the " +
+                                    std::to_string(kept.size()) + " glyphs of its kept cells, " +
+                                    std::to_string(kept.size() - 12) +
+                                    " more than its target of 12";
+        EXPECT_NE(run.err.find(warning), std::string::npos) << warning << "\n" << run.err;
+    }
+}
+
+TEST_F(FitCliTest, CellsOutsideTheScreenOrMalformedAreUsageErrors)
+{
+    const std::string base = writeSet(DrawnLikeSet(27, 60), "bad", "set");
+    for (const char *cells : {"30:0", "0:32", "5-3:0", "0:9-8", "x:1", "1", "1-:2", ":", "0:0:0",
+                              "-1:0", "0:+1", ""}) {
+        SCOPED_TRACE(cells);
+        const RunResult run = RunTrelk2dat({"--fit", "--keep", cells, base + ".SCR"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("--keep"), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists(base + ".dat"));
+    }
+    const RunResult without = RunTrelk2dat({"--keep", "0:0", base + ".SCR"});
+    EXPECT_EQ(without.status, 2);
+    EXPECT_NE(without.err.find("--keep needs --fit"), std::string::npos) << without.err;
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -451,4 +452,62 @@ TEST(PMedian, SmallProblemsAreSolvedExactly)
             }
         }
     }
+}
+
+/// The distinct glyphs drawn at the cells of keep in band k.
+std::set<std::uint64_t> KeptGlyphs(const FontBytes &font, const std::vector<ScreenPosition> &keep,
+                                   int k)
+{
+    std::set<std::uint64_t> kept;
+    for (const ScreenPosition &cell : keep) {
+        if (cell.row % 4 == k)
+            kept.insert(GlyphOf(font, cell.row, cell.column));
+    }
+    return kept;
+}
+
+TEST(GlyphFit, KeptCellsShowTheirGlyphsExactlyAndEveryBandStillReachesItsTarget)
+{
+    std::mt19937 random(25);
+    const FontBytes font = DrawnLike(random, {120, 200, 60, 160});
+    std::vector<ScreenPosition> keep{{29, 31}};
+    for (int row = 2; row <= 9; ++row) {
+        for (int c = 4; c <= 7; ++c)
+            keep.push_back({row, c});
+    }
+    // Targets well above, at about and below the 8 or 9 kept glyphs of each band.
+    for (const FitMetric metric : {FitMetric::Pixels, FitMetric::Look}) {
+        for (const int target : {40, 8, 5}) {
+            SCOPED_TRACE(std::to_string(target) + (metric == FitMetric::Look ? " look" : " px"));
+            const FitResult fit = FitFont(font, {.target = target, .metric = metric, .keep = keep});
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE("band " + std::to_string(k));
+                const std::set<std::uint64_t> kept = KeptGlyphs(font, keep, k);
+                const BandFit &band = fit.bands[static_cast<std::size_t>(k)];
+                const int keptCount = static_cast<int>(kept.size());
+                EXPECT_EQ(band.keptGlyphs, keptCount);
+                EXPECT_EQ(band.overTarget, std::max(0, keptCount - target));
+                // A band whose kept glyphs pass the target keeps them and nothing else.
+                const int expected = std::max(std::min(band.distinct, target), keptCount);
+                EXPECT_EQ(band.kept, expected);
+                const BandGlyphs after = ReadBand(fit.font, k);
+                EXPECT_EQ(static_cast<int>(after.glyphs.size()), expected);
+                for (int row = k; row < 32; row += 4) {
+                    for (int col = 0; col < 32; ++col) {
+                        const std::uint64_t drawn = GlyphOf(font, row, col);
+                        if (kept.count(drawn) != 0) {
+                            ASSERT_EQ(GlyphOf(fit.font, row, col), drawn) << row << "," << col;
+                        } else if (keptCount >= target) {
+                            ASSERT_NE(kept.count(GlyphOf(fit.font, row, col)), 0u);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Without kept cells nothing changes: kept cells out of the screen are no cells.
+    const FitResult plain = FitFont(font, {.target = 30, .metric = FitMetric::Pixels});
+    const FitResult outside =
+        FitFont(font, {.target = 30, .metric = FitMetric::Pixels, .keep = {{30, 0}, {0, 32}}});
+    EXPECT_EQ(plain.font, outside.font);
 }
