@@ -511,3 +511,54 @@ TEST(GlyphFit, KeptCellsShowTheirGlyphsExactlyAndEveryBandStillReachesItsTarget)
         FitFont(font, {.target = 30, .metric = FitMetric::Pixels, .keep = {{30, 0}, {0, 32}}});
     EXPECT_EQ(plain.font, outside.font);
 }
+
+TEST(GlyphFit, TheBoundOfABandStoppedEarlyIsTheBetterOfItsTwoParts)
+{
+    // A fixed band of over 100 glyphs to 40: the bound is the solver's own (none where it stopped
+    // before it) or, where higher, that every glyph but 40 is shown as another glyph at least
+    // as far as the nearest one; both worked out here from the band.
+    std::mt19937 random(31);
+    const FontBytes font = DrawnLike(random, {250, 250, 250, 250});
+    constexpr int Target = 40;
+    const BandGlyphs band = ReadBand(font, 2);
+    const int n = static_cast<int>(band.glyphs.size());
+    ASSERT_GT(n, 100);
+    PMedianProblem problem;
+    problem.points = n;
+    problem.medians = Target;
+    problem.weight = band.visible;
+    problem.distance.resize(static_cast<std::size_t>(n) * n);
+    std::vector<std::int64_t> least(static_cast<std::size_t>(n), 0);
+    for (int a = 0; a < n; ++a) {
+        int nearest = 64;
+        for (int b = 0; b < n; ++b) {
+            const int d = PixelsApart(band.glyphs[static_cast<std::size_t>(a)],
+                                      band.glyphs[static_cast<std::size_t>(b)]);
+            problem.distance[static_cast<std::size_t>(a * n + b)] = static_cast<std::uint8_t>(d);
+            if (b != a)
+                nearest = std::min(nearest, d);
+        }
+        least[static_cast<std::size_t>(a)] =
+            std::int64_t{band.visible[static_cast<std::size_t>(a)]} * nearest;
+    }
+    std::sort(least.begin(), least.end());
+    std::int64_t servedElsewhere = 0;
+    for (int i = 0; i < n - Target; ++i)
+        servedElsewhere += least[static_cast<std::size_t>(i)];
+    ASSERT_GT(servedElsewhere, 0);
+
+    bool elsewhereWon = false, solverWon = false;
+    for (const std::int64_t effort : {1, 50'000, 300'000, 3'000'000}) {
+        SCOPED_TRACE("effort " + std::to_string(effort));
+        const FitResult fit =
+            FitFont(font, {.target = Target, .metric = FitMetric::Pixels, .effort = effort});
+        const PMedianSolution solved = SolvePMedian(problem, {.steps = effort});
+        const BandFit &fitted = fit.bands[2];
+        EXPECT_EQ(fitted.cost, static_cast<double>(solved.cost));
+        EXPECT_EQ(fitted.lowerBound,
+                  static_cast<double>(std::max(solved.lowerBound, servedElsewhere)));
+        elsewhereWon = elsewhereWon || servedElsewhere > solved.lowerBound;
+        solverWon = solverWon || solved.lowerBound > servedElsewhere;
+    }
+    EXPECT_TRUE(elsewhereWon && solverWon) << "each part decides at some effort";
+}

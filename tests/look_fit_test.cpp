@@ -198,6 +198,40 @@ TEST(LookDistance, TheTableIsTheDistanceInWholeUnits)
     EXPECT_LT(cut, n * n / 2) << "the far glyphs are cut off, the near ones kept apart";
 }
 
+TEST(LookDistance, EveryPathGivesTheSameTable)
+{
+    // The table must be the same on every processor: each way of working out the distances,
+    // forced, against the best one, on bands of 90-256 glyphs of motifs and their variants.
+    std::mt19937_64 random(25);
+    const GlyphLooks looks(DefaultDisplayColours);
+    int compared = 0;
+    for (int band = 0; band < 5; ++band) {
+        const int n = 90 + static_cast<int>(random() % 167);
+        std::vector<std::uint64_t> glyphs;
+        while (static_cast<int>(glyphs.size()) < n) {
+            std::uint64_t glyph =
+                glyphs.size() % 7 == 0 ? random() : glyphs[random() % glyphs.size()];
+            glyph ^= std::uint64_t{random() % 4} << (2 * (random() % 32));
+            if (std::find(glyphs.begin(), glyphs.end(), glyph) == glyphs.end())
+                glyphs.push_back(glyph);
+        }
+        const int target = 10 + static_cast<int>(random() % 80);
+        std::vector<std::uint8_t> best(static_cast<std::size_t>(n) * n);
+        const double unit = looks.fillTable(glyphs.data(), n, target, best.data());
+        for (const LookPath path : {LookPath::Avx, LookPath::Sse2, LookPath::Plain}) {
+            if (!LookPathAvailable(path))
+                continue;
+            SCOPED_TRACE("band of " + std::to_string(n) + ", path " +
+                         std::to_string(static_cast<int>(path)));
+            std::vector<std::uint8_t> table(best.size());
+            EXPECT_EQ(looks.fillTable(glyphs.data(), n, target, table.data(), path), unit);
+            EXPECT_TRUE(table == best);
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 10) << "SSE2 and plain run on every x86-64 processor";
+}
+
 TEST(LookDistance, APictureDiffersInTheBandsAroundAChangedGlyph)
 {
     const FontBytes drawn = DitheredPicture(1);

@@ -253,10 +253,9 @@ struct From
     }
 };
 
-#ifndef TRELK_LOOK_X86
 /// out[g]: the distance from glyph `from` to glyph g, for g from `first` (a multiple of 8) to
 /// the stride; summed over the pixels in order.
-void distancesFrom(const BandLooks &looks, int from, int first, float *out)
+void distancesFromPlain(const BandLooks &looks, int from, int first, float *out)
 {
     const From f(looks, from);
     const std::size_t stride = static_cast<std::size_t>(looks.stride);
@@ -271,11 +270,14 @@ void distancesFrom(const BandLooks &looks, int from, int first, float *out)
         out[g] = sum;
     }
 }
+
+#ifndef TRELK_LOOK_X86
 /// out[g] and out2[g]: the distances from glyphs `from` and `from` + 1 to glyph g.
-void distancesFrom(const BandLooks &looks, int from, int first, float *out, float *out2)
+void distancesFrom(const BandLooks &looks, int from, int first, float *out, float *out2,
+                   LookPath)
 {
-    distancesFrom(looks, from, first, out);
-    distancesFrom(looks, from + 1, first, out2);
+    distancesFromPlain(looks, from, first, out);
+    distancesFromPlain(looks, from + 1, first, out2);
 }
 #else
 const bool HasAvx = [] {
@@ -341,11 +343,17 @@ void distancesFromSse(const BandLooks &looks, const From &f, int first, float *o
 }
 
 /// out[g] and out2[g]: the distances from glyphs `from` and `from` + 1 to glyph g, for g from
-/// `first` (a multiple of 8) to the stride; summed over the pixels in order.
-void distancesFrom(const BandLooks &looks, int from, int first, float *out, float *out2)
+/// `first` (a multiple of 8) to the stride; summed over the pixels in order, by path.
+void distancesFrom(const BandLooks &looks, int from, int first, float *out, float *out2,
+                   LookPath path)
 {
+    if (path == LookPath::Plain) {
+        distancesFromPlain(looks, from, first, out);
+        distancesFromPlain(looks, from + 1, first, out2);
+        return;
+    }
     const From f(looks, from), f2(looks, from + 1);
-    if (HasAvx) {
+    if (HasAvx && (path == LookPath::Best || path == LookPath::Avx)) {
         distancesFromAvx(looks, f, f2, first, out, out2);
     } else {
         distancesFromSse(looks, f, first, out);
@@ -449,8 +457,17 @@ double GlyphLooks::distance(std::uint64_t a, std::uint64_t b) const
     return LookScale * sum;
 }
 
-double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
-                             std::uint8_t *table) const
+bool LookPathAvailable(LookPath path)
+{
+#ifdef TRELK_LOOK_X86
+    return path != LookPath::Avx || HasAvx;
+#else
+    return path == LookPath::Best || path == LookPath::Plain;
+#endif
+}
+
+double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target, std::uint8_t *table,
+                             LookPath path) const
 {
     if (n <= 0)
         return 1.0;
@@ -485,7 +502,7 @@ double GlyphLooks::fillTable(const std::uint64_t *glyphs, int n, int target,
     std::vector<float> distances(static_cast<std::size_t>(n) * n, 0.0f);
     std::vector<float> acc(2 * static_cast<std::size_t>(looks.stride));
     for (int pair = 0; pair < n; pair += 2) {
-        distancesFrom(looks, pair, pair / 8 * 8, acc.data(), acc.data() + looks.stride);
+        distancesFrom(looks, pair, pair / 8 * 8, acc.data(), acc.data() + looks.stride, path);
         for (int a = pair; a < std::min(n, pair + 2); ++a) {
             const float *from = acc.data() + (a - pair) * looks.stride;
             std::copy(from + a + 1, from + n, &distances[static_cast<std::size_t>(a) * n + a + 1]);

@@ -27,6 +27,13 @@ using DisplayColours = std::array<TColor, 4>;
 /// The colours of the window's colour boxes as it starts.
 constexpr DisplayColours DefaultDisplayColours = {clBlue, clBlack, clWhite, clRed};
 
+/// The ways of working out the distances of a band's table, which all give the same table:
+/// the best that the processor has, or one forced (AVX, SSE2 or plain arithmetic).
+enum class LookPath : std::uint8_t { Best, Avx, Sse2, Plain };
+
+/// Whether path can run on this processor and build.
+bool LookPathAvailable(LookPath path);
+
 /// Look distances between the glyphs of one band.
 class GlyphLooks
 {
@@ -43,7 +50,8 @@ public:
     /// glyphs have the n / target + 1 glyphs nearest to them within 32 (or the largest
     /// distance is 63, where that is finer), and longer distances are cut off at 63. Returns
     /// the look difference that one unit of the table stands for.
-    double fillTable(const std::uint64_t *glyphs, int n, int target, std::uint8_t *table) const;
+    double fillTable(const std::uint64_t *glyphs, int n, int target, std::uint8_t *table,
+                     LookPath path = LookPath::Best) const;
 
 private:
     std::array<std::array<float, 3>, 4> lms_{};   // linear cone responses of the colours
