@@ -40,10 +40,10 @@ FontBytes toFont(const Pixels &pixels)
             for (int y = 0; y < GlyphBytes; ++y) {
                 int byte = 0;
                 for (int x = 0; x < 4; ++x)
-                    byte = byte << 2 | pixels[static_cast<std::size_t>((row * 8 + y) * Width +
-                                                                       column * 4 + x)];
-                font[static_cast<std::size_t>(PositionGlyphOffset(ScreenIndex(row, column)) +
-                                              y)] = static_cast<std::uint8_t>(byte);
+                    byte = byte << 2 |
+                           pixels[static_cast<std::size_t>((row * 8 + y) * Width + column * 4 + x)];
+                font[static_cast<std::size_t>(PositionGlyphOffset(ScreenIndex(row, column)) + y)] =
+                    static_cast<std::uint8_t>(byte);
             }
         }
     }
@@ -53,8 +53,8 @@ FontBytes toFont(const Pixels &pixels)
 /// Two values mixed by a 4 x 4 Bayer matrix: share 0-1 of `high` over `low`.
 std::uint8_t bayer(int x, int y, double share, int low, int high)
 {
-    static constexpr std::array<int, 16> Matrix = {0, 8, 2, 10, 12, 4, 14, 6,
-                                                   3, 11, 1, 9, 15, 7, 13, 5};
+    static constexpr std::array<int, 16> Matrix = {0, 8,  2, 10, 12, 4, 14, 6,
+                                                   3, 11, 1, 9,  15, 7, 13, 5};
     const double threshold = (Matrix[static_cast<std::size_t>((y % 4) * 4 + x % 4)] + 0.5) / 16;
     return static_cast<std::uint8_t>(share > threshold ? high : low);
 }
@@ -251,9 +251,9 @@ Pixels game(std::uint32_t seed)
             const double dx = (x - bx) * 2, dy = y - by;
             const double r2 = dx * dx + dy * dy;
             if (r2 < 30 * 30) {
-                const double light = std::clamp(1.0 - std::sqrt((dx + 12) * (dx + 12) +
-                                                                (dy + 12) * (dy + 12)) / 45.0,
-                                                0.0, 1.0);
+                const double light = std::clamp(
+                    1.0 - std::sqrt((dx + 12) * (dx + 12) + (dy + 12) * (dy + 12)) / 45.0, 0.0,
+                    1.0);
                 v = light > 0.5 ? bayer(x, y, light * 2 - 1, 3, 2) : bayer(x, y, light * 2, 1, 3);
             }
             pixels[static_cast<std::size_t>(y * Width + x)] = v;
@@ -281,9 +281,9 @@ struct Picture
 
 std::vector<Picture> heldOut(std::uint32_t seed)
 {
-    return {{"discs", toFont(discs(seed))},   {"sunset", toFont(sunset(seed))},
-            {"page", toFont(page(seed))},     {"rings", toFont(rings(seed))},
-            {"game", toFont(game(seed))},     {"discs 2", toFont(discs(seed + 100))},
+    return {{"discs", toFont(discs(seed))},      {"sunset", toFont(sunset(seed))},
+            {"page", toFont(page(seed))},        {"rings", toFont(rings(seed))},
+            {"game", toFont(game(seed))},        {"discs 2", toFont(discs(seed + 100))},
             {"game 2", toFont(game(seed + 100))}};
 }
 

@@ -4,9 +4,9 @@
 
 #include "test_support.h"
 
-#include <cmath>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -294,7 +294,8 @@ TEST_F(FitCliTest, FittedBandsKeepAtMostTheTargetOfTheirOwnGlyphsAndTheReportTel
             line += " (limit " + limit + "), fitted from";
             for (const Json &charset : entry.at("charsets"))
                 line += " " + std::to_string(charset.at("distinct").get<int>());
-            line += ": " + std::to_string(entry.at("changed_pixels").get<int>()) + " pixels changed";
+            line +=
+                ": " + std::to_string(entry.at("changed_pixels").get<int>()) + " pixels changed";
             // and, where the picture changed, how different it looks, the report's figure beside
             const double look = entry.at("look_difference").get<double>();
             line += look > 0 ? ", looks " : "\n";
@@ -812,8 +813,8 @@ TEST_F(FitCliTest, KeptCellsStayAsDrawnInEveryFileAndTheReportNamesThem)
     const Bytes drawn = ReadBytes(base + ".FNT");
     const std::string report = dir / "keep/report.json";
     const RunResult run =
-        RunTrelk2dat({"-l", "40", "--fit", "--fitted-set", "--keep", "0-3:0-31", "--keep",
-                      "10:5", "--keep", "1:0-3", "--report", report, base + ".SCR"});
+        RunTrelk2dat({"-l", "40", "--fit", "--fitted-set", "--keep", "0-3:0-31", "--keep", "10:5",
+                      "--keep", "1:0-3", "--report", report, base + ".SCR"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Bytes dat = ReadBytes(base + ".dat");
     const Bytes fitted = ReadBytes(base + ".fitted.FNT");
@@ -873,8 +874,8 @@ TEST_F(FitCliTest, KeptGlyphsThatPassTheTargetAreKeptAllAndWarnedAbout)
 TEST_F(FitCliTest, CellsOutsideTheScreenOrMalformedAreUsageErrors)
 {
     const std::string base = writeSet(DrawnLikeSet(27, 60), "bad", "set");
-    for (const char *cells : {"30:0", "0:32", "5-3:0", "0:9-8", "x:1", "1", "1-:2", ":", "0:0:0",
-                              "-1:0", "0:+1", ""}) {
+    for (const char *cells :
+         {"30:0", "0:32", "5-3:0", "0:9-8", "x:1", "1", "1-:2", ":", "0:0:0", "-1:0", "0:+1", ""}) {
         SCOPED_TRACE(cells);
         const RunResult run = RunTrelk2dat({"--fit", "--keep", cells, base + ".SCR"});
         EXPECT_EQ(run.status, 2);

@@ -197,3 +197,50 @@ TEST_F(Form1OutputTest, ShowChangedCellsOutlinesWhereNameDatDiffersFromTheDrawin
     checkBox("CheckBox3")->click();
     EXPECT_TRUE(output()->Marks(TForm1::ChangedCells).cells.empty());
 }
+
+TEST_F(Form1OutputTest, KeptCellsAreOutlinedOnBothPicturesAndTheFitKeepsThemAsTrelk2datDoes)
+{
+    const std::string base = dir / "kept";
+    ColouredPooledSet({200, 120, 60, 150}).write(base);
+    loadSet(base + ".FNT");
+    TImage *input = form.control<TImage>("Image1");
+    // A right click or a Ctrl+click keeps a cell; another lets it go.
+    const auto click = [&](int row, int column, Qt::MouseButton button,
+                           Qt::KeyboardModifiers keys) {
+        const QPointF at(column * 8 + 3, row * 8 + 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, button, button, keys);
+        QCoreApplication::sendEvent(WidgetOf(*input), &press);
+    };
+    click(0, 0, Qt::RightButton, Qt::NoModifier);
+    click(1, 3, Qt::LeftButton, Qt::ControlModifier);
+    click(2, 5, Qt::RightButton, Qt::NoModifier);
+    click(6, 5, Qt::LeftButton, Qt::NoModifier); // a plain click keeps nothing
+    click(1, 3, Qt::RightButton, Qt::NoModifier);
+    const std::set<int> kept{0, 2 * 32 + 5};
+    EXPECT_EQ(OutlinedPositions(input->Marks(TForm1::KeptCells)), kept);
+    EXPECT_EQ(OutlinedPositions(output()->Marks(TForm1::KeptCells)), kept);
+    EXPECT_NE(input->Marks(TForm1::KeptCells).colour, output()->Marks(TForm1::ChangedCells).colour);
+    EXPECT_TRUE(status().startsWith("Kept 2 cells with their 2 glyphs")) << status().toStdString();
+
+    checkBox("CheckBox2")->click();
+    button("BitBtn3")->click();
+    EXPECT_TRUE(status().contains("keeping 2 cells with their 2 glyphs")) << status().toStdString();
+    const Bytes shown = ReadBytes(base + ".dat");
+    const RunResult run = RunTrelk2dat(
+        {"-q", "--fit", "--keep", "0:0", "--keep", "2:5", "-o", dir / "cli.dat", base + ".SCR"});
+    EXPECT_NE(run.status, 1) << run.err;
+    EXPECT_TRUE(ReadBytes(dir / "cli.dat") == shown);
+    const std::set<int> differing = DifferingPositions(shown, ReadBytes(base + ".FNT"));
+    EXPECT_FALSE(differing.empty());
+    for (const int p : kept)
+        EXPECT_EQ(differing.count(p), 0u) << p;
+
+    // The same set read again keeps them; another set lets them go.
+    loadSet(base + ".SCR");
+    EXPECT_EQ(OutlinedPositions(input->Marks(TForm1::KeptCells)), kept);
+    const std::string other = dir / "other";
+    ColouredPooledSet({20, 20, 20, 20}).write(other);
+    loadSet(other + ".FNT");
+    EXPECT_TRUE(input->Marks(TForm1::KeptCells).cells.empty());
+    EXPECT_TRUE(output()->Marks(TForm1::KeptCells).cells.empty());
+}

@@ -5,6 +5,7 @@
 #include "core/work_store.h"
 #include "platform/file_names.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,14 @@ std::string fitText(const FitResult &fit)
         proven = proven && band.proven;
         bound += band.lowerBound;
     }
+    if (!fit.options.keep.empty()) {
+        int glyphs = 0;
+        for (const BandFit &band : fit.bands)
+            glyphs += band.keptGlyphs;
+        const auto cells = static_cast<long long>(fit.options.keep.size());
+        text += "keeping " + std::to_string(cells) + " cell" + plural(cells) + " with their " +
+                std::to_string(glyphs) + " glyph" + plural(glyphs) + ", ";
+    }
     if (proven)
         return text + "optimal";
     const double gap = fit.gap();
@@ -82,6 +91,32 @@ std::string fitText(const FitResult &fit)
 }
 
 } // namespace
+
+int KeptGlyphCount(const FontBytes &font, const std::vector<ScreenPosition> &cells)
+{
+    std::vector<std::pair<int, std::uint64_t>> glyphs; // band, glyph
+    for (const ScreenPosition &cell : cells) {
+        std::uint64_t glyph = 0;
+        std::memcpy(&glyph,
+                    &font[static_cast<std::size_t>(
+                        PositionGlyphOffset(ScreenIndex(cell.row, cell.column)))],
+                    GlyphBytes);
+        glyphs.emplace_back(BandOf(cell.row), glyph);
+    }
+    std::sort(glyphs.begin(), glyphs.end());
+    return static_cast<int>(std::unique(glyphs.begin(), glyphs.end()) - glyphs.begin());
+}
+
+std::string KeptStatus(const std::vector<ScreenPosition> &cells, int glyphs)
+{
+    if (cells.empty())
+        return "No cell is kept: a fit may merge every glyph.";
+    const auto count = static_cast<long long>(cells.size());
+    return "Kept " + std::to_string(count) + " cell" + plural(count) + " with their " +
+           std::to_string(glyphs) + " glyph" + plural(glyphs) +
+           ": a fit shows them as drawn (right click or Ctrl+click a cell to keep it or let it "
+           "go).";
+}
 
 std::string ConversionStatus(const ConversionResult &result)
 {

@@ -15,6 +15,13 @@ struct LoadResult;
 /// to T glyphs a charset, optimal") and the look difference; or why NAME.dat was not written.
 std::string ConversionStatus(const ConversionResult &result);
 
+/// The distinct glyphs that font draws at the cells, over the four bands.
+int KeptGlyphCount(const FontBytes &font, const std::vector<ScreenPosition> &cells);
+
+/// What a right click on the input preview did: "Kept N cells with their G glyphs: ..." or
+/// that no cell is kept.
+std::string KeptStatus(const std::vector<ScreenPosition> &cells, int glyphs);
+
 /// After a load of the set picked as picked that failed as why says: what the previews and the
 /// counts show now. fontShown: the set's font was read and is shown.
 std::string SetNotLoadedStatus(const std::string &picked, const LoadResult &why, bool fontShown,

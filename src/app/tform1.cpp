@@ -223,6 +223,7 @@ void TForm1::createControls()
     CheckBox2->OnChange = [this] { CheckBox4->SetEnabled(CheckBox2->Checked()); };
     Image1->OnMouseMove = [this](int x, int y) { showInputCell(x, y); };
     Image2->OnMouseMove = [this](int x, int y) { showOutputCell(x, y); };
+    Image1->OnRightClick = [this](int x, int y) { toggleKept(x, y); };
     for (TImage *preview : {Image1, Image2})
         preview->OnMouseLeave = [this] { StaticText18->SetCaption({}); };
 }
@@ -295,6 +296,12 @@ bool TForm1::loadPickedSet()
     if (loaded.ok()) {
         loadedSet_ = picked;
         loadedFiles_ = loaded.set;
+        // The kept cells stay while the same set is read again, and go with another set.
+        if (loaded.set.name != keptSet_) {
+            keptCells_.clear();
+            keptSet_ = loaded.set.name;
+        }
+        showKept();
         SetCaption(NameOf(fontPath) + " - " + Title);
         showStatus("Loaded the set of " + NameOf(picked) + " from " + FolderOf(picked) +
                    "; Convert writes " + NameOf(ChangeFileExt(picked, "")) + ".dat there.");
@@ -504,7 +511,8 @@ void TForm1::BitBtn3Click()
         options.fit =
             FitOptions{.target = FitTarget(limit, extraGlyphs),
                        .metric = CheckBox4->Checked() ? FitMetric::Pixels : FitMetric::Look,
-                       .colours = DisplayColoursOf(Store.Palette)};
+                       .colours = DisplayColoursOf(Store.Palette),
+                       .keep = keptCells_};
     }
     // The extra font whose glyphs the store holds is as much an input as the set's files.
     ConversionResult result =
@@ -611,6 +619,35 @@ void TForm1::showChanges()
     }
     Image2->SetMarks(ChangedCells, std::move(changed));
     Image2->SetMarks(OverwrittenCells, std::move(overwritten));
+    showKept();
+}
+
+void TForm1::toggleKept(int x, int y)
+{
+    const int p = positionAt(x, y);
+    if (p < 0 || loadedSet_.empty())
+        return;
+    const ScreenPosition cell{p / ScreenColumns, p % ScreenColumns};
+    const auto at =
+        std::lower_bound(keptCells_.begin(), keptCells_.end(), cell,
+                         [](const ScreenPosition &a, const ScreenPosition &b) {
+                             return ScreenIndex(a.row, a.column) < ScreenIndex(b.row, b.column);
+                         });
+    if (at != keptCells_.end() && *at == cell)
+        keptCells_.erase(at);
+    else
+        keptCells_.insert(at, cell);
+    showKept();
+    showStatus(KeptStatus(keptCells_, KeptGlyphCount(StoredSet().font, keptCells_)));
+}
+
+void TForm1::showKept()
+{
+    ImageMarks kept{markColour(KeptCells), {}};
+    for (const ScreenPosition &cell : keptCells_)
+        kept.cells.push_back(cellOf(ScreenIndex(cell.row, cell.column)));
+    Image1->SetMarks(KeptCells, kept);
+    Image2->SetMarks(KeptCells, std::move(kept));
 }
 
 void TForm1::showGlyphUses(int k, int code)

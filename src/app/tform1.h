@@ -35,6 +35,7 @@ public:
         ChangedCells,     // positions whose glyph in NAME.dat differs from the drawing
         OverwrittenCells, // positions whose slot an extra glyph took
         GlyphUses,        // the uses of the glyph under the pointer in the charset viewer
+        KeptCells,        // on both previews: the cells whose glyphs the fit keeps as drawn
     };
 
     void BitBtn1Click();
@@ -92,6 +93,8 @@ private:
     void showGlyphUses(int k, int code);
     void showChanges();
     TColor markColour(MarkLayer layer) const;
+    void toggleKept(int x, int y);
+    void showKept();
 
     // The controls, in the order of the design.
     TLabel *StaticText1;
@@ -166,4 +169,8 @@ private:
     /// Label6 show them.
     int limit_ = 86;
     int extraGlyphs_ = 10;
+    /// The cells whose glyphs a fit keeps as drawn (right click or Ctrl+click on the input
+    /// preview), in screen order, and the NAME of the set they were chosen on.
+    std::vector<ScreenPosition> keptCells_;
+    std::string keptSet_;
 };

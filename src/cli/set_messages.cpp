@@ -42,8 +42,7 @@ std::vector<std::string> SetWarnings(const std::string &name, const SetConversio
             const BandFit &band = conversion.fit->bands[static_cast<std::size_t>(k)];
             if (band.overTarget > 0) {
                 warnings.push_back("warning: " + name + ": " + charsetName(k) + " keeps the " +
-                                   std::to_string(band.keptGlyphs) +
-                                   " glyphs of its kept cells, " +
+                                   std::to_string(band.keptGlyphs) + " glyphs of its kept cells, " +
                                    std::to_string(band.overTarget) + " more than its target of " +
                                    std::to_string(conversion.fit->options.target));
             }

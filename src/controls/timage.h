@@ -57,6 +57,8 @@ public:
     std::function<void(int x, int y)> OnMouseMove;
     /// The pointer left the control.
     std::function<void()> OnMouseLeave;
+    /// A right click, or a left click with Ctrl held, at x and y (as OnMouseMove).
+    std::function<void(int x, int y)> OnRightClick;
 
 private:
     void compose();

@@ -272,8 +272,8 @@ void solveBand(BandWork &work, int k, const FitOptions &options, const std::vect
     work.fitted = true;
     problem.distance.resize(static_cast<std::size_t>(n) * n);
     if (options.metric == FitMetric::Look)
-        work.unit = GlyphLooks(options.colours)
-                        .fillTable(band.glyph(), n, target, problem.distance.data());
+        work.unit =
+            GlyphLooks(options.colours).fillTable(band.glyph(), n, target, problem.distance.data());
     else
         fillDistances(band.glyph(), n, problem.distance.data());
     const PMedianSolution solution = SolvePMedian(problem, {.steps = options.effort});
@@ -320,9 +320,9 @@ void reassign(BandWork &work, ScreenLook &look, std::int64_t budget)
             const int dx = work.distance(a, x), dy = work.distance(a, y);
             return dx != dy ? dx < dy : x < y;
         };
-        const auto end = choices.begin() +
-                         std::min<std::ptrdiff_t>(ReassignChoices,
-                                                  static_cast<std::ptrdiff_t>(choices.size()));
+        const auto end =
+            choices.begin() +
+            std::min<std::ptrdiff_t>(ReassignChoices, static_cast<std::ptrdiff_t>(choices.size()));
         std::partial_sort(choices.begin(), end, choices.end(), nearer);
         const int count = static_cast<int>(positions.size());
         int best = current;

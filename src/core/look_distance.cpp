@@ -273,8 +273,7 @@ void distancesFromPlain(const BandLooks &looks, int from, int first, float *out)
 
 #ifndef TRELK_LOOK_X86
 /// out[g] and out2[g]: the distances from glyphs `from` and `from` + 1 to glyph g.
-void distancesFrom(const BandLooks &looks, int from, int first, float *out, float *out2,
-                   LookPath)
+void distancesFrom(const BandLooks &looks, int from, int first, float *out, float *out2, LookPath)
 {
     distancesFromPlain(looks, from, first, out);
     distancesFromPlain(looks, from + 1, first, out2);

@@ -109,11 +109,11 @@ private:
     static constexpr std::int32_t Unknown = INT32_MIN; // a blurred colour not worked out yet
 
     std::unique_ptr<Colours> colours_;
-    std::vector<std::uint8_t> drawn_, shown_;  // pixel values, row by row
-    std::vector<std::uint32_t> across_;        // per pixel: the mix of the shown row's blur
-    std::vector<std::int32_t> drawnBlur_;      // per pixel: L, a and b in whole units
-    std::vector<std::uint32_t> mark_;          // per pixel: the last call of around that summed it
+    std::vector<std::uint8_t> drawn_, shown_; // pixel values, row by row
+    std::vector<std::uint32_t> across_;       // per pixel: the mix of the shown row's blur
+    std::vector<std::int32_t> drawnBlur_;     // per pixel: L, a and b in whole units
+    std::vector<std::uint32_t> mark_;         // per pixel: the last call of around that summed it
     std::uint32_t call_ = 0;
     std::int64_t summed_ = 0;
-    std::array<std::int32_t, 16> sharp_{};     // the unblurred term of values v, w at [v * 4 + w]
+    std::array<std::int32_t, 16> sharp_{}; // the unblurred term of values v, w at [v * 4 + w]
 };

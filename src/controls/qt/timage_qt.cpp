@@ -36,6 +36,17 @@ protected:
         if (Alive(image_) && image_.OnMouseMove)
             image_.OnMouseMove(at.x(), at.y());
     }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const bool right =
+            event->button() == Qt::RightButton ||
+            (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) != 0);
+        const QPoint at = event->position().toPoint();
+        if (right && Alive(image_) && image_.OnRightClick)
+            image_.OnRightClick(at.x(), at.y());
+        else
+            QWidget::mousePressEvent(event);
+    }
     void leaveEvent(QEvent *) override
     {
         if (Alive(image_) && image_.OnMouseLeave)

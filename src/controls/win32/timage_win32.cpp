@@ -59,6 +59,14 @@ LRESULT CALLBACK ImageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
                                static_cast<short>(HIWORD(lParam)));
         }
         return 0;
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+        if ((message == WM_RBUTTONDOWN || (wParam & MK_CONTROL) != 0) && image->OnRightClick) {
+            image->OnRightClick(static_cast<short>(LOWORD(lParam)),
+                                static_cast<short>(HIWORD(lParam)));
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_MOUSELEAVE:
         native->tracking = false;
         if (image->OnMouseLeave)
