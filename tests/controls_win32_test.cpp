@@ -281,6 +281,20 @@ TEST_F(Win32Form, ImageReportsThePointerAndItsLeaving)
     EXPECT_TRUE(PumpUntil([&] { return left == 1; }));
 }
 
+TEST_F(Win32Form, ImageReportsARightClickAndACtrlClickOnly)
+{
+    auto *image = new TImage(form, "Image1", {20, 20, 64, 64});
+    std::vector<std::pair<int, int>> clicks;
+    image->OnRightClick = [&](int x, int y) { clicks.emplace_back(x, y); };
+    HWND hwnd = ::hwndOf(*image);
+    SendMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 7));
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(30, 40));
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    const std::vector<std::pair<int, int>> expected{{10, 7}, {30, 40}};
+    EXPECT_EQ(clicks, expected);
+}
+
 TEST_F(Win32Form, ShortcutsAndDropsReachTheForm)
 {
     auto *edit = new TEdit(form, "LabeledEdit1", {10, 10, 200, 19});
