@@ -12,6 +12,7 @@
 
 #include "core/glyph_fit.h"
 #include "core/look_distance.h"
+#include "oklab.h"
 
 #include <algorithm>
 #include <array>
@@ -150,7 +151,9 @@ Pixels sunset(std::uint32_t seed)
     std::mt19937 random(seed);
     Pixels pixels(Width * Height);
     const double sunX = 20 + random() % 88, sunY = 60 + random() % 60;
-    std::vector<double> error(Width * Height, 0.0);
+    const auto hill = [&](int x) {
+        return 170 + 25 * std::sin(x / 11.0 + seed) + 8 * std::sin(x / 3.0);
+    };
     for (int y = 0; y < Height; ++y) {
         for (int x = 0; x < Width; ++x) {
             const double t = y / 180.0;
@@ -158,24 +161,16 @@ Pixels sunset(std::uint32_t seed)
             const double dx = (x - sunX) * 2, dy = y - sunY;
             if (dx * dx + dy * dy < 400)
                 v = 2;
-            const double hill = 170 + 25 * std::sin(x / 11.0 + seed) + 8 * std::sin(x / 3.0);
-            if (y > hill) {
-                // black with speckles of red that thin out downwards, by error diffusion
-                const double wanted = std::max(0.0, 0.5 - (y - hill) / 60.0) + error[y * Width + x];
-                const bool red = wanted > 0.5;
-                const double left = wanted - (red ? 1.0 : 0.0);
-                if (x + 1 < Width)
-                    error[y * Width + x + 1] += left * 7 / 16;
-                if (y + 1 < Height) {
-                    error[(y + 1) * Width + x] += left * 5 / 16;
-                    if (x > 0)
-                        error[(y + 1) * Width + x - 1] += left * 3 / 16;
-                }
-                v = red ? 3 : 1;
-            }
             pixels[static_cast<std::size_t>(y * Width + x)] = v;
         }
     }
+    // black with speckles of red that thin out downwards
+    diffuseInto(
+        pixels,
+        [&](int x, int y) {
+            return y > hill(x) ? std::max(0.0, 0.5 - (y - hill(x)) / 60.0) : std::nan("");
+        },
+        1, 3, 0, Height);
     return pixels;
 }
 
@@ -210,25 +205,20 @@ Pixels rings(std::uint32_t seed)
     std::mt19937 random(seed);
     Pixels pixels(Width * Height);
     const double cx = 40 + random() % 48, cy = 80 + random() % 80;
-    std::vector<double> error(Width * Height, 0.0);
     for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x) {
+        for (int x = 0; x < Width; ++x)
+            pixels[static_cast<std::size_t>(y * Width + x)] = ((x / 4 + y / 8) % 2 == 0) ? 0 : 1;
+    }
+    diffuseInto(
+        pixels,
+        [&](int x, int y) {
             const double dx = (x - cx) * 2, dy = y - cy;
             const double r = std::sqrt(dx * dx + dy * dy);
-            std::uint8_t v = ((x / 4 + y / 8) % 2 == 0) ? 0 : 1;
-            if (r < 100 && static_cast<int>(r / 12) % 2 == 0) {
-                const double wanted = 0.5 + 0.5 * std::cos(r / 9.0) + error[y * Width + x];
-                const bool white = wanted > 0.5;
-                const double left = wanted - (white ? 1.0 : 0.0);
-                if (x + 1 < Width)
-                    error[y * Width + x + 1] += left * 7 / 16;
-                if (y + 1 < Height)
-                    error[(y + 1) * Width + x] += left * 5 / 16;
-                v = white ? 2 : 3;
-            }
-            pixels[static_cast<std::size_t>(y * Width + x)] = v;
-        }
-    }
+            if (r >= 100 || static_cast<int>(r / 12) % 2 != 0)
+                return std::nan("");
+            return 0.5 + 0.5 * std::cos(r / 9.0);
+        },
+        3, 2, 0, Height);
     return pixels;
 }
 
@@ -291,30 +281,6 @@ int valueAt(const FontBytes &font, int x, int y)
 {
     const int p = (y / 8) * 32 + x / 4;
     return font[static_cast<std::size_t>(p * 8 + y % 8)] >> (6 - 2 * (x % 4)) & 3;
-}
-
-using Colour = std::array<double, 3>;
-
-Colour linearOf(TColor colour)
-{
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return {linear(colour & 0xFF), linear(colour >> 8 & 0xFF), linear(colour >> 16 & 0xFF)};
-}
-
-Colour oklab(const Colour &rgb)
-{
-    const double l =
-        std::cbrt(0.4122214708 * rgb[0] + 0.5363325363 * rgb[1] + 0.0514459929 * rgb[2]);
-    const double m =
-        std::cbrt(0.2119034982 * rgb[0] + 0.6806995451 * rgb[1] + 0.1073969566 * rgb[2]);
-    const double s =
-        std::cbrt(0.0883024619 * rgb[0] + 0.2817188376 * rgb[1] + 0.6299787005 * rgb[2]);
-    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
-            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
-            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
 
 std::vector<double> gaussian(double sigma)

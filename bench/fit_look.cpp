@@ -13,6 +13,7 @@
 #include "core/glyph_fit.h"
 #include "core/look_distance.h"
 #include "fit_pictures.h"
+#include "oklab.h"
 #include "sample_sets.h"
 
 #include <QImage>
@@ -35,32 +36,6 @@ int valueAt(const FontBytes &font, int x, int y)
 {
     const int p = (y / 8) * 32 + x / 4;
     return font[static_cast<std::size_t>(p * 8 + y % 8)] >> (6 - 2 * (x % 4)) & 3;
-}
-
-double linear(int channel)
-{
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-using Colour = std::array<double, 3>;
-
-Colour linearOf(TColor colour)
-{
-    return {linear(colour & 0xFF), linear(colour >> 8 & 0xFF), linear(colour >> 16 & 0xFF)};
-}
-
-Colour oklab(const Colour &rgb)
-{
-    const double l =
-        std::cbrt(0.4122214708 * rgb[0] + 0.5363325363 * rgb[1] + 0.0514459929 * rgb[2]);
-    const double m =
-        std::cbrt(0.2119034982 * rgb[0] + 0.6806995451 * rgb[1] + 0.1073969566 * rgb[2]);
-    const double s =
-        std::cbrt(0.0883024619 * rgb[0] + 0.2817188376 * rgb[1] + 0.6299787005 * rgb[2]);
-    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
-            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
-            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
 
 /// Binomial weights of n taps.

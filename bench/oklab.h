@@ -1,0 +1,35 @@
+#pragma once
+
+// Colours in double precision for the benchmarks' own measures of a picture, apart from the
+// fit's arithmetic: linear light and Oklab.
+
+#include "core/colour.h"
+
+#include <array>
+#include <cmath>
+
+using Colour = std::array<double, 3>;
+
+/// A colour value's channels in linear light.
+inline Colour linearOf(TColor colour)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return {linear(colour & 0xFF), linear(colour >> 8 & 0xFF), linear(colour >> 16 & 0xFF)};
+}
+
+/// Linear sRGB in Oklab.
+inline Colour oklab(const Colour &rgb)
+{
+    const double l =
+        std::cbrt(0.4122214708 * rgb[0] + 0.5363325363 * rgb[1] + 0.0514459929 * rgb[2]);
+    const double m =
+        std::cbrt(0.2119034982 * rgb[0] + 0.6806995451 * rgb[1] + 0.1073969566 * rgb[2]);
+    const double s =
+        std::cbrt(0.0883024619 * rgb[0] + 0.2817188376 * rgb[1] + 0.6299787005 * rgb[2]);
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
