@@ -335,19 +335,7 @@ std::vector<Colour> blurred(const FontBytes &font)
 double blurDifference(const FontBytes &drawn, const FontBytes &fitted)
 {
     const std::vector<Colour> a = blurred(drawn), b = blurred(fitted);
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const double dl = a[i][0] - b[i][0], da = a[i][1] - b[i][1], db = a[i][2] - b[i][2];
-        sum += 100.0 * std::sqrt(dl * dl + da * da + db * db);
-    }
-    return sum;
-}
-
-double lookDifference(const FontBytes &drawn, const FontBytes &fitted)
-{
-    const std::array<double, BandCount> bands =
-        PictureLookDifference(drawn.data(), fitted.data(), DefaultDisplayColours);
-    return bands[0] + bands[1] + bands[2] + bands[3];
+    return OklabDifference(a, b);
 }
 
 int writeSets(int count, const std::string &folder)
@@ -393,8 +381,8 @@ int main(int argc, char **argv)
             std::string distinct;
             for (const BandFit &band : byPixels.bands)
                 distinct += (distinct.empty() ? "" : " ") + std::to_string(band.distinct);
-            const double lookP = lookDifference(picture.font, byPixels.font);
-            const double lookL = lookDifference(picture.font, byLook.font);
+            const double lookP = WholeLookDifference(picture.font, byPixels.font);
+            const double lookL = WholeLookDifference(picture.font, byLook.font);
             const double blurP = blurDifference(picture.font, byPixels.font);
             const double blurL = blurDifference(picture.font, byLook.font);
             if (byPixels.changedPixels == 0) {

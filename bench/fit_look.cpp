@@ -98,19 +98,7 @@ double wideDifference(const FontBytes &drawn, const FontBytes &fitted,
                       const DisplayColours &colours)
 {
     const std::vector<Colour> a = wideBlur(drawn, colours), b = wideBlur(fitted, colours);
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const double dl = a[i][0] - b[i][0], da = a[i][1] - b[i][1], db = a[i][2] - b[i][2];
-        sum += 100.0 * std::sqrt(dl * dl + da * da + db * db);
-    }
-    return sum;
-}
-
-double lookDifference(const FontBytes &drawn, const FontBytes &fitted)
-{
-    const std::array<double, BandCount> bands =
-        PictureLookDifference(drawn.data(), fitted.data(), DefaultDisplayColours);
-    return bands[0] + bands[1] + bands[2] + bands[3];
+    return OklabDifference(a, b);
 }
 
 struct Measured
@@ -183,8 +171,8 @@ int main(int argc, char **argv)
                 timedFit(picture.font, {.target = target, .metric = FitMetric::Pixels});
             const Measured byLook =
                 timedFit(picture.font, {.target = target, .metric = FitMetric::Look});
-            const double lookP = lookDifference(picture.font, byPixels.fit.font);
-            const double lookL = lookDifference(picture.font, byLook.fit.font);
+            const double lookP = WholeLookDifference(picture.font, byPixels.fit.font);
+            const double lookL = WholeLookDifference(picture.font, byLook.fit.font);
             const double wideP =
                 wideDifference(picture.font, byPixels.fit.font, DefaultDisplayColours);
             const double wideL =

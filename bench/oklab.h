@@ -1,12 +1,15 @@
 #pragma once
 
 // Colours in double precision for the benchmarks' own measures of a picture, apart from the
-// fit's arithmetic: linear light and Oklab.
+// fit's arithmetic: linear light and Oklab; and the measures that compare two pictures.
 
 #include "core/colour.h"
+#include "core/glyph_fit.h"
+#include "core/look_distance.h"
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 using Colour = std::array<double, 3>;
 
@@ -32,4 +35,23 @@ inline Colour oklab(const Colour &rgb)
     return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
             1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
             0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+/// 100 x the Oklab distance of two pictures of the same size, summed point by point.
+inline double OklabDifference(const std::vector<Colour> &a, const std::vector<Colour> &b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double dl = a[i][0] - b[i][0], da = a[i][1] - b[i][1], db = a[i][2] - b[i][2];
+        sum += 100.0 * std::sqrt(dl * dl + da * da + db * db);
+    }
+    return sum;
+}
+
+/// The fit's own measure over the visible screen, in the window's start colours.
+inline double WholeLookDifference(const FontBytes &drawn, const FontBytes &fitted)
+{
+    const std::array<double, BandCount> bands =
+        PictureLookDifference(drawn.data(), fitted.data(), DefaultDisplayColours);
+    return bands[0] + bands[1] + bands[2] + bands[3];
 }
