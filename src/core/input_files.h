@@ -22,8 +22,9 @@ struct LoadResult
 {
     FileResult status;
     const char *errorText = nullptr; // the error box shown, or nullptr
-    std::array<FileId, 3> files{};   // what each file read is, in order (the set's: font, screen,
-    int fileCount = 0;               // colours), the first fileCount of them
+    /// What each file read is, in order (a set's: font, screen, colours), the first fileCount.
+    std::array<FileId, 3> files{};
+    int fileCount = 0;
     /// False where the file that stopped the load could not be opened at all (missing, a
     /// folder, a FIFO, a name too long): then the reason, not the box's text, says what is wrong.
     bool opened = true;
