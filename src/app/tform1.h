@@ -167,8 +167,8 @@ private:
     std::optional<ConversionResult> lastConversion_;
     /// The warning limit and the number of extra glyphs, as the arrows set them; Label1 and
     /// Label6 show them.
-    int limit_ = 86;
-    int extraGlyphs_ = 10;
+    int limit_ = StartLimit;
+    int extraGlyphs_ = StartExtraGlyphs;
     /// The cells whose glyphs a fit keeps as drawn (right click or Ctrl+click on the input
     /// preview), in screen order, and the NAME of the set they were chosen on.
     std::vector<ScreenPosition> keptCells_;
