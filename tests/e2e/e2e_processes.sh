@@ -33,21 +33,27 @@ start_guard()
 
 # Polls a command every PollSeconds until it succeeds, for at most WaitSeconds; also stops
 # when Xvfb or the program has ended. Prints the command's output of the successful try.
+# Whether they still run is asked before each try, so that a try made after one ended
+# decides: the end of the program may be what is waited for, or may come with it.
 wait_for()
 {
     local what=$1
     shift
     local deadline=$((SECONDS + WaitSeconds))
-    local output
+    local output xvfb_ended app_ended
     while true; do
+        xvfb_ended=false
+        app_ended=false
+        kill -0 "$xvfb_pid" 2>/dev/null || xvfb_ended=true
+        [[ -n $app_pid ]] && ! kill -0 "$app_pid" 2>/dev/null && app_ended=true
         if output=$("$@" 2>/dev/null); then
             printf '%s' "$output"
             return 0
         fi
-        if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        if $xvfb_ended; then
             fail "Xvfb ended while waiting for $what: $(cat "$work/xvfb.log" 2>/dev/null)"
         fi
-        if [[ -n $app_pid ]] && ! kill -0 "$app_pid" 2>/dev/null; then
+        if $app_ended; then
             fail "$program ended while waiting for $what"
         fi
         ((SECONDS < deadline)) || fail "no $what within $WaitSeconds s"

@@ -24,15 +24,32 @@ fail()
 {
     echo "windows_e2e: FAIL: $*" >&2
     if [[ -s ${work:-}/converter.log ]]; then
-        echo "--- trelk-converter.exe output:" >&2
-        cat "$work/converter.log" >&2
+        echo "--- trelk-converter.exe output and Wine's messages (last lines):" >&2
+        tail -n 40 "$work/converter.log" >&2
     fi
-    if [[ -n ${DISPLAY:-} && -n ${artefacts:-} ]]; then
-        if timeout 5 import -window root "$artefacts/failure.png" 2>/dev/null; then
-            echo "windows_e2e: screen at failure: $artefacts/failure.png" >&2
-        fi
-    fi
+    keep_failure "$*"
     exit 1
+}
+
+# Keeps what tells a failure apart in ARTEFACT_DIR/failure: the message, the screen, the
+# windows there were, the screenshots taken so far and the logs of Wine and Xvfb.
+keep_failure()
+{
+    [[ -n ${artefacts:-} ]] || return 0
+    local kept=$artefacts/failure
+    mkdir -p "$kept"
+    echo "$1" >"$kept/message.txt"
+    if [[ -n ${DISPLAY:-} ]]; then
+        timeout 5 import -window root "$kept/screen.png" 2>/dev/null
+        timeout 5 xdotool search --all --name . 2>/dev/null | while read -r window; do
+            echo "$window $(timeout 5 xdotool getwindowname "$window" 2>/dev/null)" \
+                "$(timeout 5 xdotool getwindowgeometry "$window" 2>/dev/null | tr '\n' ' ')"
+        done >"$kept/windows.txt"
+        echo "focus: $(timeout 5 xdotool getwindowfocus 2>/dev/null)" >>"$kept/windows.txt"
+    fi
+    cp "$artefacts"/windows-*.png "${work:-/nonexistent}"/*.log "${work:-/nonexistent}"/layout \
+        "$kept/" 2>/dev/null
+    echo "windows_e2e: kept the failure in $kept" >&2
 }
 
 note()
@@ -59,7 +76,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trelk-windows-e2e.XXXXXX")
 mkdir -p "$artefacts"
-rm -f "$artefacts/windows-window.png" "$artefacts/windows-viewer.png" "$artefacts/failure.png"
+rm -rf "$artefacts/windows-window.png" "$artefacts/windows-viewer.png" "$artefacts/failure"
 
 xvfb_pid=
 app_pid=
@@ -166,7 +183,8 @@ note "Xvfb on $DISPLAY"
 read -r _ _ client_width client_height < <(place_of TForm1)
 
 # --- The program with the set on its command line, converted with F5 -------------------------
-"$wine" "$converter" "Z:$work/gui/scene.SCR" >"$work/converter.log" 2>&1 &
+# Wine's error messages go with the program's output, kept when the test fails.
+WINEDEBUG=err+all "$wine" "$converter" "Z:$work/gui/scene.SCR" >"$work/converter.log" 2>&1 &
 app_pid=$!
 main=$(wait_for "main window with the set" named_window '^scene\.FNT - The Trelk Screen Converter$')
 eval "$(xdotool getwindowgeometry --shell "$main")"
