@@ -133,11 +133,11 @@ std::string readSettingsFile(const std::string &path, bool &read)
     return text;
 }
 
-/// The store of this run, picked at its first use.
-const SettingsStore &programStore()
+/// The settings of this run, their store picked at their first use.
+ProgramSettings &programSettings()
 {
-    static const SettingsStore store = SettingsStoreOf(Application::ExeName());
-    return store;
+    static ProgramSettings settings(SettingsStoreOf(Application::ExeName()));
+    return settings;
 }
 
 } // namespace
@@ -225,24 +225,32 @@ std::string WriteStoredSetting(const SettingsStore &store, const std::string &ke
     return written.ok() ? std::string() : written.reason;
 }
 
+std::string ProgramSettings::read(const std::string &key, const std::string &fallback) const
+{
+    return ReadStoredSetting(store_, key).value_or(fallback);
+}
+
+std::string ProgramSettings::write(const std::string &key, const std::string &value)
+{
+    const std::string why = WriteStoredSetting(store_, key, value);
+    if (why.empty() || told_)
+        return {};
+    told_ = true;
+    return (store_.iniFile.empty() ? std::string("The settings cannot be kept")
+                                   : "The settings file " + store_.iniFile + " cannot be written") +
+           " (" + why + "); the folders used are not remembered.";
+}
+
 namespace Application {
 
 std::string ReadSetting(const std::string &key, const std::string &fallback)
 {
-    return ReadStoredSetting(programStore(), key).value_or(fallback);
+    return programSettings().read(key, fallback);
 }
 
 std::string WriteSetting(const std::string &key, const std::string &value)
 {
-    static bool told = false;
-    const std::string why = WriteStoredSetting(programStore(), key, value);
-    if (why.empty() || told)
-        return {};
-    told = true;
-    const std::string &file = programStore().iniFile;
-    return (file.empty() ? std::string("The settings cannot be kept")
-                         : "The settings file " + file + " cannot be written") +
-           " (" + why + "); the folders used are not remembered.";
+    return programSettings().write(key, value);
 }
 
 } // namespace Application

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 // Where the settings of the window are kept, and the native stores behind it. Application's
 // ReadSetting and WriteSetting use the store that SettingsStoreOf picks for the program's file.
@@ -27,6 +28,26 @@ std::optional<std::string> ReadStoredSetting(const SettingsStore &store, const s
 /// rewritten whole in one step, its other lines kept as they were.
 std::string WriteStoredSetting(const SettingsStore &store, const std::string &key,
                                const std::string &value);
+
+/// The settings of one run of the window: its store, and whether the first failure to write it
+/// has been told.
+class ProgramSettings
+{
+public:
+    explicit ProgramSettings(SettingsStore store)
+        : store_(std::move(store))
+    {}
+
+    /// The value of key; fallback when unset.
+    std::string read(const std::string &key, const std::string &fallback) const;
+    /// Keeps value under key. The first failure returns a sentence for the status line that
+    /// says why nothing is kept; everything else returns "".
+    std::string write(const std::string &key, const std::string &value);
+
+private:
+    SettingsStore store_;
+    bool told_ = false;
+};
 
 /// The value of key in the text of a settings file: lines "[section]" and "name=value",
 /// key "section/name" (a key without '/' lives before the first section).

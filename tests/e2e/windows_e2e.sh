@@ -5,7 +5,9 @@
 # trelk2dat.exe writes for another copy, and both previews must show the picture in its
 # colours. Then the viewer of charset 00 opens from Button1 and its title counts what
 # trelk2dat counts; the set is rewritten on disk and Ctrl+S converts the new set; Ctrl+O opens
-# the open dialog. Screenshots of the main window and of the viewer go to the artefact folder.
+# the open dialog. The program runs as a portable copy, with trelk-converter.ini beside it:
+# the folder of the set must be kept in that file and nothing written to the registry.
+# Screenshots of the main window and of the viewer go to the artefact folder.
 #
 # usage: windows_e2e.sh WINE TRELK_CONVERTER_EXE TRELK2DAT_EXE EXAMPLES_DIR PRINT_LAYOUT_EXE
 #                       ARTEFACT_DIR
@@ -183,6 +185,13 @@ note "Xvfb on $DISPLAY"
 read -r _ _ client_width client_height < <(place_of TForm1)
 
 # --- The program with the set on its command line, converted with F5 -------------------------
+# A portable copy: its settings file stands beside it, and the registry has none of its keys.
+mkdir -p "$work/program"
+cp "$converter" "$work/program/$program"
+converter=$work/program/$program
+: >"$work/program/trelk-converter.ini"
+registry_key='HKCU\Software\trelk-converter'
+"$wine" reg delete "$registry_key" /f >/dev/null 2>&1 || true
 # Wine's error messages go with the program's output, kept when the test fails.
 WINEDEBUG=err+all "$wine" "$converter" "Z:$work/gui/scene.SCR" >"$work/converter.log" 2>&1 &
 app_pid=$!
@@ -195,6 +204,13 @@ client_x=$((X + border))
 client_y=$((Y + HEIGHT - client_height - border))
 ((border >= 0 && client_y >= Y)) ||
     fail "the window of ${WIDTH}x$HEIGHT is smaller than its client area ${client_width}x$client_height"
+
+ini_holds_folder()
+{
+    grep -q '^setFolder=.*gui' "$work/program/trelk-converter.ini"
+}
+wait_for "the set's folder in trelk-converter.ini" ini_holds_folder
+note "the set's folder is kept in trelk-converter.ini"
 
 keys_to "$main" F5
 wait_for "$work/gui/scene.dat" test -f "$work/gui/scene.dat" >/dev/null
@@ -261,4 +277,7 @@ note "the open dialog came and went"
 keys_to "$main" ctrl+q
 wait_for "the end of trelk-converter.exe" bash -c "! kill -0 $app_pid" >/dev/null
 app_pid=
+if "$wine" reg query "$registry_key" >"$work/registry.log" 2>&1; then
+    fail "the portable copy wrote to the registry: $(tr -d '\r' <"$work/registry.log")"
+fi
 note "passed"
