@@ -3,9 +3,20 @@
 # example set.
 install(TARGETS trelk2dat RUNTIME DESTINATION .)
 
+# Each program carries its version, the one that its --version prints.
+function(trelk_version_resource program description)
+    set(TRELK_PROGRAM ${program})
+    set(TRELK_PROGRAM_DESCRIPTION "${description}")
+    set(resource ${CMAKE_CURRENT_BINARY_DIR}/${program}-version.rc)
+    configure_file(windows/version.rc.in ${resource} @ONLY)
+    target_sources(${program} PRIVATE ${resource})
+endfunction()
+trelk_version_resource(trelk2dat "Trelk Screen Converter, command line")
+
 if(TARGET trelk-converter)
     # The window's resources: its icon (made once from the PNGs of src/app/icons), its version
     # and its manifest, compiled by windres; a program of the GUI subsystem.
+    trelk_version_resource(trelk-converter "Trelk Screen Converter")
     set(TRELK_ICON ${CMAKE_CURRENT_SOURCE_DIR}/windows/trelk-converter.ico)
     set(TRELK_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/trelk-converter.manifest)
     set(resources ${CMAKE_CURRENT_BINARY_DIR}/trelk-converter.rc)

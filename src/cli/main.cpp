@@ -50,7 +50,10 @@ int start(int argc, char **argv)
 {
     PrepareStandardStreams();
     CatchStopSignals();
-    return finishStandardOutput(run(argc, argv));
+    const int status = finishStandardOutput(run(argc, argv));
+    // Started by a drop on its icon, its console would close with it, messages unread.
+    KeepOwnConsoleOpen();
+    return status;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/read_file.h"
 #include "platform/safe_write.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -154,8 +155,11 @@ std::optional<std::string> IniValue(const std::string &text, const std::string &
     const KeyPlace place = placeOf(lines, key);
     if (!place.line)
         return std::nullopt;
+    // Blanks after '=' are the writer's layout: a kept folder is an absolute path.
     const std::string_view line = lines[*place.line].text;
-    return std::string(line.substr(line.find('=') + 1));
+    std::string_view value = line.substr(line.find('=') + 1);
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    return std::string(value);
 }
 
 std::string WithIniValue(const std::string &text, const std::string &key,

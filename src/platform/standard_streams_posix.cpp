@@ -29,3 +29,8 @@ void AttachParentConsole()
 {
     // The standard streams of a program lead where its starter set them.
 }
+
+void KeepOwnConsoleOpen()
+{
+    // A terminal belongs to whoever opened it and stays when the program ends.
+}

@@ -43,3 +43,26 @@ void AttachParentConsole()
     _wfreopen_s(&reopened, L"CONOUT$", L"wb", stderr);
     SetConsoleOutputCP(CP_UTF8);
 }
+
+void KeepOwnConsoleOpen()
+{
+    DWORD ids[2] = {};
+    DWORD mode = 0;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const ConsoleState state{
+        .processes = GetConsoleProcessList(ids, 2),
+        .inputIsConsole = GetConsoleMode(input, &mode) != 0,
+        .errorIsConsole = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0,
+        .window = GetConsoleWindow() != nullptr};
+    if (!ConsoleIsOwn(state))
+        return;
+    // Keys pressed while the program ran do not close the window unread.
+    FlushConsoleInputBuffer(input);
+    WriteStandardError("\nPress Enter to close this window.");
+    wchar_t typed[64];
+    DWORD count = 0;
+    // A line ends with Enter; a longer one comes in pieces, the last ending with it.
+    while (ReadConsoleW(input, typed, 64, &count, nullptr) && count > 0)
+        if (typed[count - 1] == L'\n' || typed[count - 1] == L'\r')
+            break;
+}
