@@ -1,6 +1,6 @@
 # The ZIP for Windows users (cpack in the build folder, or cmake --build --preset windows
-# --target package): trelk-converter.exe, trelk2dat.exe, a short text on using them and the
-# example set.
+# --target package): trelk-converter.exe, trelk2dat.exe, a short text on using them, the
+# example set and SHA256SUMS.txt.
 install(TARGETS trelk2dat RUNTIME DESTINATION .)
 
 # Each program carries its version, the one that its --version prints.
@@ -41,4 +41,6 @@ set(CPACK_PACKAGE_VENDOR "Trelk Screen Converter developers")
 set(CPACK_PACKAGE_FILE_NAME trelk-screen-converter-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
+# SHA256SUMS.txt: the sums of the ZIP's files, made from the staged (stripped) files.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/windows/sha256sums.cmake)
 include(CPack)
