@@ -46,8 +46,8 @@ TEST(WindowsPrograms, BothCarryTheVersionThatTheirVersionOptionPrints)
         const std::wstring path = wide(program.path);
         std::vector<char> info(GetFileVersionInfoSizeW(path.c_str(), nullptr));
         ASSERT_FALSE(info.empty());
-        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()),
-                                        info.data()));
+        ASSERT_TRUE(
+            GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
         EXPECT_EQ(versionValue(info, L"ProductName"), "Trelk Screen Converter");
         EXPECT_EQ(versionValue(info, L"FileDescription"), program.description);
         EXPECT_EQ(versionValue(info, L"OriginalFilename"), program.name + ".exe");
@@ -66,8 +66,8 @@ TEST(WindowsPrograms, BothCarryTheVersionThatTheirVersionOptionPrints)
 
 TEST(WindowsPrograms, OnlyAConsoleMadeForTheProgramAloneWaitsForEnter)
 {
-    const ConsoleState own{.processes = 1, .inputIsConsole = true, .errorIsConsole = true,
-                           .window = true};
+    const ConsoleState own{
+        .processes = 1, .inputIsConsole = true, .errorIsConsole = true, .window = true};
     EXPECT_TRUE(ConsoleIsOwn(own));
     ConsoleState shared = own; // a Command Prompt or PowerShell started it
     shared.processes = 2;
@@ -90,7 +90,8 @@ TEST(WindowsPrograms, Trelk2datInTheConsoleOfItsStarterEndsWithoutWaiting)
     ExportSet().write(dir / "scene");
     FreeConsole();
     ASSERT_TRUE(AllocConsole());
-    std::wstring command = L"\"" + wide(TRELK2DAT_PATH) + L"\" \"" + wide(dir / "scene.SCR") + L"\"";
+    std::wstring command =
+        L"\"" + wide(TRELK2DAT_PATH) + L"\" \"" + wide(dir / "scene.SCR") + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

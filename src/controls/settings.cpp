@@ -162,8 +162,7 @@ std::optional<std::string> IniValue(const std::string &text, const std::string &
     return std::string(value);
 }
 
-std::string WithIniValue(const std::string &text, const std::string &key,
-                         const std::string &value)
+std::string WithIniValue(const std::string &text, const std::string &key, const std::string &value)
 {
     const std::vector<IniLine> lines = linesOf(text);
     const KeyPlace place = placeOf(lines, key);
@@ -224,8 +223,7 @@ std::string WriteStoredSetting(const SettingsStore &store, const std::string &ke
     if (IniValue(text, key) == value)
         return {};
     const std::string changed = WithIniValue(text, key, value);
-    const FileResult written =
-        WriteFileSafely(store.iniFile, {{changed.data(), changed.size()}});
+    const FileResult written = WriteFileSafely(store.iniFile, {{changed.data(), changed.size()}});
     return written.ok() ? std::string() : written.reason;
 }
 

@@ -55,8 +55,7 @@ std::optional<std::string> IniValue(const std::string &text, const std::string &
 
 /// The text with key set to value: its line replaced, else added at the end of its section,
 /// else in a new section at the end; every other line kept.
-std::string WithIniValue(const std::string &text, const std::string &key,
-                         const std::string &value);
+std::string WithIniValue(const std::string &text, const std::string &key, const std::string &value);
 
 /// The system's store, one file per backend: none when unset; "" when written, else why not.
 std::optional<std::string> ReadSystemSetting(const std::string &key);

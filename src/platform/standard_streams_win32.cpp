@@ -49,11 +49,11 @@ void KeepOwnConsoleOpen()
     DWORD ids[2] = {};
     DWORD mode = 0;
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    const ConsoleState state{
-        .processes = GetConsoleProcessList(ids, 2),
-        .inputIsConsole = GetConsoleMode(input, &mode) != 0,
-        .errorIsConsole = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0,
-        .window = GetConsoleWindow() != nullptr};
+    const ConsoleState state{.processes = GetConsoleProcessList(ids, 2),
+                             .inputIsConsole = GetConsoleMode(input, &mode) != 0,
+                             .errorIsConsole =
+                                 GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0,
+                             .window = GetConsoleWindow() != nullptr};
     if (!ConsoleIsOwn(state))
         return;
     // Keys pressed while the program ran do not close the window unread.
