@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -123,14 +124,15 @@ std::string joined(const std::string &folder, const std::string &name)
     return folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + name;
 }
 
-std::string readSettingsFile(const std::string &path, bool &read)
+/// The text of a settings file; none when it cannot be read.
+std::optional<std::string> readSettingsFile(const std::string &path)
 {
     InputFile file(path);
-    read = false;
     if (!file.isOpen() || file.size() > MaxSettingsBytes)
-        return {};
+        return std::nullopt;
     std::string text(static_cast<std::size_t>(file.size()), '\0');
-    read = file.readAll(text.data(), text.size()).ok();
+    if (!file.readAll(text.data(), text.size()).ok())
+        return std::nullopt;
     return text;
 }
 
@@ -204,9 +206,8 @@ std::optional<std::string> ReadStoredSetting(const SettingsStore &store, const s
 {
     if (store.iniFile.empty())
         return ReadSystemSetting(key);
-    bool read = false;
-    const std::string text = readSettingsFile(store.iniFile, read);
-    return read ? IniValue(text, key) : std::nullopt;
+    const std::optional<std::string> text = readSettingsFile(store.iniFile);
+    return text ? IniValue(*text, key) : std::nullopt;
 }
 
 std::string WriteStoredSetting(const SettingsStore &store, const std::string &key,
@@ -216,13 +217,12 @@ std::string WriteStoredSetting(const SettingsStore &store, const std::string &ke
         return "the value holds a line break";
     if (store.iniFile.empty())
         return WriteSystemSetting(key, value);
-    bool read = false;
-    const std::string text = readSettingsFile(store.iniFile, read);
-    if (!read)
+    const std::optional<std::string> text = readSettingsFile(store.iniFile);
+    if (!text)
         return "it cannot be read";
-    if (IniValue(text, key) == value)
+    if (IniValue(*text, key) == value)
         return {};
-    const std::string changed = WithIniValue(text, key, value);
+    const std::string changed = WithIniValue(*text, key, value);
     const FileResult written = WriteFileSafely(store.iniFile, {{changed.data(), changed.size()}});
     return written.ok() ? std::string() : written.reason;
 }
