@@ -48,11 +48,12 @@ int run(int argc, char **argv)
 
 int start(int argc, char **argv)
 {
+    // Started by a drop on its icon, its console would close with it, messages unread.
+    const ConsoleState console = ProgramConsole();
     PrepareStandardStreams();
     CatchStopSignals();
     const int status = finishStandardOutput(run(argc, argv));
-    // Started by a drop on its icon, its console would close with it, messages unread.
-    KeepOwnConsoleOpen();
+    KeepOwnConsoleOpen(console);
     return status;
 }
 

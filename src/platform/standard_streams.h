@@ -38,6 +38,10 @@ inline bool ConsoleIsOwn(const ConsoleState &state)
     return state.processes == 1 && state.inputIsConsole && state.errorIsConsole && state.window;
 }
 
-/// In a console of its own (ConsoleIsOwn, Windows): asks for Enter on standard error and waits
-/// for it, so that the program's messages stay readable until then. Elsewhere nothing happens.
-void KeepOwnConsoleOpen();
+/// The program's console as it is now (Windows; elsewhere none). Taken at the start, before
+/// the program closes any of its standard streams.
+ConsoleState ProgramConsole();
+
+/// When state is a console of its own (ConsoleIsOwn): asks for Enter in it and waits for it,
+/// so that the program's messages stay readable until then. Otherwise nothing happens.
+void KeepOwnConsoleOpen(const ConsoleState &state);

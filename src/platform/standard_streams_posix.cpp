@@ -30,7 +30,10 @@ void AttachParentConsole()
     // The standard streams of a program lead where its starter set them.
 }
 
-void KeepOwnConsoleOpen()
+ConsoleState ProgramConsole()
 {
     // A terminal belongs to whoever opened it and stays when the program ends.
+    return {};
 }
+
+void KeepOwnConsoleOpen(const ConsoleState &) {}

@@ -2,6 +2,7 @@
 #include "platform/win32_files.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -44,25 +45,43 @@ void AttachParentConsole()
     SetConsoleOutputCP(CP_UTF8);
 }
 
-void KeepOwnConsoleOpen()
+ConsoleState ProgramConsole()
 {
     DWORD ids[2] = {};
     DWORD mode = 0;
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    const ConsoleState state{.processes = GetConsoleProcessList(ids, 2),
-                             .inputIsConsole = GetConsoleMode(input, &mode) != 0,
-                             .errorIsConsole =
-                                 GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0,
-                             .window = GetConsoleWindow() != nullptr};
+    return {.processes = GetConsoleProcessList(ids, 2),
+            .inputIsConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0,
+            .errorIsConsole = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0,
+            .window = GetConsoleWindow() != nullptr};
+}
+
+void KeepOwnConsoleOpen(const ConsoleState &state)
+{
     if (!ConsoleIsOwn(state))
         return;
-    // Keys pressed while the program ran do not close the window unread.
-    FlushConsoleInputBuffer(input);
-    WriteStandardError("\nPress Enter to close this window.");
-    wchar_t typed[64];
-    DWORD count = 0;
-    // A line ends with Enter; a longer one comes in pieces, the last ending with it.
-    while (ReadConsoleW(input, typed, 64, &count, nullptr) && count > 0)
-        if (typed[count - 1] == L'\n' || typed[count - 1] == L'\r')
-            break;
+    // The console itself: the program may have closed its standard streams by now.
+    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                     nullptr);
+    const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+    if (input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE) {
+        // Keys pressed while the program ran do not close the window unread.
+        FlushConsoleInputBuffer(input);
+        const wchar_t prompt[] = L"\nPress Enter to close this window.";
+        DWORD written = 0;
+        WriteConsoleW(output, prompt, static_cast<DWORD>(std::size(prompt) - 1), &written,
+                      nullptr);
+        wchar_t typed[64];
+        DWORD count = 0;
+        // A line ends with Enter; a longer one comes in pieces, the last ending with it.
+        while (ReadConsoleW(input, typed, 64, &count, nullptr) && count > 0)
+            if (typed[count - 1] == L'\n' || typed[count - 1] == L'\r')
+                break;
+    }
+    if (input != INVALID_HANDLE_VALUE)
+        CloseHandle(input);
+    if (output != INVALID_HANDLE_VALUE)
+        CloseHandle(output);
 }
