@@ -2,10 +2,10 @@
 #include "platform/win32_files.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <iterator>
 
 void PrepareStandardStreams()
 {
@@ -60,19 +60,18 @@ void KeepOwnConsoleOpen(const ConsoleState &state)
     if (!ConsoleIsOwn(state))
         return;
     // The console itself: the program may have closed its standard streams by now.
-    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                     nullptr);
-    const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE) {
         // Keys pressed while the program ran do not close the window unread.
         FlushConsoleInputBuffer(input);
         const wchar_t prompt[] = L"\nPress Enter to close this window.";
         DWORD written = 0;
-        WriteConsoleW(output, prompt, static_cast<DWORD>(std::size(prompt) - 1), &written,
-                      nullptr);
+        WriteConsoleW(output, prompt, static_cast<DWORD>(std::size(prompt) - 1), &written, nullptr);
         wchar_t typed[64];
         DWORD count = 0;
         // A line ends with Enter; a longer one comes in pieces, the last ending with it.
