@@ -147,6 +147,9 @@ ProgramSettings &programSettings()
 
 SettingsStore SettingsStoreOf(const std::string &exeName)
 {
+    // Without the program's own path, a relative name would look in the current folder.
+    if (exeName.empty())
+        return {};
     const std::string file = joined(FolderOf(exeName), PortableSettingsName);
     return PathExists(file) ? SettingsStore{file} : SettingsStore{};
 }
