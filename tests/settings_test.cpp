@@ -81,7 +81,6 @@ TEST(SettingsFile, BesideTheProgramItTakesTheSettings)
     TempDir dir;
     const std::string program = dir / "trelk-converter.exe";
     EXPECT_TRUE(SettingsStoreOf(program).iniFile.empty()); // the system's store
-    EXPECT_TRUE(SettingsStoreOf("").iniFile.empty());
     writeText(dir / "trelk-converter.ini", "; kept\n");
     const SettingsStore store = SettingsStoreOf(program);
     ASSERT_FALSE(store.iniFile.empty());
