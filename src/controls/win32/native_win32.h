@@ -22,21 +22,14 @@ struct TControl::Native
 
     HWND hwnd = nullptr;
     TControl *control = nullptr;
-    /// The place the form gave; a label that sizes itself to its caption stands at its top left.
-    TRect place;
-    TFontSpec fontSpec;
-    /// The font as made from fontSpec; a label narrower than its caption draws with narrowed.
+    /// The control's own font as made; a caption narrower than its room draws with narrowed.
     HFONT font = nullptr;
     HFONT narrowed = nullptr;
     /// The control's own background, when it has one.
     HBRUSH brush = nullptr;
-    /// Whether the control was given colours; else it has the form's text colour.
-    bool ownColours = false;
     /// For a drop-down list: the height of the list, which its window reaches down over
     /// beneath its place.
     int listHeight = 0;
-    /// For a label: it takes the size of its caption.
-    bool autoSize = false;
     /// For an image: whether the pointer's leaving is being tracked.
     bool tracking = false;
     /// For an edit field: the bytes last set and the text they showed as, so that bytes that
@@ -44,6 +37,9 @@ struct TControl::Native
     std::string setBytes;
     std::wstring setWide;
 
+    /// What follows from the control's place and font once they are set (a caption narrowed
+    /// to its room, a label sized to its caption); set by the control's maker.
+    std::function<void()> fit;
     /// WM_COMMAND notifications (BN_CLICKED, CBN_SELCHANGE, ...).
     std::function<void(WORD code)> command;
     /// WM_NOTIFY from the control; the result of the message.
@@ -55,7 +51,7 @@ struct TControl::Native
     std::function<bool()> enter;
 };
 
-/// A form's window, its font and brush, tab order, shortcuts and drop handler.
+/// A form's window, its font and brush, tooltips, focus and shortcuts.
 struct TForm::Native
 {
     Native() = default;
@@ -66,17 +62,13 @@ struct TForm::Native
     HWND hwnd = nullptr;
     TForm *form = nullptr;
     HWND owner = nullptr;
-    TFontSpec fontSpec;
     HFONT font = nullptr;
     HBRUSH background = nullptr;
-    TColor text = clWindowText;
-    std::optional<TColor> focusRing;
     HWND tooltip = nullptr;
     /// The control that had the focus when the window was last deactivated.
     HWND lastFocus = nullptr;
     HACCEL accelerators = nullptr;
     std::vector<std::pair<TShortcut, std::function<void()>>> shortcuts;
-    std::function<void(const std::string &, int, int)> drop;
     int nextId = 100;
     /// A dialog closes on Escape.
     bool dialog = false;
@@ -104,18 +96,20 @@ HFONT MakeFont(const TFontSpec &spec, int width = 0);
 TControl::Native *ControlOf(HWND hwnd);
 TForm::Native *FormOf(HWND hwnd);
 
-/// Makes a child window of form for control, with the control's place and font.
+/// Makes a child window of form for control, with the form's font; the control's maker sets
+/// its handlers, then lays it out (LayOut).
 HWND MakeChild(TControl &control, const wchar_t *windowClass, DWORD style, DWORD exStyle,
                const std::wstring &text);
-/// Makes a control's font from spec and gives it to its window.
-void ApplyFont(TControl::Native &native, const TFontSpec &spec);
+/// Gives a control's window its place and its font (its own, made anew, or the form's), then
+/// what follows from them (fit).
+void LayOut(TControl &control);
+/// The font that a control's text is drawn in: narrowed, its own, or the form's.
+HFONT FontOf(const TControl &control);
 /// Gives the control a narrower font (kept in native.narrowed) when text is wider than room
-/// in its own font; the size of text in the font it then has.
-SIZE NarrowToFit(TControl::Native &native, const std::wstring &text, int room);
+/// in its own font; the size of text in the font it then has. No room: as wide as it takes.
+SIZE NarrowToFit(TControl &control, const std::wstring &text, int room);
 /// The size of text in font, on one line, or with its words wrapped at wrapWidth.
 SIZE TextSize(HWND hwnd, HFONT font, const std::wstring &text, int wrapWidth = 0);
-/// The colour that a control's text is drawn in.
-COLORREF TextColourOf(const TControl::Native &native);
 
 /// Marks a form's window as the layer's, and takes the mark off.
 void MarkForm(TForm::Native &native);

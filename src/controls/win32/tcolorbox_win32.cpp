@@ -39,12 +39,8 @@ void drawEntry(HWND hwnd, const DRAWITEMSTRUCT &item)
 
 } // namespace
 
-TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected)
-    : TControl(form, std::move(name))
+void TColorBox::create()
 {
-    native().place = place;
-    // Room for 20 entries in the dropped list.
-    native().listHeight = 20 * place.height;
     HWND hwnd =
         MakeChild(*this, L"COMBOBOX",
                   CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL, 0, L"");
@@ -52,10 +48,14 @@ TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected
         const std::wstring text = WideOf(std::string(entry.name));
         SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
-    // The field's height without its frame (6 pixels); the list's entries as high.
-    const int itemHeight = std::max(12, place.height - 6);
-    SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
-    SendMessageW(hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
+    // Room for 20 entries in the dropped list.
+    native().listHeight = 20 * Place().height;
+    native().fit = [this] {
+        // The field's height without its frame (6 pixels); the list's entries as high.
+        const int itemHeight = std::max(12, Place().height - 6);
+        SendMessageW(native().hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
+        SendMessageW(native().hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
+    };
     native().draw = [hwnd](const DRAWITEMSTRUCT &item) { drawEntry(hwnd, item); };
     native().command = [this](WORD code) {
         if (code != CBN_SELCHANGE)
@@ -64,8 +64,7 @@ TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected
         if (index >= 0)
             UserSelected(static_cast<int>(index));
     };
-    if (!SetSelected(selected))
-        show(0);
+    LayOut(*this);
 }
 
 void TColorBox::show(int index)

@@ -27,7 +27,7 @@ LRESULT colourStatic(TForm::Native &form, HDC dc, HWND child)
     SetBkMode(dc, TRANSPARENT);
     if (control == nullptr)
         return reinterpret_cast<LRESULT>(form.background);
-    SetTextColor(dc, TextColourOf(*control));
+    SetTextColor(dc, ColourRef(control->control->TextColour()));
     if (control->brush != nullptr) {
         SetBkColor(dc, ColourRef(*control->control->Background()));
         return reinterpret_cast<LRESULT>(control->brush);
@@ -45,8 +45,8 @@ void dropped(TForm::Native &form, HDROP drop)
         path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
     }
     DragFinish(drop);
-    if (!path.empty() && form.drop)
-        form.drop(Utf8Of(path), point.x, point.y);
+    if (!path.empty())
+        form.form->Dropped(Utf8Of(path), point.x, point.y);
 }
 
 } // namespace
@@ -71,7 +71,7 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (control == nullptr || control->brush == nullptr)
             break;
         const auto dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, TextColourOf(*control));
+        SetTextColor(dc, ColourRef(control->control->TextColour()));
         SetBkColor(dc, ColourRef(*control->control->Background()));
         return reinterpret_cast<LRESULT>(control->brush);
     }
@@ -202,7 +202,7 @@ TForm::TForm(Kind kind, TForm *owner)
     native_->form = this;
     native_->dialog = kind == Kind::Dialog;
     native_->owner = owner != nullptr ? owner->native().hwnd : nullptr;
-    native_->font = MakeFont(native_->fontSpec);
+    native_->font = MakeFont(font_);
     native_->background = CreateSolidBrush(ColourRef(background_));
     native_->hwnd =
         CreateWindowExW(FormExStyle, FormClass, L"", formStyle(kind == Kind::Main), CW_USEDEFAULT,
@@ -215,17 +215,14 @@ TForm::~TForm()
     deleteControls();
 }
 
-void TForm::SetCaption(const std::string &caption)
+void TForm::showCaption()
 {
-    caption_ = caption;
-    SetWindowTextW(native_->hwnd, WideOf(caption).c_str());
+    SetWindowTextW(native_->hwnd, WideOf(caption_).c_str());
 }
 
-void TForm::SetClientSize(int width, int height)
+void TForm::showClientSize()
 {
-    width_ = width;
-    height_ = height;
-    RECT frame{0, 0, width, height};
+    RECT frame{0, 0, width_, height_};
     AdjustWindowRectEx(&frame, formStyle(kind_ == Kind::Main), FALSE, FormExStyle);
     SetWindowPos(native_->hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -264,28 +261,23 @@ TRect TForm::ScreenArea() const
     return rectOf(monitorOf(native_->hwnd).rcMonitor);
 }
 
-void TForm::SetFont(TFontSpec font)
+void TForm::showFont()
 {
     HFONT old = native_->font;
-    native_->fontSpec = font;
-    native_->font = MakeFont(font);
+    native_->font = MakeFont(font_);
     // The controls without a font of their own take the form's.
-    for (HWND child = GetWindow(native_->hwnd, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        TControl::Native *control = ControlOf(child);
-        if (control != nullptr && control->font == nullptr)
-            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), TRUE);
+    for (TControl *control : controls_) {
+        if (!control->Font())
+            SendMessageW(control->native().hwnd, WM_SETFONT,
+                         reinterpret_cast<WPARAM>(native_->font), TRUE);
     }
     DeleteObject(old);
 }
 
-void TForm::SetColours(TColor text, TColor background, std::optional<TColor> focusRing)
+void TForm::showColours()
 {
-    background_ = background;
-    native_->text = text;
-    native_->focusRing = focusRing;
     DeleteObject(native_->background);
-    native_->background = CreateSolidBrush(ColourRef(background));
+    native_->background = CreateSolidBrush(ColourRef(background_));
     RedrawWindow(native_->hwnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
@@ -372,10 +364,9 @@ void TForm::AddShortcut(TShortcut keys, std::function<void()> action)
     native_->accelerators = CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
 }
 
-void TForm::SetDropHandler(std::function<void(const std::string &path, int x, int y)> handler)
+void TForm::showDrops()
 {
-    DragAcceptFiles(native_->hwnd, handler ? TRUE : FALSE);
-    native_->drop = std::move(handler);
+    DragAcceptFiles(native_->hwnd, TakesDrops() ? TRUE : FALSE);
 }
 
 void *TForm::NativeHandle() const

@@ -73,11 +73,10 @@ LRESULT CALLBACK ImageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 using namespace Win32Controls;
 
-TImage::TImage(TForm &form, std::string name, TRect place)
-    : TControl(form, std::move(name))
+void TImage::create()
 {
-    native().place = place;
     MakeChild(*this, ImageClass, 0, 0, L"");
+    LayOut(*this);
 }
 
 void TImage::repaint()
