@@ -27,9 +27,12 @@ TRect TControl::Bounds() const
     RECT rect{};
     GetWindowRect(native_->hwnd, &rect);
     MapWindowPoints(HWND_DESKTOP, GetParent(native_->hwnd), reinterpret_cast<POINT *>(&rect), 2);
+    const TForm::Native &form = form_.native();
     // A drop-down list's field is as high as the system makes it; its place is what it takes.
-    const int height = native_->listHeight > 0 ? place_.height : rect.bottom - rect.top;
-    return {rect.left, rect.top, rect.right - rect.left, height};
+    const int height =
+        native_->listHeight > 0 ? place_.height : Unscaled(form, rect.bottom - rect.top);
+    return {Unscaled(form, rect.left), Unscaled(form, rect.top),
+            Unscaled(form, rect.right - rect.left), height};
 }
 
 void TControl::showBounds()

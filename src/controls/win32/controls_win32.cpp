@@ -28,10 +28,11 @@ void drawButton(const TControl &button, const std::wstring &caption, const DRAWI
     RECT rect = item.rcItem;
     const bool pushed = (item.itemState & ODS_SELECTED) != 0;
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const auto scaled = [&](int length) { return Scaled(button.Form().native(), length); };
     DrawFrameControl(dc, &rect, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
     if (button.Background()) {
         RECT inside = rect;
-        InflateRect(&inside, -2, -2);
+        InflateRect(&inside, -scaled(2), -scaled(2));
         HBRUSH brush = CreateSolidBrush(ColourRef(*button.Background()));
         FillRect(dc, &inside, brush);
         DeleteObject(brush);
@@ -44,13 +45,13 @@ void drawButton(const TControl &button, const std::wstring &caption, const DRAWI
     HGDIOBJ old = SelectObject(dc, FontOf(button));
     RECT textRect = rect;
     if (pushed)
-        OffsetRect(&textRect, 1, 1);
+        OffsetRect(&textRect, scaled(1), scaled(1));
     DrawTextW(dc, caption.c_str(), -1, &textRect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     if ((item.itemState & ODS_FOCUS) != 0) {
         RECT ring = rect;
-        InflateRect(&ring, -3, -3);
+        InflateRect(&ring, -scaled(3), -scaled(3));
         const std::optional<TColor> colour = button.Form().FocusRing();
         if (colour) {
             HBRUSH brush = CreateSolidBrush(ColourRef(*colour));
@@ -91,9 +92,11 @@ bool TLabel::fits(const std::string &shown)
     HWND hwnd = native().hwnd;
     SetWindowTextW(hwnd, wide.c_str());
     // At least one line fits a label, however low it is.
-    const TRect &place = Place();
-    const int room = std::max(place.height, int(TextSize(hwnd, FontOf(*this), L"X").cy));
-    return TextSize(hwnd, FontOf(*this), wide, std::max(1, place.width)).cy <= room;
+    const TForm::Native &form = Form().native();
+    const int width = Scaled(form, Place().width);
+    const int height = Scaled(form, Place().height);
+    const int room = std::max(height, int(TextSize(hwnd, FontOf(*this), L"X").cy));
+    return TextSize(hwnd, FontOf(*this), wide, std::max(1, width)).cy <= room;
 }
 
 void TLabel::SetSelectable(bool)

@@ -80,14 +80,55 @@ COLORREF ColourRef(TColor colour)
     return static_cast<COLORREF>(ColorToRGB(colour));
 }
 
-HFONT MakeFont(const TFontSpec &spec, int width)
+HFONT MakeFont(const TFontSpec &spec, int dpi, int width)
 {
-    // "MS Sans Serif" is a raster face on Windows, which cannot be drawn narrower: a narrowed
-    // font takes its outline twin.
-    const wchar_t *face = width > 0 ? L"Microsoft Sans Serif" : L"MS Sans Serif";
-    return CreateFontW(-spec.pixelHeight, width, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                       FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+    // "MS Sans Serif" is a raster face on Windows, drawn at 96 dpi in its own sizes only, and
+    // cannot be drawn narrower: a narrowed font, or one for a denser screen, takes its
+    // outline twin.
+    const wchar_t *face = width > 0 || dpi != 96 ? L"Microsoft Sans Serif" : L"MS Sans Serif";
+    return CreateFontW(-MulDiv(spec.pixelHeight, dpi, 96), width, 0, 0,
+                       spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face);
+}
+
+namespace {
+
+/// A function of user32 that older systems lack; null there.
+template<class Function>
+Function userFunction(const char *name)
+{
+    // Through the plain function pointer type, which any function pointer converts to.
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+} // namespace
+
+int DpiOf(HWND hwnd)
+{
+    using GetDpiForWindow = UINT(WINAPI *)(HWND);
+    static const auto forWindow = userFunction<GetDpiForWindow>("GetDpiForWindow");
+    if (forWindow != nullptr) {
+        if (const UINT dpi = forWindow(hwnd); dpi > 0)
+            return static_cast<int>(dpi);
+    }
+    HDC dc = GetDC(hwnd);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(hwnd, dc);
+    return dpi > 0 ? dpi : 96;
+}
+
+SIZE FrameSize(int width, int height, DWORD style, DWORD exStyle, int dpi)
+{
+    using AdjustForDpi = BOOL(WINAPI *)(RECT *, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = userFunction<AdjustForDpi>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, width, height};
+    if (adjustForDpi != nullptr)
+        adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi));
+    else
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 TControl::Native *ControlOf(HWND hwnd)
@@ -131,9 +172,11 @@ HWND MakeChild(TControl &control, const wchar_t *windowClass, DWORD style, DWORD
 void LayOut(TControl &control)
 {
     TControl::Native &native = control.native();
+    const TForm::Native &form = control.Form().native();
     const TRect &place = control.Place();
-    SetWindowPos(native.hwnd, nullptr, place.left, place.top, place.width,
-                 place.height + native.listHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(native.hwnd, nullptr, Scaled(form, place.left), Scaled(form, place.top),
+                 Scaled(form, place.width), Scaled(form, place.height + native.listHeight),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     // A narrowed font was made of the font replaced.
     for (HFONT *old : {&native.font, &native.narrowed}) {
         if (*old != nullptr)
@@ -141,7 +184,7 @@ void LayOut(TControl &control)
         *old = nullptr;
     }
     if (control.Font())
-        native.font = MakeFont(*control.Font());
+        native.font = MakeFont(*control.Font(), form.dpi);
     SendMessageW(native.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), TRUE);
     if (native.fit)
         native.fit();
@@ -174,6 +217,8 @@ SIZE TextSize(HWND hwnd, HFONT font, const std::wstring &text, int wrapWidth)
 SIZE NarrowToFit(TControl &control, const std::wstring &text, int room)
 {
     TControl::Native &native = control.native();
+    const int dpi = control.Form().native().dpi;
+    room = MulDiv(room, dpi, 96);
     if (native.narrowed != nullptr) {
         DeleteObject(native.narrowed);
         native.narrowed = nullptr;
@@ -190,7 +235,7 @@ SIZE NarrowToFit(TControl &control, const std::wstring &text, int room)
         ReleaseDC(native.hwnd, dc);
         const TFontSpec spec = control.Font().value_or(control.Form().Font());
         for (int width = std::max(1, int(metrics.tmAveCharWidth * room / size.cx));; --width) {
-            HFONT narrower = MakeFont(spec, width);
+            HFONT narrower = MakeFont(spec, dpi, width);
             const SIZE narrowerSize = TextSize(native.hwnd, narrower, text);
             if (narrowerSize.cx <= room || width == 1) {
                 native.narrowed = narrower;

@@ -62,6 +62,9 @@ struct TForm::Native
     HWND hwnd = nullptr;
     TForm *form = nullptr;
     HWND owner = nullptr;
+    /// The dots per inch of the window's monitor: the layout's 96-dpi pixels are scaled by
+    /// dpi / 96 where they go to the system, and the system's back where they come from it.
+    int dpi = 96;
     HFONT font = nullptr;
     HBRUSH background = nullptr;
     HWND tooltip = nullptr;
@@ -89,8 +92,25 @@ extern const wchar_t HiddenClass[];
 
 /// A colour as the system's COLORREF (system colours resolved now).
 COLORREF ColourRef(TColor colour);
-/// A font of the window's face at a height in pixels; width 0 is the face's own.
-HFONT MakeFont(const TFontSpec &spec, int width = 0);
+/// A font of the window's face at a height in 96-dpi pixels, made for dpi; width (in the
+/// screen's pixels) 0 is the face's own.
+HFONT MakeFont(const TFontSpec &spec, int dpi, int width = 0);
+
+/// The dots per inch of the monitor that a window is on (Windows 10 1607 and later say it for
+/// each window; before, the system's).
+int DpiOf(HWND hwnd);
+/// A length of the layout (in pixels of a 96-dpi screen) on the screen of the form, and a
+/// length of that screen back in the layout's pixels.
+inline int Scaled(const TForm::Native &form, int length)
+{
+    return MulDiv(length, form.dpi, 96);
+}
+inline int Unscaled(const TForm::Native &form, int length)
+{
+    return MulDiv(length, 96, form.dpi);
+}
+/// The size of a window's frame around a client area of width x height screen pixels.
+SIZE FrameSize(int width, int height, DWORD style, DWORD exStyle, int dpi);
 
 /// The control or form whose window hwnd is; null for other windows.
 TControl::Native *ControlOf(HWND hwnd);
@@ -106,7 +126,8 @@ void LayOut(TControl &control);
 /// The font that a control's text is drawn in: narrowed, its own, or the form's.
 HFONT FontOf(const TControl &control);
 /// Gives the control a narrower font (kept in native.narrowed) when text is wider than room
-/// in its own font; the size of text in the font it then has. No room: as wide as it takes.
+/// (in 96-dpi pixels) in its own font; the size of text in the font it then has, in the
+/// screen's pixels. No room: as wide as it takes.
 SIZE NarrowToFit(TControl &control, const std::wstring &text, int room);
 /// The size of text in font, on one line, or with its words wrapped at wrapWidth.
 SIZE TextSize(HWND hwnd, HFONT font, const std::wstring &text, int wrapWidth = 0);

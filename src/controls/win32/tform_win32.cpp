@@ -39,6 +39,7 @@ void dropped(TForm::Native &form, HDROP drop)
 {
     POINT point{};
     DragQueryPoint(drop, &point);
+    const TPoint at{Unscaled(form, point.x), Unscaled(form, point.y)};
     std::wstring path;
     if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
         path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
@@ -46,7 +47,23 @@ void dropped(TForm::Native &form, HDROP drop)
     }
     DragFinish(drop);
     if (!path.empty())
-        form.form->Dropped(Utf8Of(path), point.x, point.y);
+        form.form->Dropped(Utf8Of(path), at.x, at.y);
+}
+
+/// The window on a monitor of another dpi: its font and every control laid out again at the
+/// new scale, and the window in the place that Windows suggests.
+void rescale(TForm::Native &form, int dpi, const RECT &suggested)
+{
+    form.dpi = dpi;
+    HFONT old = form.font;
+    form.font = MakeFont(form.form->Font(), dpi);
+    for (TControl *control : form.form->Controls())
+        LayOut(*control);
+    DeleteObject(old);
+    SetWindowPos(form.hwnd, nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(form.hwnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 } // namespace
@@ -117,6 +134,9 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_DROPFILES:
         dropped(*form, reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_DPICHANGED:
+        rescale(*form, HIWORD(wParam), *reinterpret_cast<const RECT *>(lParam));
         return 0;
     case WM_CLOSE:
         form->form->Close();
@@ -202,11 +222,12 @@ TForm::TForm(Kind kind, TForm *owner)
     native_->form = this;
     native_->dialog = kind == Kind::Dialog;
     native_->owner = owner != nullptr ? owner->native().hwnd : nullptr;
-    native_->font = MakeFont(font_);
     native_->background = CreateSolidBrush(ColourRef(background_));
     native_->hwnd =
         CreateWindowExW(FormExStyle, FormClass, L"", formStyle(kind == Kind::Main), CW_USEDEFAULT,
                         CW_USEDEFAULT, 200, 100, native_->owner, nullptr, Instance(), nullptr);
+    native_->dpi = DpiOf(native_->hwnd);
+    native_->font = MakeFont(font_, native_->dpi);
     MarkForm(*native_);
 }
 
@@ -222,15 +243,15 @@ void TForm::showCaption()
 
 void TForm::showClientSize()
 {
-    RECT frame{0, 0, width_, height_};
-    AdjustWindowRectEx(&frame, formStyle(kind_ == Kind::Main), FALSE, FormExStyle);
-    SetWindowPos(native_->hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+    const SIZE frame = FrameSize(Scaled(*native_, width_), Scaled(*native_, height_),
+                                 formStyle(kind_ == Kind::Main), FormExStyle, native_->dpi);
+    SetWindowPos(native_->hwnd, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetPosition(int left, int top)
 {
-    SetWindowPos(native_->hwnd, nullptr, left, top, 0, 0,
+    SetWindowPos(native_->hwnd, nullptr, Scaled(*native_, left), Scaled(*native_, top), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -244,27 +265,29 @@ MONITORINFO monitorOf(HWND hwnd)
     return info;
 }
 
-TRect rectOf(const RECT &rect)
+/// A rectangle of the screen in the layout's pixels.
+TRect rectOf(const TForm::Native &form, const RECT &rect)
 {
-    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    return {Unscaled(form, rect.left), Unscaled(form, rect.top),
+            Unscaled(form, rect.right - rect.left), Unscaled(form, rect.bottom - rect.top)};
 }
 
 } // namespace
 
 TRect TForm::WorkArea() const
 {
-    return rectOf(monitorOf(native_->hwnd).rcWork);
+    return rectOf(*native_, monitorOf(native_->hwnd).rcWork);
 }
 
 TRect TForm::ScreenArea() const
 {
-    return rectOf(monitorOf(native_->hwnd).rcMonitor);
+    return rectOf(*native_, monitorOf(native_->hwnd).rcMonitor);
 }
 
 void TForm::showFont()
 {
     HFONT old = native_->font;
-    native_->font = MakeFont(font_);
+    native_->font = MakeFont(font_, native_->dpi);
     // The controls without a font of their own take the form's.
     for (TControl *control : controls_) {
         if (!control->Font())
