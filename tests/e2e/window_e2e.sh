@@ -81,11 +81,7 @@ guard_pid=
 cleanup()
 {
     set +e  # every step of the clean-up runs, whatever the one before it returned
-    local pid
-    for pid in $guard_pid $app_pid $xvfb_pid; do
-        stop "$pid"
-    done
-    rm -rf "$work"
+    stop_all $guard_pid $app_pid $xvfb_pid
 }
 trap cleanup EXIT
 trap 'fail "interrupted"' INT TERM
@@ -239,13 +235,7 @@ done
 
 # Large enough for the window at a scale factor of 2 (1019 x 604 logical pixels) only when it
 # stands in the corner.
-Xvfb -displayfd 3 -screen 0 2048x1280x24 -nolisten tcp -noreset \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=$(wait_for "display number from Xvfb" awk 'NR == 1 && /^[0-9]+$/ { print; found = 1 } END { exit !found }' "$work/display") ||
-    { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb ended"; }
-export DISPLAY=":$display"
+start_xvfb 2048x1280
 wait_for "answer from the X server on $DISPLAY" screen_is_ours >/dev/null
 note "Xvfb on $DISPLAY"
 

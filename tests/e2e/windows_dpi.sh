@@ -37,22 +37,14 @@ guard_pid=
 cleanup()
 {
     set +e
+    # Wine's processes end before their display does.
     [[ -n $xvfb_pid ]] && timeout 20 wineserver -k
-    local pid
-    for pid in $guard_pid $xvfb_pid; do
-        stop "$pid"
-    done
-    rm -rf "$work"
+    stop_all $guard_pid $xvfb_pid
 }
 trap cleanup EXIT
 trap 'fail "interrupted"' INT TERM
 start_guard
-
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=$(wait_for "display number from Xvfb" awk 'NR == 1 && /^[0-9]+$/ { print; found = 1 } END { exit !found }' "$work/display")
-export DISPLAY=":$display"
+start_xvfb 2560x1600
 
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
     timeout 120 "$wine" wineboot --init >"$work/wineboot.log" 2>&1 ||

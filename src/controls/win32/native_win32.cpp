@@ -41,11 +41,16 @@ void Start()
         INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX),
                                     ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_WIN95_CLASSES};
         InitCommonControlsEx(&common);
-        WNDCLASSEXW form{};
-        form.cbSize = sizeof form;
-        form.lpfnWndProc = FormProcedure;
-        form.hInstance = Instance();
-        form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        const auto windowClass = [](const wchar_t *name, WNDPROC procedure) {
+            WNDCLASSEXW made{};
+            made.cbSize = sizeof made;
+            made.lpfnWndProc = procedure;
+            made.hInstance = Instance();
+            made.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            made.lpszClassName = name;
+            return made;
+        };
+        WNDCLASSEXW form = windowClass(FormClass, FormProcedure);
         // The program's icon (resource 1), in the sizes of the caption and of the task bar.
         const auto icon = [](int size) {
             return static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON,
@@ -54,20 +59,11 @@ void Start()
         };
         form.hIcon = icon(SM_CXICON);
         form.hIconSm = icon(SM_CXSMICON);
-        form.lpszClassName = FormClass;
         RegisterClassExW(&form);
-        WNDCLASSEXW image{};
-        image.cbSize = sizeof image;
-        image.lpfnWndProc = ImageProcedure;
-        image.hInstance = Instance();
-        image.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        image.lpszClassName = ImageClass;
+        const WNDCLASSEXW image = windowClass(ImageClass, ImageProcedure);
         RegisterClassExW(&image);
-        WNDCLASSEXW hidden{};
-        hidden.cbSize = sizeof hidden;
-        hidden.lpfnWndProc = hiddenProcedure;
-        hidden.hInstance = Instance();
-        hidden.lpszClassName = HiddenClass;
+        // The hidden windows take no pointer: the arrow does them no harm.
+        const WNDCLASSEXW hidden = windowClass(HiddenClass, hiddenProcedure);
         RegisterClassExW(&hidden);
         return true;
     }();
