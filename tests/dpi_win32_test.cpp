@@ -5,12 +5,14 @@
 
 #include "app/tform1.h"
 #include "app/tform1_layout.h"
+#include "app/tform2.h"
 #include "controls/controls.h"
 #include "controls/timage.h"
 #include "test_support.h"
 #include "win32_window_support.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,17 @@ TEST_F(Win32Dpi, TheMainWindowAndItsPicturesScaleWithTheScreen)
     SendMessageW(hwndOf(image("Image1")), WM_MOUSEMOVE, 0,
                  MAKELPARAM(scaled(100) + scaled(1) - 1, scaled(50)));
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{100, 50}}));
+
+    // The viewer likewise: its sheet, enlarged four times, scaled again by the nearest pixel,
+    // and the code under the pointer that of the cell the screen shows there (column 3, row 2
+    // of cells 36 pixels apart).
+    const std::unique_ptr<TForm2> viewer = OpenCharsetViewer(0, 10, form);
+    viewer->Show();
+    Pump();
+    const auto &sheet = *static_cast<TImage *>(viewer->FindControl("Image1"));
+    EXPECT_EQ(differingPixels(sheet, dpi), 0);
+    SendMessageW(hwndOf(sheet), WM_MOUSEMOVE, 0, MAKELPARAM(scaled(3 * 36 + 35), scaled(2 * 36)));
+    EXPECT_EQ(static_cast<TLabel *>(viewer->FindControl("StaticText2"))->Caption(), "35");
 }
 
 TEST_F(Win32Dpi, NoCaptionIsCut)
