@@ -173,15 +173,16 @@ void LayOut(TControl &control)
     SetWindowPos(native.hwnd, nullptr, Scaled(form, place.left), Scaled(form, place.top),
                  Scaled(form, place.width), Scaled(form, place.height + native.listHeight),
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    // A narrowed font was made of the font replaced.
-    for (HFONT *old : {&native.font, &native.narrowed}) {
-        if (*old != nullptr)
-            DeleteObject(*old);
-        *old = nullptr;
-    }
-    if (control.Font())
-        native.font = MakeFont(*control.Font(), form.dpi);
+    // The window takes the new font before the old ones go; a narrowed font was made of the
+    // font replaced.
+    const HFONT replaced[] = {native.font, native.narrowed};
+    native.font = control.Font() ? MakeFont(*control.Font(), form.dpi) : nullptr;
+    native.narrowed = nullptr;
     SendMessageW(native.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), TRUE);
+    for (HFONT old : replaced) {
+        if (old != nullptr)
+            DeleteObject(old);
+    }
     if (native.fit)
         native.fit();
 }
@@ -215,10 +216,9 @@ SIZE NarrowToFit(TControl &control, const std::wstring &text, int room)
     TControl::Native &native = control.native();
     const int dpi = control.Form().native().dpi;
     room = MulDiv(room, dpi, 96);
-    if (native.narrowed != nullptr) {
-        DeleteObject(native.narrowed);
-        native.narrowed = nullptr;
-    }
+    // The window keeps the narrowed font it has until it takes the next.
+    const HFONT replaced = native.narrowed;
+    native.narrowed = nullptr;
     HFONT font = FontOf(control);
     SIZE size = TextSize(native.hwnd, font, text);
     if (room > 0 && size.cx > room) {
@@ -242,6 +242,8 @@ SIZE NarrowToFit(TControl &control, const std::wstring &text, int room)
         }
     }
     SendMessageW(native.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), TRUE);
+    if (replaced != nullptr)
+        DeleteObject(replaced);
     return size;
 }
 
