@@ -32,6 +32,14 @@ int onPicture(const TImage &image, int screen, int pictureLength, int screenLeng
                                         : -((-scaled + screenLength - 1) / screenLength));
 }
 
+/// The point of a mouse message's lParam in pixels of the shown picture (see onPicture).
+POINT pictureAt(const TImage &image, LPARAM lParam)
+{
+    const SIZE size = screenSize(image);
+    return {onPicture(image, static_cast<short>(LOWORD(lParam)), image.Shown().width, size.cx),
+            onPicture(image, static_cast<short>(HIWORD(lParam)), image.Shown().height, size.cy)};
+}
+
 void paint(HWND hwnd, TImage &image)
 {
     PAINTSTRUCT paint{};
@@ -89,18 +97,15 @@ LRESULT CALLBACK ImageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             native->tracking = TrackMouseEvent(&track) != FALSE;
         }
         if (image->OnMouseMove) {
-            const SIZE size = screenSize(*image);
-            image->OnMouseMove(onPicture(*image, static_cast<short>(LOWORD(lParam)),
-                                         image->Shown().width, size.cx),
-                               onPicture(*image, static_cast<short>(HIWORD(lParam)),
-                                         image->Shown().height, size.cy));
+            const POINT at = pictureAt(*image, lParam);
+            image->OnMouseMove(at.x, at.y);
         }
         return 0;
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDOWN:
         if ((message == WM_RBUTTONDOWN || (wParam & MK_CONTROL) != 0) && image->OnRightClick) {
-            image->OnRightClick(static_cast<short>(LOWORD(lParam)),
-                                static_cast<short>(HIWORD(lParam)));
+            const POINT at = pictureAt(*image, lParam);
+            image->OnRightClick(at.x, at.y);
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
