@@ -1,6 +1,7 @@
 #include "faulty_file_system.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <cerrno>
 #include <vector>
 
@@ -122,4 +123,13 @@ int FaultyFileSystem::unlinkat(int folder, const char *path, int flags)
 int FaultyFileSystem::listFolder(const char *path, std::vector<std::string> &names)
 {
     return failing(Call::List) ? -1 : RealFileSystem().listFolder(path, names);
+}
+
+mode_t FaultyFileSystem::creationMask()
+{
+    if (mask)
+        return *mask;
+    const mode_t now = ::umask(0);
+    ::umask(now);
+    return now;
 }

@@ -163,7 +163,7 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
     };
 
     // A FILE of another extension is the NAME of its set.
-    const LoadResult set = ReadSetFiles(SetNameOf(file) + SetExtensions.front());
+    const LoadResult set = ReadSetFiles(SetNameOf(file) + SetExtensions.front(), RunFileSystem());
     if (!set.ok()) {
         const std::string message = LoadMessage(set);
         run.errors.add(message);

@@ -175,9 +175,8 @@ RunOutputs CheckOutputPlaces(const Options &options)
         run.countsToStandardError = (chosen && reachesStandardOutput(*chosen, standardOutput)) ||
                                     (report && reachesStandardOutput(*report, standardOutput));
     }
-    // Without a second output or a chosen name, each set writes NAME.dat beside itself only.
-    if (report || chosen || !options.preview.empty() || options.fittedSet)
-        run.problem =
-            checkSets(options, run.sets, chosen ? &*chosen : nullptr, report ? &*report : nullptr);
+    // Every run: even NAME.dat beside its set may be one of the set's files by another name.
+    run.problem =
+        checkSets(options, run.sets, chosen ? &*chosen : nullptr, report ? &*report : nullptr);
     return run;
 }

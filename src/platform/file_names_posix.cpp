@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
@@ -16,17 +15,16 @@ std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
     if (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return path;
     const std::string wanted = NameOf(path);
-    std::vector<std::string> names;
-    if (fs.listFolder(FolderOf(path).c_str(), names) != 0)
+    const auto names = fs.namesIgnoringCase(FolderOf(path));
+    if (names == nullptr)
         return path;
-    std::string best;
-    for (const std::string &name : names) {
-        if (SameNameIgnoringCase(name, wanted) && (best.empty() || name < best))
-            best = name;
-    }
-    if (best.empty())
+    std::string lower = wanted;
+    for (char &c : lower)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const auto found = names->find(lower);
+    if (found == names->end())
         return path;
-    return path.substr(0, path.size() - wanted.size()) + best;
+    return path.substr(0, path.size() - wanted.size()) + found->second;
 }
 
 bool PathExists(const std::string &path, FileSystem &fs)
@@ -45,17 +43,14 @@ std::optional<std::vector<std::string>> FolderNames(const std::string &folder, F
     return names;
 }
 
-std::string AbsolutePath(const std::string &path)
+std::string AbsolutePath(const std::string &path, FileSystem &fs)
 {
     std::string whole = path;
     if (!path.starts_with('/')) {
-        std::vector<char> folder(4096);
-        while (::getcwd(folder.data(), folder.size()) == nullptr) {
-            if (errno != ERANGE)
-                return path;
-            folder.resize(2 * folder.size());
-        }
-        whole = std::string(folder.data()) + "/" + path;
+        std::string folder;
+        if (fs.currentFolder(folder) != 0)
+            return path;
+        whole = folder + "/" + path;
     }
     // The steps one by one: "." goes, ".." takes the step before it (none above the root).
     std::vector<std::string_view> steps;

@@ -83,21 +83,3 @@ FilePlace PlaceOfDescriptor(int fd, FileSystem &)
         setFile(place, handle);
     return place;
 }
-
-bool SamePlace(const FilePlace &a, const FilePlace &b)
-{
-    if (a.characterDevice || b.characterDevice)
-        return a.characterDevice && b.characterDevice && a.lexical == b.lexical;
-    if (a.exists || b.exists)
-        return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
-    if (a.folderFound != b.folderFound)
-        return false;
-    if (!a.folderFound)
-        return a.lexical == b.lexical;
-    return a.folderDevice == b.folderDevice && a.folderInode == b.folderInode && a.name == b.name;
-}
-
-bool SamePlace(const std::string &a, const std::string &b, FileSystem &)
-{
-    return SamePlace(PlaceOf(a), PlaceOf(b));
-}
