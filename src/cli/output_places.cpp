@@ -133,9 +133,14 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
                 ownSet.addFile(options.extraFont);
         }
         const RunInputs &inputs = acrossSets ? everySet : ownSet;
+        if (report != nullptr && !report->place.refusal.empty())
+            return ReportFileError({options.report, ErrorOther, report->place.refusal});
         if (report != nullptr && inputs.taken(*report))
             return ReportFileError(Failure(options.report, ErrorIsInputFile));
         for (std::size_t a = 0; a < outputs.size(); ++a) {
+            if (!outputs[a].place.refusal.empty())
+                return SetOutputError(names,
+                                      {outputs[a].path, ErrorOther, outputs[a].place.refusal});
             if (inputs.taken(outputs[a]))
                 return SetOutputError(names, Failure(outputs[a].path, ErrorIsInputFile));
             for (std::size_t b = 0; b < a; ++b) {

@@ -22,6 +22,9 @@ struct FilePlace
     std::string name; // the last name in that folder, links followed
     /// Where no folder could be found: the path made absolute and free of "." and "..".
     std::string lexical;
+    /// Why nothing can be written there, whatever else happens (on Windows: a name with no
+    /// exact UTF-8 form, a name too long, a console name without a console); empty when none.
+    std::string refusal;
 };
 
 /// The place that path reaches. With followLastLink false, a link that is the last part of

@@ -47,10 +47,13 @@ HANDLE openForInfo(const std::wstring &path, bool followLastLink)
 FilePlace PlaceOf(const std::string &path, bool followLastLink, FileSystem &)
 {
     FilePlace place;
+    place.refusal = CheckName(path).reason;
     const std::wstring full = SystemPath(path);
     if (const HANDLE handle = openForInfo(full, followLastLink); handle != INVALID_HANDLE_VALUE) {
         setFile(place, handle);
         CloseHandle(handle);
+    } else if (const DWORD error = GetLastError(); error == ERROR_INVALID_HANDLE) {
+        place.refusal = OpenFailure(path, error).reason;
     }
     if (place.characterDevice) { // NUL, CON: one device whatever the name
         place.lexical = folded(full);

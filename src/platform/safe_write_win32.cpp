@@ -12,7 +12,7 @@ namespace {
 
 const DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE handleOf(NativeHandle handle)
+HANDLE systemHandle(NativeHandle handle)
 {
     return reinterpret_cast<HANDLE>(handle);
 }
@@ -31,14 +31,6 @@ std::wstring fileNamespace(std::wstring path)
     if (path.starts_with(L"\\\\.\\"))
         path[2] = L'?';
     return path;
-}
-
-/// A device that cannot be opened: a console name without a console says so.
-FileResult deviceFailure(const std::string &path, DWORD error)
-{
-    if (error == ERROR_INVALID_HANDLE)
-        return {path, ENXIO, "the program has no console to write to"};
-    return Win32Failure(path, error);
 }
 
 } // namespace
@@ -60,9 +52,6 @@ FileResult WriteSteps::openTarget(Output &output)
     if (FileResult refused = CheckName(output.path); !refused.ok())
         return refused;
     const std::wstring full = SystemPath(output.path);
-    const std::wstring name = full.substr(full.find_last_of(L"\\/") + 1);
-    if (name.size() > 255) // the system would say "not found"
-        return Win32Failure(output.path, ERROR_FILENAME_EXCED_RANGE);
     output.target = Utf8Of(full);
     // Opened for nothing but its kind and identity, and closed at once: another writer's
     // rename waits for no handle of ours. Links and junctions are followed to the file they
@@ -72,7 +61,7 @@ FileResult WriteSteps::openTarget(Output &output)
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
-            return deviceFailure(output.path, error);
+            return OpenFailure(output.path, error);
         output.target = Utf8Of(fileNamespace(full));
         return {};
     }
@@ -153,7 +142,7 @@ FileResult WriteSteps::openDirect(Output &output)
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return deviceFailure(output.path, GetLastError());
+        return OpenFailure(output.path, GetLastError());
     output.handle = reinterpret_cast<NativeHandle>(handle);
     return {};
 }
@@ -174,7 +163,7 @@ FileResult WriteSteps::write(NativeHandle handle, const std::vector<WritePart> &
         while (left > 0) {
             DWORD n = 0;
             const auto chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-            if (!WriteFile(handleOf(handle), next, chunk, &n, nullptr))
+            if (!WriteFile(systemHandle(handle), next, chunk, &n, nullptr))
                 return Win32Failure(path, GetLastError());
             if (n == 0)
                 return Failure(path, EIO);
@@ -196,14 +185,14 @@ FileResult WriteSteps::keep(const Output &output)
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (basic.FileAttributes == 0)
         basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(handleOf(output.handle), FileBasicInfo, &basic, sizeof basic);
+    SetFileInformationByHandle(systemHandle(output.handle), FileBasicInfo, &basic, sizeof basic);
     return {};
 }
 
 FileResult WriteSteps::settle(Output &output)
 {
     // On the disk before it takes the name: a crash then leaves the old file or the new one.
-    if (!FlushFileBuffers(handleOf(output.handle)))
+    if (!FlushFileBuffers(systemHandle(output.handle)))
         return Win32Failure(output.path, GetLastError());
     return {};
 }
@@ -240,7 +229,7 @@ bool WriteSteps::heldByAnother(const Output &output)
 
 FileResult WriteSteps::close(NativeHandle handle, const std::string &path)
 {
-    if (!CloseHandle(handleOf(handle)))
+    if (!CloseHandle(systemHandle(handle)))
         return Win32Failure(path, GetLastError());
     return {};
 }

@@ -17,6 +17,11 @@ FileSystem &RealFileSystem()
     return system;
 }
 
+FileSystem &RunFileSystem()
+{
+    return RealFileSystem(); // the file system finds names in any case; nothing is listed
+}
+
 std::wstring WideOf(const std::string &text)
 {
     // UTF-8, and the three bytes that Utf8Of gives a lone surrogate: each name comes back as
@@ -94,7 +99,19 @@ FileResult CheckName(const std::string &path)
             (static_cast<unsigned char>(path[i + 1]) & 0xE0) == 0xA0)
             return {path, EILSEQ, "the name has no exact UTF-8 form (it holds a lone surrogate)"};
     }
+    // The system would say "not found" of a name it cannot hold.
+    const std::wstring wide = WideOf(path);
+    const std::size_t separator = wide.find_last_of(L"\\/:");
+    if (wide.size() - (separator == std::wstring::npos ? 0 : separator + 1) > 255)
+        return Win32Failure(path, ERROR_FILENAME_EXCED_RANGE);
     return {};
+}
+
+FileResult OpenFailure(const std::string &path, DWORD error)
+{
+    if (error == ERROR_INVALID_HANDLE)
+        return {path, ENXIO, "the program has no console to write to"};
+    return Win32Failure(path, error);
 }
 
 std::wstring SystemPath(const std::string &path)

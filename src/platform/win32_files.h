@@ -15,8 +15,13 @@ std::wstring WideOf(const std::string &text);
 /// its code would have (as WTF-8 does), never U+FFFD: a name is never mapped to another.
 std::string Utf8Of(const std::wstring &text);
 
-/// Refuses a name with no exact UTF-8 form (one that holds a lone surrogate), with its reason.
+/// Refuses, with its reason, a name with no exact UTF-8 form (one that holds a lone surrogate)
+/// and one whose last part is longer than the 255 characters that a name may have.
 FileResult CheckName(const std::string &path);
+
+/// The failure of opening path with a Windows error; a console name opened without a console
+/// says so.
+FileResult OpenFailure(const std::string &path, DWORD error);
 
 /// The full path of a file name, in the "\\?\" form where it is too long for the plain one,
 /// so that any length works. Devices ("NUL", "CON") stay as the system names them ("\\.\NUL").
