@@ -2,10 +2,12 @@
 // sharing, the read-only attribute, long and Unicode names, hard links, short names, devices,
 // CR/LF translation) and the promises of the safe writer there.
 
+// test_support.h first: colour.h's RGB comes before windows.h's macro of that name.
+#include "test_support.h"
+
 #include "platform/read_file.h"
 #include "platform/safe_write.h"
 #include "platform/win32_files.h"
-#include "test_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -391,14 +393,18 @@ TEST_F(WindowsFilesTest, NamesAreReadAsWindowsReadsThem)
     const RunResult preview = RunTrelk2dat({"--preview", "con.png", "scene.SCR"}, inSet);
     EXPECT_EQ(report.status, preview.status) << report.err << preview.err;
     EXPECT_FALSE(contains(report.err + preview.err, "Invalid handle")) << report.err << preview.err;
+    for (const RunResult &run : {report, preview}) {
+        if (run.status != 0)
+            EXPECT_TRUE(contains(run.err, "no console")) << run.err;
+    }
 
-    // A fitted set whose names pass the length limit: said so, and nothing written.
+    // A fitted set whose names pass the length limit: said so before anything is written.
     const std::string longName(246, 'n');
     std::string longFolder = dir / "long";
     std::replace(longFolder.begin(), longFolder.end(), '/', '\\');
     const std::string longBase = writeExample("\\\\?\\" + longFolder, longName);
     const RunResult fitted = RunTrelk2dat({"--fit", "--fitted-set", longBase + ".SCR"});
-    EXPECT_EQ(fitted.status, 1) << fitted.err;
+    EXPECT_EQ(fitted.status, 2) << fitted.err;
     EXPECT_FALSE(contains(fitted.err, MissingFileReason())) << fitted.err;
     EXPECT_TRUE(contains(fitted.err, ".fitted.FNT")) << fitted.err;
     EXPECT_FALSE(Exists(longBase + ".dat"));

@@ -3,6 +3,7 @@
 // target, a read-only one, names in another letter case).
 
 #include "platform/file_names.h"
+#include "platform/file_place.h"
 #include "platform/safe_write.h"
 #include "test_support.h"
 #include "write_contract_support.h"
@@ -266,7 +267,8 @@ TEST(WriteContract, EveryRowHoldsOnThisSystem)
             continue;
         }
         const Outcome expected = NamesIgnoreCase() ? row.onWindows : row.onLinux;
-        const auto before = Snapshot(s.dir.path());
+        // (A live writer's temporary file cannot be read: the snapshot is taken where needed.)
+        const auto before = expected.written ? decltype(Snapshot(""))() : Snapshot(s.dir.path());
         std::vector<Bytes> contents;
         for (std::size_t i = 0; i < s.outputs.size(); ++i)
             contents.push_back(Content(static_cast<std::uint8_t>(10 + i)));
@@ -298,6 +300,39 @@ TEST(WriteContract, EveryRowHoldsOnThisSystem)
         if (s.check)
             s.check();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WriteContract, PlacesAreOneOnlyWhenDeviceAndInodeBothMatch)
+{
+    // Two file systems can give their folders one inode number; and one file system its files.
+    FilePlace a;
+    a.folderFound = true;
+    a.folderDevice = 1;
+    a.folderInode = 42;
+    a.name = "x.dat";
+    FilePlace b = a;
+    EXPECT_TRUE(SamePlace(a, b));
+    b.folderDevice = 2;
+    EXPECT_FALSE(SamePlace(a, b));
+    b = a;
+    b.folderInode = 43;
+    EXPECT_FALSE(SamePlace(a, b));
+
+    FilePlace file = a;
+    file.exists = true;
+    file.device = 1;
+    file.inode = 7;
+    FilePlace other = file;
+    EXPECT_TRUE(SamePlace(file, other));
+    other.device = 2;
+    EXPECT_FALSE(SamePlace(file, other));
+    other = file;
+    other.inode = 8;
+    EXPECT_FALSE(SamePlace(file, other));
 }
 
 } // namespace
