@@ -3,8 +3,8 @@
 // empty` an empty Qt window of the same size.
 
 #include "app/tform1.h"
-#include "platform/controls/application.h"
-#include "platform/controls/qt_backend.h"
+#include "controls/application.h"
+#include "controls/qt/qt_backend.h"
 
 #include <QApplication>
 #include <QEvent>

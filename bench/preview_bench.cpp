@@ -3,7 +3,7 @@
 
 #include "core/glyph_dedup.h"
 #include "core/work_store.h"
-#include "platform/canvas.h"
+#include "preview/canvas.h"
 #include "preview/charset_sheet.h"
 #include "preview/screen_previews.h"
 #include "sample_sets.h"

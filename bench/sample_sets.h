@@ -2,8 +2,8 @@
 
 // The export sets that the benchmarks convert, made in memory and written to scratch folders.
 
+#include "core/message_dlg.h"
 #include "core/work_store.h"
-#include "platform/message_dlg.h"
 
 #include <array>
 #include <cstdint>

@@ -10,8 +10,8 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/controls/application.h"
-#include "platform/controls/qt_backend.h"
+#include "controls/application.h"
+#include "controls/qt/qt_backend.h"
 #include "preview/screen_previews.h"
 #include "sample_sets.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/message_dlg.h"
+#include "core/message_dlg.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,5 @@
-#include "platform/canvas.h"
-#include "platform/colour.h"
+#include "core/colour.h"
+#include "preview/canvas.h"
 #include "preview/glyph_painter.h"
 #include "test_support.h"
 

@@ -1,11 +1,11 @@
 // The control layer through its own classes alone, as the forms use it: what every backend
 // must do alike.
 
-#include "platform/controls/controls.h"
-#include "platform/controls/tcolorbox.h"
-#include "platform/controls/tform.h"
-#include "platform/controls/topendialog.h"
-#include "platform/controls/tupdown.h"
+#include "controls/controls.h"
+#include "controls/tcolorbox.h"
+#include "controls/tform.h"
+#include "controls/topendialog.h"
+#include "controls/tupdown.h"
 
 #include <gtest/gtest.h>
 #include <string>

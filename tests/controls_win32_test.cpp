@@ -1,16 +1,16 @@
 // The Win32 side of the control layer: real native controls on a real form in a message loop
 // (under Wine in Xvfb here), driven by the messages a user's input makes.
 
-#include "platform/controls/application.h"
-#include "platform/controls/controls.h"
-#include "platform/controls/file_watch.h"
-#include "platform/controls/native_win32.h"
-#include "platform/controls/tcolorbox.h"
-#include "platform/controls/tform.h"
-#include "platform/controls/timage.h"
-#include "platform/controls/topendialog.h"
-#include "platform/controls/tupdown.h"
-#include "platform/message_dlg.h"
+#include "controls/application.h"
+#include "controls/controls.h"
+#include "controls/file_watch.h"
+#include "controls/tcolorbox.h"
+#include "controls/tform.h"
+#include "controls/timage.h"
+#include "controls/topendialog.h"
+#include "controls/tupdown.h"
+#include "controls/win32/native_win32.h"
+#include "core/message_dlg.h"
 #include "test_support.h"
 #include "win32_window_support.h"
 

@@ -3,9 +3,9 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/controls/application.h"
-#include "platform/controls/controls.h"
-#include "platform/controls/timage.h"
+#include "controls/application.h"
+#include "controls/controls.h"
+#include "controls/timage.h"
 #include "test_support.h"
 #include "win32_window_support.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/controls/application.h"
-#include "platform/controls/qt_backend.h"
+#include "controls/application.h"
+#include "controls/qt/qt_backend.h"
 #include "test_support.h"
 
 #include <QColor>

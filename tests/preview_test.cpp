@@ -1,7 +1,7 @@
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "platform/canvas.h"
+#include "preview/canvas.h"
 #include "preview/charset_sheet.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"

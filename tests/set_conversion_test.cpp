@@ -7,7 +7,7 @@
 #include "core/output_file.h"
 #include "core/set_conversion.h"
 #include "core/work_store.h"
-#include "platform/canvas.h"
+#include "preview/canvas.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // Runs the tests inside the window's application on Qt's offscreen platform, so that the
 // windows can be made, drawn and driven without a display.
 
-#include "platform/controls/application.h"
+#include "controls/application.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/message_dlg.h"
 #include "core/work_store.h"
-#include "platform/message_dlg.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // What the tests of the Win32 windows share: running the message loop for a while and reading
 // back what a window shows on the screen.
 
-#include "platform/controls/native_win32.h"
+#include "controls/win32/native_win32.h"
 
 #include <chrono>
 #include <cstdint>

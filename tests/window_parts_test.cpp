@@ -6,12 +6,12 @@
 #include "app/mark_colours.h"
 #include "app/screen_place.h"
 #include "app/set_files.h"
+#include "controls/qt/qt_backend.h"
+#include "controls/timage.h"
+#include "controls/topendialog.h"
 #include "core/export_set.h"
+#include "core/message_dlg.h"
 #include "faulty_file_system.h"
-#include "platform/controls/qt_backend.h"
-#include "platform/controls/timage.h"
-#include "platform/controls/topendialog.h"
-#include "platform/message_dlg.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/colour.h"
-#include "platform/controls/controls.h"
+#include "controls/controls.h"
+#include "core/colour.h"
 
 #include <optional>
 #include <string>

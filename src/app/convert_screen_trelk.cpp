@@ -3,7 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/tform1.h"
-#include "platform/controls/application.h"
+#include "controls/application.h"
 #include "platform/program_main.h"
 #include "platform/standard_streams.h"
 

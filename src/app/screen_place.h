@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/controls/control.h"
+#include "controls/control.h"
 
 /// Where a window with a frame of frameSize stands that should stand at wanted: as near to it
 /// as keeps the whole frame inside available, or, where the frame is larger than available,

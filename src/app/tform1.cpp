@@ -7,11 +7,11 @@
 #include "app/status_texts.h"
 #include "app/tform1_layout.h"
 #include "app/tform2.h"
+#include "controls/application.h"
 #include "core/input_files.h"
+#include "core/message_dlg.h"
 #include "core/work_store.h"
-#include "platform/controls/application.h"
 #include "platform/file_names.h"
-#include "platform/message_dlg.h"
 #include "platform/read_file.h"
 #include "preview/screen_previews.h"
 

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "app/conversion.h"
+#include "controls/controls.h"
+#include "controls/file_watch.h"
+#include "controls/tcolorbox.h"
+#include "controls/tform.h"
+#include "controls/timage.h"
+#include "controls/topendialog.h"
+#include "controls/tupdown.h"
 #include "core/export_set.h"
-#include "platform/controls/controls.h"
-#include "platform/controls/file_watch.h"
-#include "platform/controls/tcolorbox.h"
-#include "platform/controls/tform.h"
-#include "platform/controls/timage.h"
-#include "platform/controls/topendialog.h"
-#include "platform/controls/tupdown.h"
-#include "platform/message_dlg.h"
+#include "core/message_dlg.h"
 
 #include <array>
 #include <memory>

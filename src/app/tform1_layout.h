@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/controls/control.h"
+#include "controls/control.h"
 
 #include <array>
 #include <span>

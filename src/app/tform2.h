@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/controls/controls.h"
-#include "platform/controls/tform.h"
-#include "platform/controls/timage.h"
+#include "controls/controls.h"
+#include "controls/tform.h"
+#include "controls/timage.h"
 
 #include <functional>
 #include <memory>

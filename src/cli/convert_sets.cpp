@@ -10,11 +10,11 @@
 #include "core/output_file.h"
 #include "core/set_conversion.h"
 #include "core/work_store.h"
-#include "platform/canvas.h"
 #include "platform/file_names.h"
 #include "platform/safe_write.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
+#include "preview/canvas.h"
 #include "preview/screen_previews.h"
 
 #include <cstdio>

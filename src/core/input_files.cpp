@@ -1,8 +1,8 @@
 #include "core/input_files.h"
 
+#include "core/message_dlg.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
-#include "platform/message_dlg.h"
 #include "platform/read_file.h"
 
 #include <cerrno>

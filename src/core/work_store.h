@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/colour.h"
 #include "core/file_layout.h"
-#include "platform/colour.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "preview/glyph_painter.h"
 
 #include "core/work_store.h"
-#include "platform/canvas.h"
+#include "preview/canvas.h"
 
 void PaintGlyphRow(TCanvas &canvas, int x, int y, std::uint8_t b)
 {

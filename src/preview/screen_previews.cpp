@@ -1,7 +1,7 @@
 #include "preview/screen_previews.h"
 
 #include "core/work_store.h"
-#include "platform/canvas.h"
+#include "preview/canvas.h"
 #include "preview/glyph_painter.h"
 
 void DrawInputScreen(TCanvas &canvas)

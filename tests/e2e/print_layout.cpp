@@ -3,7 +3,7 @@
 // platform has them. The end-to-end test clicks the controls at these places.
 
 #include "app/tform1.h"
-#include "platform/controls/application.h"
+#include "controls/application.h"
 
 #include <cstdio>
 #include <cstdlib>

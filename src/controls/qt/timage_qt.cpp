@@ -1,0 +1,65 @@
+#include "controls/qt/qt_backend.h"
+#include "controls/timage.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+/// Paints the image's shown picture at its top left, and reports the pointer.
+class ImageWidget : public QWidget
+{
+public:
+    ImageWidget(QWidget *parent, TImage &image)
+        : QWidget(parent)
+        , image_(image)
+    {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ShownPicture &shown = image_.Shown();
+        if (shown.Empty())
+            return;
+        QPainter painter(this);
+        painter.drawImage(0, 0,
+                          QImage(reinterpret_cast<const uchar *>(shown.pixels.data()), shown.width,
+                                 shown.height, shown.width * 4, QImage::Format_RGB32));
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const QPoint at = event->position().toPoint();
+        if (Alive(image_) && image_.OnMouseMove)
+            image_.OnMouseMove(at.x(), at.y());
+    }
+    void leaveEvent(QEvent *) override
+    {
+        if (Alive(image_) && image_.OnMouseLeave)
+            image_.OnMouseLeave();
+    }
+
+private:
+    TImage &image_;
+};
+
+} // namespace
+
+TImage::TImage(TForm &form, std::string name, TRect place)
+    : TControl(form, std::move(name))
+{
+    auto *widget = new ImageWidget(WindowOf(form), *this);
+    widget->setObjectName(QString::fromStdString(Name()));
+    auto made = std::make_unique<Native>();
+    made->widget = widget;
+    attach(std::move(made));
+    SetBounds(place);
+}
+
+void TImage::repaint()
+{
+    WidgetOf(*this)->update();
+}
