@@ -394,8 +394,9 @@ TEST_F(WindowsFilesTest, NamesAreReadAsWindowsReadsThem)
     EXPECT_EQ(report.status, preview.status) << report.err << preview.err;
     EXPECT_FALSE(contains(report.err + preview.err, "Invalid handle")) << report.err << preview.err;
     for (const RunResult &run : {report, preview}) {
-        if (run.status != 0)
+        if (run.status != 0) {
             EXPECT_TRUE(contains(run.err, "no console")) << run.err;
+        }
     }
 
     // A fitted set whose names pass the length limit: said so before anything is written.
