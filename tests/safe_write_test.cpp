@@ -6,6 +6,7 @@
 #include "platform/file_names.h"
 #include "platform/safe_write.h"
 #include "test_support.h"
+#include "write_contract_support.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,14 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-Bytes Content(std::uint8_t seed, std::size_t size = 5206)
-{
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 13 + seed);
-    return bytes;
-}
 
 /// The content as the writer takes it: in three parts, as NAME.dat is written.
 std::vector<WritePart> Parts(const Bytes &bytes)

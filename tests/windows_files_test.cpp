@@ -74,6 +74,22 @@ protected:
         return folder + separator + base;
     }
     Bytes exampleDat() const { return ReadBytes(std::string(EXAMPLES_DIR) + "/scene.dat"); }
+    /// Runs trelk2dat with args while another program holds path (sharing share) for half a
+    /// second of the run.
+    static RunResult runWhileHeldAMoment(const std::string &path, DWORD share,
+                                         const std::vector<std::string> &args)
+    {
+        Held holder(path, GENERIC_READ, share);
+        EXPECT_TRUE(holder.ok());
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            holder.release();
+        });
+        ChildProcess child(TRELK2DAT_PATH, args);
+        const RunResult run = child.wait();
+        letGo.join();
+        return run;
+    }
 
     TempDir dir;
 };
@@ -168,15 +184,7 @@ TEST_F(WindowsFilesTest, AFileHeldWithoutSharingIsReportedAfterRetryingAndKeptIn
                                                "scene.dat"})); // no temporary file left
 
     // Let go within the retry time, and the write goes through.
-    auto editor = std::make_unique<Held>(base + ".dat", GENERIC_READ, FILE_SHARE_READ);
-    ASSERT_TRUE(editor->ok());
-    std::thread letGo([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        editor->release();
-    });
-    ChildProcess child(TRELK2DAT_PATH, {base + ".SCR"});
-    const RunResult run = child.wait();
-    letGo.join();
+    const RunResult run = runWhileHeldAMoment(base + ".dat", FILE_SHARE_READ, {base + ".SCR"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
 }
@@ -414,15 +422,7 @@ TEST_F(WindowsFilesTest, NamesAreReadAsWindowsReadsThem)
 TEST_F(WindowsFilesTest, AnInputHeldForAMomentIsWaitedForAsAnOutputIs)
 {
     const std::string base = writeExample(dir / "set");
-    auto holder = std::make_unique<Held>(base + ".COL", GENERIC_READ, 0);
-    ASSERT_TRUE(holder->ok());
-    std::thread letGo([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        holder->release();
-    });
-    ChildProcess child(TRELK2DAT_PATH, {base + ".SCR"});
-    const RunResult run = child.wait();
-    letGo.join();
+    const RunResult run = runWhileHeldAMoment(base + ".COL", 0, {base + ".SCR"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
 

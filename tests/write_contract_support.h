@@ -5,9 +5,19 @@
 // is free for another writer to take. Each in tests/write_contract_support_{posix,win32}.cpp.
 
 #include "platform/file_system.h"
+#include "test_support.h"
 
 #include <cstdint>
 #include <string>
+
+/// size bytes made from seed: each seed gives other bytes.
+inline Bytes Content(std::uint8_t seed, std::size_t size = 5206)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 13 + seed);
+    return bytes;
+}
 
 /// Whether the system's names ignore letter case (Windows).
 bool NamesIgnoreCase();

@@ -17,14 +17,6 @@
 
 namespace {
 
-Bytes Content(std::uint8_t seed, std::size_t size = 5206)
-{
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
-    return bytes;
-}
-
 const Bytes Old = Content(1, 20000); // longer than the new content: a half-new file shows
 
 /// What a row expects of one system.
