@@ -32,6 +32,10 @@ struct FilePlace
 FilePlace PlaceOf(const std::string &path, bool followLastLink = true,
                   FileSystem &fs = RealFileSystem());
 
+/// Whether path is missing, or the one name of a regular file (not a link, no other hard
+/// link): then nothing that another name reaches is written through it. One look, no more.
+bool OnlyName(const std::string &path, FileSystem &fs = RealFileSystem());
+
 /// The place of what an open descriptor writes to (standard output, say).
 FilePlace PlaceOfDescriptor(int fd, FileSystem &fs = RealFileSystem());
 

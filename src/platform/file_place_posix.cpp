@@ -3,6 +3,7 @@
 #include "platform/file_names.h"
 #include "platform/posix_file_system.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,16 @@ FilePlace PlaceOf(const std::string &path, bool followLastLink, FileSystem &fs)
         place.lexical = AbsolutePath(reached, fs);
     }
     return place;
+}
+
+bool OnlyName(const std::string &path, FileSystem &fs)
+{
+    struct stat st
+    {
+    };
+    if (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 FilePlace PlaceOfDescriptor(int fd, FileSystem &fs)

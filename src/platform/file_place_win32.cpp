@@ -78,6 +78,22 @@ FilePlace PlaceOf(const std::string &path, bool followLastLink, FileSystem &)
     return place;
 }
 
+bool OnlyName(const std::string &path, FileSystem &)
+{
+    if (!CheckName(path).ok())
+        return false;
+    const HANDLE handle = openForInfo(SystemPath(path), false);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool only = GetFileType(handle) == FILE_TYPE_DISK &&
+                      GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1 &&
+                      (info.dwFileAttributes &
+                       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    CloseHandle(handle);
+    return only;
+}
+
 FilePlace PlaceOfDescriptor(int fd, FileSystem &)
 {
     FilePlace place;

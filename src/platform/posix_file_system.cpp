@@ -52,11 +52,16 @@ public:
     {
         return ::unlinkat(folder, path, flags);
     }
+    // Read once: the process does not change them.
     mode_t creationMask() override
     {
-        // Read once: the process does not change it.
         static const mode_t mask = FileSystem::creationMask();
         return mask;
+    }
+    std::pair<uid_t, gid_t> owner() override
+    {
+        static const std::pair<uid_t, gid_t> user = FileSystem::owner();
+        return user;
     }
     int listFolder(const char *path, std::vector<std::string> &names) override
     {
