@@ -149,11 +149,12 @@ FileResult OutputBatch::append(std::size_t index, const void *bytes, std::size_t
     Output &output = outputs_.at(index);
     if (!prepared_)
         return Failure(output.path, EBADF);
-    if (output.kind != Output::Kind::File) {
-        output.spool.append(static_cast<const char *>(bytes), size);
-        return {};
-    }
-    return WriteSteps(fs_).write(output.handle, {{bytes, size}}, output.path);
+    if (output.kind == Output::Kind::File)
+        return WriteSteps(fs_).write(output.handle, {{bytes, size}}, output.path);
+    if (output.spoolHandle != NoHandle)
+        return WriteSteps(fs_).write(output.spoolHandle, {{bytes, size}}, output.path);
+    output.spool.append(static_cast<const char *>(bytes), size);
+    return {};
 }
 
 FileResult OutputBatch::prepare()
@@ -182,7 +183,9 @@ FileResult OutputBatch::prepare()
     for (Output &output : outputs_) {
         FileResult result;
         // A streamed device receives its content only when it is complete.
-        if (output.kind == Output::Kind::Direct && !output.streamed)
+        if (output.kind != Output::Kind::File && output.streamed)
+            result = steps.openSpool(output);
+        else if (output.kind == Output::Kind::Direct)
             result = steps.openDirect(output);
         else if (output.kind == Output::Kind::File)
             result = makeTemporary(steps, output, fs_);
@@ -212,6 +215,8 @@ FileResult OutputBatch::commit()
             output.kind == Output::Kind::Direct ? output.handle : steps.handleOf(output.given);
         if (result.ok())
             result = steps.write(handle, output.parts, output.path);
+        if (result.ok() && output.spoolHandle != NoHandle)
+            result = steps.copySpool(output, handle);
         if (result.ok() && !output.spool.empty())
             result = steps.write(handle, {{output.spool.data(), output.spool.size()}}, output.path);
         if (output.handle != NoHandle) {
@@ -265,6 +270,9 @@ void OutputBatch::discard()
         if (output.handle != NoHandle)
             steps.close(output.handle, output.path);
         output.handle = NoHandle;
+        if (output.spoolHandle != NoHandle)
+            steps.close(output.spoolHandle, output.path);
+        output.spoolHandle = NoHandle;
         output.spool.clear();
         if (!output.temporary.empty())
             steps.remove(output);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 
@@ -146,6 +147,39 @@ void WriteSteps::removeIfAbandoned(const Output &output, const std::string &name
                     IdOf(now) == IdOf(st) && fs_.unlinkat(folder, where.c_str(), 0) == 0;
     }
     fs_.close(fd);
+}
+
+FileResult WriteSteps::openSpool(Output &output)
+{
+    // Unnamed, in the temporary folder: nothing is left of it whatever happens. Where that file
+    // system makes no such files, the content is kept in memory.
+    const char *folder = std::getenv("TMPDIR");
+    const int fd = fs_.openat(AT_FDCWD, folder != nullptr && *folder != '\0' ? folder : "/tmp",
+                              O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        output.spoolHandle = fd;
+    return {};
+}
+
+FileResult WriteSteps::copySpool(const Output &output, NativeHandle handle)
+{
+    const int spool = fdOf(output.spoolHandle);
+    if (fs_.lseek(spool, 0, SEEK_SET) != 0)
+        return Failure(output.path, errno);
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = fs_.read(spool, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR && StopSignal() == 0)
+            continue;
+        if (n < 0)
+            return Failure(output.path, errno);
+        if (n == 0)
+            return {};
+        if (const FileResult written =
+                write(handle, {{buffer.data(), static_cast<std::size_t>(n)}}, output.path);
+            !written.ok())
+            return written;
+    }
 }
 
 FileResult WriteSteps::openDirect(Output &output)

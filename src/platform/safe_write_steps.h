@@ -46,7 +46,10 @@ struct OutputBatch::Output
     NativeHandle folder = NoHandle; // Linux: target's folder, where paths grow too long
     std::string temporary;          // the temporary file as the steps reach it; empty when none
     bool streamed = false;          // the content comes through append()
-    std::string spool;              // a streamed device's or descriptor's content until commit
+    // A streamed device's or descriptor's content until commit: in a spool file where the
+    // system makes one, else in memory.
+    NativeHandle spoolHandle = NoHandle;
+    std::string spool;
 };
 
 /// The per-system steps. Each returns the failure of output's path with the system's reason.
@@ -71,6 +74,11 @@ public:
     FileResult createTemporary(Output &output, const std::string &name);
     /// Removes the temporary file name beside the target where its writer is gone.
     void removeIfAbandoned(const Output &output, const std::string &name);
+    /// Makes an unnamed spool file for a streamed device or descriptor where the system can
+    /// (spoolHandle); leaves spoolHandle as it is where the content is to be kept in memory.
+    FileResult openSpool(Output &output);
+    /// Writes the spool file's content, from its start, to handle.
+    FileResult copySpool(const Output &output, NativeHandle handle);
     /// Opens a device or a pipe for writing.
     FileResult openDirect(Output &output);
     /// The handle that a descriptor given by the caller is.

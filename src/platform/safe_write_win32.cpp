@@ -135,6 +135,16 @@ void WriteSteps::removeIfAbandoned(const Output &output, const std::string &name
     CloseHandle(handle);
 }
 
+FileResult WriteSteps::openSpool(Output &)
+{
+    return {}; // kept in memory
+}
+
+FileResult WriteSteps::copySpool(const Output &, NativeHandle)
+{
+    return {};
+}
+
 FileResult WriteSteps::openDirect(Output &output)
 {
     const HANDLE handle =
