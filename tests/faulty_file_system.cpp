@@ -1,8 +1,8 @@
 #include "faulty_file_system.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <cerrno>
+#include <sys/stat.h>
 #include <vector>
 
 void FaultyFileSystem::fail(Call call, int code, int nth)

@@ -2,12 +2,13 @@
 // sharing, the read-only attribute, long and Unicode names, hard links, short names, devices,
 // CR/LF translation) and the promises of the safe writer there.
 
-// test_support.h first: colour.h's RGB comes before windows.h's macro of that name.
+// clang-format off: test_support.h first, so that colour.h's RGB comes before the macro of
+// that name that windows.h (through win32_files.h) defines.
 #include "test_support.h"
-
 #include "platform/read_file.h"
 #include "platform/safe_write.h"
 #include "platform/win32_files.h"
+// clang-format on
 
 #include <algorithm>
 #include <chrono>
@@ -355,9 +356,9 @@ TEST_F(WindowsFilesTest, AFileNamedInTheDeviceNamespaceIsWrittenSafelyAsAFile)
         WriteFileSafely(deviceSpelling(dir / "art/held.bin"), {{content.data(), content.size()}});
     EXPECT_TRUE(whole.ok()) << whole.reason;
     EXPECT_TRUE(ReadBytes(dir / "art/held.bin") == content);
-    const FileResult input = WriteFileSafely(deviceSpelling(base + ".FNT"),
-                                             {{content.data(), content.size()}},
-                                             {InputFile(base + ".FNT").id()});
+    const FileResult input =
+        WriteFileSafely(deviceSpelling(base + ".FNT"), {{content.data(), content.size()}},
+                        {InputFile(base + ".FNT").id()});
     EXPECT_EQ(input.error, ErrorIsInputFile);
     EXPECT_TRUE(ReadBytes(base + ".FNT") == font);
 }
@@ -365,8 +366,10 @@ TEST_F(WindowsFilesTest, AFileNamedInTheDeviceNamespaceIsWrittenSafelyAsAFile)
 TEST_F(WindowsFilesTest, ANameWithALoneSurrogateIsRefusedNeverTakenForAnother)
 {
     // A\uFFFDb.FNT exists; a\uD800b.FNT, which has no UTF-8 form, is not that file.
-    const std::wstring lone = wide(dir.path()) + L"\\a\xD800" L"b.FNT";
-    const std::wstring replaced = wide(dir.path()) + L"\\a\xFFFD" L"b.FNT";
+    const std::wstring lone = wide(dir.path()) + L"\\a\xD800"
+                                                 L"b.FNT";
+    const std::wstring replaced = wide(dir.path()) + L"\\a\xFFFD"
+                                                     L"b.FNT";
     WriteBytes(Utf8Of(replaced), Bytes(1024, 'f'));
     EXPECT_NE(Utf8Of(lone), Utf8Of(replaced));
     EXPECT_TRUE(WideOf(Utf8Of(lone)) == lone);

@@ -1,6 +1,5 @@
-#include "write_contract_support.h"
-
 #include "platform/posix_file_system.h"
+#include "write_contract_support.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -32,8 +32,8 @@ struct Scene
     TempDir dir;
     std::vector<std::string> outputs; // each gets Content(10 + its number)
     std::vector<FileId> inputs;
-    std::vector<std::string> kept;    // names with "trelk-" in them that stay (live writers')
-    bool unsupported = false;         // the system cannot make what the row needs
+    std::vector<std::string> kept; // names with "trelk-" in them that stay (live writers')
+    bool unsupported = false;      // the system cannot make what the row needs
     std::vector<std::shared_ptr<void>> holders; // let go after the write
     /// Instead of one batch of the outputs: the row's own way to write.
     std::function<FileResult()> run;
@@ -156,7 +156,9 @@ const Row Rows[] = {
      {false, "named for two outputs"},
      {false, "named for two outputs"}},
     {"two outputs whose names differ in letter case only",
-     [](Scene &s) { s.outputs = {s.dir / "x.dat", s.dir / "X.DAT"}; },
+     [](Scene &s) {
+         s.outputs = {s.dir / "x.dat", s.dir / "X.DAT"};
+     },
      {true},
      {false, "named for two outputs"}},
     {"a streamed output is complete before anyone sees it",

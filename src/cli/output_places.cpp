@@ -119,8 +119,8 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
     }
     // With nothing named but NAME.dat beside each set, only a NAME.dat that another name may
     // reach (a link, a second hard link) can be one of the set's files.
-    const bool besideOnly = chosen == nullptr && report == nullptr && options.preview.empty() &&
-                            !options.fittedSet;
+    const bool besideOnly =
+        chosen == nullptr && report == nullptr && options.preview.empty() && !options.fittedSet;
     for (std::size_t i = 0; i < options.files.size(); ++i) {
         const SetOutputs &names = sets[i];
         if (besideOnly && OnlyName(names.dat))

@@ -1,6 +1,5 @@
-#include "platform/file_place.h"
-
 #include "platform/file_names.h"
+#include "platform/file_place.h"
 #include "platform/posix_file_system.h"
 
 #include <cerrno>

@@ -86,10 +86,10 @@ bool OnlyName(const std::string &path, FileSystem &)
     if (handle == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool only = GetFileType(handle) == FILE_TYPE_DISK &&
-                      GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1 &&
-                      (info.dwFileAttributes &
-                       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    const bool only =
+        GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+        info.nNumberOfLinks == 1 &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
     CloseHandle(handle);
     return only;
 }

@@ -44,9 +44,9 @@ constexpr int ErrorIsBlockDevice = -5;
 constexpr int ErrorWrittenTwice = -6;
 constexpr int ErrorOther = -100; // the reason says it all
 
-/// How long a file that another program holds (Windows) for a moment is waited for, and how often it is
-/// tried meanwhile: an editor, a virus scanner or another writer lets go within moments; an
-/// emulator that has the file loaded does not.
+/// How long a file that another program holds for a moment is waited for on Windows, and how
+/// often it is tried meanwhile: an editor, a virus scanner or another writer lets go within
+/// moments; an emulator that has the file loaded does not.
 constexpr int HeldFileWaitMilliseconds = 2000;
 constexpr int HeldFileRetryMilliseconds = 50;
 

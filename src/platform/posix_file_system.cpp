@@ -3,9 +3,9 @@
 #include "platform/file_names.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>

@@ -6,12 +6,12 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 

@@ -49,8 +49,7 @@ FileResult resolve(WriteSteps &steps, const std::vector<FileId> &protectedFiles,
 /// Removes the temporary files of output's target whose writers were killed.
 void removeAbandonedTemporaries(WriteSteps &steps, const Output &output, FileSystem &fs)
 {
-    const std::optional<std::vector<std::string>> names =
-        FolderNames(FolderOf(output.target), fs);
+    const std::optional<std::vector<std::string>> names = FolderNames(FolderOf(output.target), fs);
     if (!names)
         return;
     for (const std::string &name : *names) {
@@ -62,7 +61,8 @@ void removeAbandonedTemporaries(WriteSteps &steps, const Output &output, FileSys
 /// Makes output's temporary file beside its target and writes what is known of it.
 FileResult makeTemporary(WriteSteps &steps, Output &output, FileSystem &fs)
 {
-    FileResult made = steps.createTemporary(output, TemporaryName(output.target, FirstTemporarySuffix));
+    FileResult made =
+        steps.createTemporary(output, TemporaryName(output.target, FirstTemporarySuffix));
     if (made.error == EEXIST) {
         // Left by a writer that was killed, or in use by one that runs now.
         removeAbandonedTemporaries(steps, output, fs);

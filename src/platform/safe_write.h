@@ -66,7 +66,8 @@ public:
     /// output whose content is given piece by piece with append() once it is prepared, so that
     /// a large file need not be held whole. A file is written to its temporary file as it comes
     /// and takes its name at commit(); a device or a descriptor gets it all at commit(), kept
-    /// in an unnamed spool file (Linux) or in memory (Windows) until then. Returns the output's number for append().
+    /// in an unnamed spool file (Linux) or in memory (Windows) until then. Returns the output's
+    /// number for append().
     std::size_t addStream(const std::string &path, int fd = -1);
     /// Appends bytes to a stream output of the prepared batch.
     FileResult append(std::size_t output, const void *bytes, std::size_t size);

@@ -214,8 +214,8 @@ FileResult WriteSteps::write(NativeHandle handle, const std::vector<WritePart> &
     iovec *next = left.data();
     iovec *const end = left.data() + left.size();
     while (next != end) {
-        const ssize_t n = fs_.writev(fdOf(handle), next,
-                                     static_cast<int>(std::min<std::ptrdiff_t>(end - next, IOV_MAX)));
+        const ssize_t n = fs_.writev(
+            fdOf(handle), next, static_cast<int>(std::min<std::ptrdiff_t>(end - next, IOV_MAX)));
         if (n < 0 && errno == EINTR && StopSignal() == 0)
             continue;
         if (n < 0)
@@ -270,8 +270,8 @@ FileResult WriteSteps::settle(Output &output)
 FileResult WriteSteps::putInPlace(Output &output, bool &busy)
 {
     busy = false;
-    if (fs_.renameat(folderOf(output), output.temporary.c_str(), AT_FDCWD,
-                     output.target.c_str()) != 0)
+    if (fs_.renameat(folderOf(output), output.temporary.c_str(), AT_FDCWD, output.target.c_str()) !=
+        0)
         return Failure(output.path, errno);
     return {};
 }

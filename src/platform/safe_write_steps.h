@@ -20,8 +20,8 @@ constexpr NativeHandle NoHandle = -1;
 struct ExistingFile
 {
     FileId id;
-    std::uint32_t mode = 0;    // Linux: type and permission bits; Windows: attributes
-    std::uint32_t owner = 0;   // Linux: user and group
+    std::uint32_t mode = 0;  // Linux: type and permission bits; Windows: attributes
+    std::uint32_t owner = 0; // Linux: user and group
     std::uint32_t group = 0;
     std::uint64_t created = 0; // Windows: creation time
     bool readOnly = false;     // Windows: marked read-only, which the writer respects
@@ -39,8 +39,8 @@ struct OutputBatch::Output
     int given = -1;
     std::vector<WritePart> parts;
     Kind kind = Kind::File;
-    std::string target;        // the file that gets the bytes, links followed
-    bool exists = false;       // the target exists: what it keeps is in existing
+    std::string target;  // the file that gets the bytes, links followed
+    bool exists = false; // the target exists: what it keeps is in existing
     ExistingFile existing;
     NativeHandle handle = NoHandle; // an open device, or the temporary file until it is named
     NativeHandle folder = NoHandle; // Linux: target's folder, where paths grow too long

@@ -147,10 +147,9 @@ FileResult WriteSteps::copySpool(const Output &, NativeHandle)
 
 FileResult WriteSteps::openDirect(Output &output)
 {
-    const HANDLE handle =
-        CreateFileW(WideOf(output.target).c_str(), GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(WideOf(output.target).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return OpenFailure(output.path, GetLastError());
     output.handle = reinterpret_cast<NativeHandle>(handle);
@@ -190,9 +189,9 @@ FileResult WriteSteps::keep(const Output &output)
     // are those that the folder gives every new file.
     FILE_BASIC_INFO basic = {};
     basic.CreationTime.QuadPart = static_cast<LONGLONG>(output.existing.created);
-    basic.FileAttributes = output.existing.mode &
-                           (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    basic.FileAttributes =
+        output.existing.mode & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (basic.FileAttributes == 0)
         basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(systemHandle(output.handle), FileBasicInfo, &basic, sizeof basic);

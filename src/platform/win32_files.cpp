@@ -32,10 +32,11 @@ std::wstring WideOf(const std::string &text)
     const auto follows = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
     for (std::size_t i = 0; i < text.size();) {
         const unsigned lead = byte(i);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                                           : lead >= 0xE0 && lead < 0xF0   ? 3
-                                           : lead >= 0xF0 && lead < 0xF5   ? 4
-                                                                           : 0;
+        std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                           : 0;
         for (std::size_t k = 1; k < length; ++k) {
             if (!follows(i + k))
                 length = 0;
