@@ -9,20 +9,24 @@
 
 std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
 {
+    // A folder listed once for the run says itself whether the name is there.
     struct stat st
     {
     };
-    if (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    if (!fs.keepsListings() &&
+        (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT))
         return path;
     const std::string wanted = NameOf(path);
     const auto names = fs.namesIgnoringCase(FolderOf(path));
     if (names == nullptr)
         return path;
+    if (names->exact.count(wanted) > 0)
+        return path;
     std::string lower = wanted;
     for (char &c : lower)
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    const auto found = names->find(lower);
-    if (found == names->end())
+    const auto found = names->byLowerCase.find(lower);
+    if (found == names->byLowerCase.end())
         return path;
     return path.substr(0, path.size() - wanted.size()) + found->second;
 }

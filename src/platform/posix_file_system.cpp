@@ -87,6 +87,7 @@ public:
 class KeptListings final : public SystemFileSystem
 {
 public:
+    bool keepsListings() override { return true; }
     std::shared_ptr<const NamesIgnoringCase> namesIgnoringCase(const std::string &folder) override
     {
         const std::lock_guard lock(mutex_);
@@ -115,9 +116,10 @@ std::shared_ptr<const NamesIgnoringCase> FileSystem::namesIgnoringCase(const std
         std::string lower = name;
         for (char &c : lower)
             c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        const auto [at, added] = index->try_emplace(std::move(lower), name);
+        const auto [at, added] = index->byLowerCase.try_emplace(std::move(lower), name);
         if (!added && name < at->second)
-            at->second = std::move(name);
+            at->second = name;
+        index->exact.insert(std::move(name));
     }
     return index;
 }

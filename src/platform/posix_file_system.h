@@ -12,11 +12,17 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
-/// Names by their ASCII lower-case form.
-using NamesIgnoringCase = std::unordered_map<std::string, std::string>;
+/// The names in a folder, and each by its ASCII lower-case form.
+struct NamesIgnoringCase
+{
+    std::unordered_set<std::string> exact;
+    /// The lower-case form, and the first name of that form in byte order.
+    std::unordered_map<std::string, std::string> byLowerCase;
+};
 
 /// The system calls that the file routines make, behind one interface, so that tests can make
 /// any of them fail (a short read, a full disk, a failing rename) without touching the system.
@@ -42,10 +48,12 @@ public:
     virtual int unlinkat(int folder, const char *path, int flags) = 0;
     /// The names in a folder (without "." and ".."), or -1 and errno.
     virtual int listFolder(const char *path, std::vector<std::string> &names) = 0;
-    /// The names in a folder by their ASCII lower-case form, each with the first name of that
-    /// form in byte order; nullptr (and errno) when the folder cannot be read. Listed now, or
-    /// once for the run where the file system keeps listings (RunFileSystem).
+    /// The names in a folder; nullptr (and errno) when the folder cannot be read. Listed now,
+    /// or once for the run where the file system keeps listings (RunFileSystem).
     virtual std::shared_ptr<const NamesIgnoringCase> namesIgnoringCase(const std::string &folder);
+    /// Whether namesIgnoringCase gives a folder's names as listed once for the run, which then
+    /// also tell whether a name exists.
+    virtual bool keepsListings() { return false; }
     /// The process's file creation mask, read without changing it where /proc allows.
     virtual mode_t creationMask();
     /// The process's effective user and group.
