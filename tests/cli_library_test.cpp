@@ -148,23 +148,31 @@ TEST(CliOutputs, EachSetsOutputsFollowTheOptions)
         return o;
     };
     const Case cases[] = {
-        {"NAME.dat beside the set", options("", false), {"d/img.dat", "d/img.dat", "", {}}},
+        {"NAME.dat beside the set",
+         options("", false),
+         {"d/img", "d/img.dat", "d/img.dat", "", {}}},
         {"-o and --preview",
          options("o/x.bin", false, "p.png"),
-         {"o/x.bin", "o/x.bin", "p.png", {}}},
-        {"standard output", options("-", false), {"-", "standard output", "", {}}},
+         {"d/img", "o/x.bin", "o/x.bin", "p.png", {}}},
+        {"standard output", options("-", false), {"d/img", "-", "standard output", "", {}}},
         {"the fitted set beside NAME.dat",
          options("o/x.bin", true),
-         {"o/x.bin", "o/x.bin", "", {"o/x.fitted.FNT", "o/x.fitted.SCR", "o/x.fitted.COL"}}},
+         {"d/img",
+          "o/x.bin",
+          "o/x.bin",
+          "",
+          {"o/x.fitted.FNT", "o/x.fitted.SCR", "o/x.fitted.COL"}}},
         {"the fitted set beside the set when NAME.dat goes to standard output",
          options("-", true),
-         {"-",
+         {"d/img",
+          "-",
           "standard output",
           "",
           {"d/img.fitted.FNT", "d/img.fitted.SCR", "d/img.fitted.COL"}}},
         {"the fitted set beside the set when NAME.dat goes to a device",
          options("/dev/null", true),
-         {"/dev/null",
+         {"d/img",
+          "/dev/null",
           "/dev/null",
           "",
           {"d/img.fitted.FNT", "d/img.fitted.SCR", "d/img.fitted.COL"}}},
@@ -172,6 +180,7 @@ TEST(CliOutputs, EachSetsOutputsFollowTheOptions)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const SetOutputs outputs = OutputsOf("d/img.SCR", c.options, PlaceOf(c.options.output));
+        EXPECT_EQ(outputs.name, c.expected.name);
         EXPECT_EQ(outputs.dat, c.expected.dat);
         EXPECT_EQ(outputs.datName, c.expected.datName);
         EXPECT_EQ(outputs.preview, c.expected.preview);

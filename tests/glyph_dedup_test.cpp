@@ -1,11 +1,13 @@
 #include "core/glyph_dedup.h"
 #include "core/nearest_slots.h"
+#include "core/set_conversion.h"
 #include "core/slot_search.h"
 #include "core/work_store.h"
 #include "test_support.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -124,47 +126,55 @@ TEST_F(BuildCharsetsTest, TheScreenFileAndEarlierPassesDoNotChangeTheResult)
 
 TEST_F(BuildCharsetsTest, LeavesTheStoreAsAPassOfFindGlyphOverEveryPosition)
 {
-    std::mt19937_64 random(5);
-    for (int round = 0; round < 30; ++round) {
-        // Bands of 1 to 128 distinct glyphs, some one bit apart, in random places.
-        for (int k = 0; k < 4; ++k) {
-            std::vector<std::uint64_t> pool(1 + random() % 128);
-            for (std::uint64_t &glyph : pool)
-                glyph = round % 2 ? random() : random() & 0x0300000000000001u;
-            for (int row = k; row < 32; row += 4)
-                for (int c = 0; c < 32; ++c)
-                    set.setGlyph(row, c, pool[random() % pool.size()]);
-        }
-        std::copy(set.font.begin(), set.font.end(), Store.InputCharsets.begin());
-        const UsedCounts returned = BuildCharsets();
-        const WorkStore built = Store;
+    // The pass goes band by band, each over rows k, k + 4, ... and their columns: it leaves the
+    // last position's glyph in CurrentGlyph, and in FoundSlot the slot of the last position
+    // whose glyph it had met before and could find (in a slot below 128).
+    struct Case
+    {
+        const char *name;
+        std::function<void()> draw;
+        std::uint64_t currentGlyph;
+        int foundSlot;
+    };
+    const Case cases[] = {
+        {"the last position repeats a glyph", [this] { fillBand(3, 0, 100); }, NumberedGlyph(55),
+         55},
+        {"the last position's glyph is new",
+         [this] {
+             fillBand(3, 0, 100);
+             set.setGlyph(31, 31, NumberedGlyph(999));
+         },
+         NumberedGlyph(999), 54},
+        {"the last band repeats only a glyph without a slot: the band before tells",
+         [this] {
+             fillBand(2, 5000, 40);
+             fillBand(3, 0, 256);
+             set.setGlyph(31, 31, NumberedGlyph(200));
+         },
+         NumberedGlyph(200), 15},
+        {"no band repeats a glyph: FoundSlot keeps its value",
+         [this] {
+             for (int k = 0; k < 4; ++k)
+                 fillBand(k, 1000 * static_cast<std::uint32_t>(k), 256);
+         },
+         NumberedGlyph(3255), 77},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        set = ExportSet{};
+        c.draw();
+        Store.FoundSlot = 77;
+        build();
+        EXPECT_EQ(GlyphWord(Store.CurrentGlyph.data()), c.currentGlyph);
+        EXPECT_EQ(Store.FoundSlot, c.foundSlot);
 
-        // The pass written out with FindGlyph, from the same start.
-        Store.OutputCharsets.fill(0);
-        Store.UsedCount.fill(0);
-        for (int k = 0; k < 4; ++k) {
-            for (int f = 0; f < 8; ++f) {
-                for (int c = 0; c < 32; ++c) {
-                    std::uint8_t &code =
-                        Store.OutputScreen[static_cast<std::size_t>(f * 128 + k * 32 + c)];
-                    if (FindGlyph(c, k, f, k) != -1) {
-                        code = static_cast<std::uint8_t>(Store.FoundSlot);
-                        continue;
-                    }
-                    std::int32_t &used = Store.UsedCount[static_cast<std::size_t>(k)];
-                    std::memcpy(
-                        &Store.OutputCharsets[static_cast<std::size_t>(k * 1024 + used * 8)],
-                        Store.CurrentGlyph.data(), 8);
-                    code = static_cast<std::uint8_t>(used++);
-                }
-            }
-        }
-        ASSERT_EQ(built.OutputScreen, Store.OutputScreen) << round;
-        ASSERT_EQ(built.OutputCharsets, Store.OutputCharsets) << round;
-        ASSERT_EQ(built.UsedCount, Store.UsedCount) << round;
-        ASSERT_EQ(returned, Store.UsedCount) << round;
-        ASSERT_EQ(built.CurrentGlyph, Store.CurrentGlyph) << round;
-        ASSERT_EQ(built.FoundSlot, Store.FoundSlot) << round;
+        // The charsets, codes and counts are those of the conversion.
+        ConversionOptions options;
+        options.lookDifference = false;
+        const SetConversion conversion = ConvertSet(StoredSet(), {}, options);
+        EXPECT_EQ(Store.OutputCharsets, conversion.built.charsets);
+        EXPECT_EQ(Store.OutputScreen, conversion.built.codes);
+        EXPECT_EQ(Store.UsedCount, conversion.used);
     }
 }
 

@@ -123,9 +123,8 @@ TEST_F(LoadInputSetTest, TheLoadedSetSaysWhereEachFileWasFoundWhatItIsAndItsByte
     EXPECT_EQ(loaded.set.paths, (std::array<std::string, 3>{dir / "scene.fnt", dir / "scene.SCR",
                                                             dir / "SCENE.col"}));
 #endif
-    EXPECT_TRUE(loaded.set.complete());
-    EXPECT_EQ(loaded.set.ids, loaded.files);
-    EXPECT_NE(loaded.set.ids[0], loaded.set.ids[1]);
+    EXPECT_EQ(loaded.fileCount, 3);
+    EXPECT_NE(loaded.files[0], loaded.files[1]);
     EXPECT_EQ(StoreBytes(loaded.set.bytes.font), set.font);
     EXPECT_EQ(StoreBytes(loaded.set.bytes.screen), set.screen);
     EXPECT_EQ(StoreBytes(loaded.set.bytes.colours), set.colours);
@@ -135,10 +134,9 @@ TEST_F(LoadInputSetTest, TheLoadedSetSaysWhereEachFileWasFoundWhatItIsAndItsByte
     std::filesystem::remove(Utf8Path(dir / "SCENE.col"));
     const LoadResult cut = ReadInputSet(dir / "scene.FNT", {}, {});
     EXPECT_FALSE(cut.ok());
-    EXPECT_EQ(cut.set.read, 2);
-    EXPECT_FALSE(cut.set.complete());
+    EXPECT_EQ(cut.fileCount, 2);
     EXPECT_EQ(cut.set.paths[2], dir / "scene.COL");
-    EXPECT_EQ(cut.set.ids[1], loaded.set.ids[1]);
+    EXPECT_EQ(cut.files[1], loaded.files[1]);
 }
 
 TEST_F(LoadInputSetTest, ReadingTheFilesAloneGivesTheSameSetAndLeavesTheStoreAlone)
@@ -153,7 +151,7 @@ TEST_F(LoadInputSetTest, ReadingTheFilesAloneGivesTheSameSetAndLeavesTheStoreAlo
         if (complete)
             WriteBytes(dir / "scene.COL", set.colours);
         Store = WorkStore{};
-        const LoadResult alone = ReadSetFiles(dir / "scene.SCR");
+        const LoadResult alone = ReadSetFiles(dir / "scene");
         EXPECT_FALSE(Store.FontLoaded || Store.ScreenLoaded || Store.ColoursLoaded);
         EXPECT_EQ(Store.InputCharsets, FontBytes{});
         EXPECT_EQ(Store.InputScreen, ScreenBytes{});
@@ -164,8 +162,6 @@ TEST_F(LoadInputSetTest, ReadingTheFilesAloneGivesTheSameSetAndLeavesTheStoreAlo
         EXPECT_EQ(alone.files, stored.files);
         EXPECT_EQ(alone.fileCount, stored.fileCount);
         EXPECT_EQ(alone.set.paths, stored.set.paths);
-        EXPECT_EQ(alone.set.ids, stored.set.ids);
-        EXPECT_EQ(alone.set.read, stored.set.read);
         if (complete) { // the bytes of a set that could not be read are no set's
             EXPECT_EQ(alone.set.bytes.font, stored.set.bytes.font);
             EXPECT_EQ(alone.set.bytes.screen, stored.set.bytes.screen);
@@ -198,6 +194,14 @@ TEST_F(LoadInputSetTest, ExtraFontOfAnyNameIsReadWhenItHasExactly1024Bytes)
     EXPECT_EQ(StoreBytes(loaded.extraFont), font);
     EXPECT_FALSE(Store.FontLoaded) << "an extra font is no font of a set";
     EXPECT_TRUE(messages.empty());
+
+    // Read alone, another font is the result's only.
+    WriteBytes(dir / "other.bin", Bytes(1024, 0x5A));
+    const LoadResult alone = ReadExtraFontFile(dir / "other.bin");
+    ASSERT_TRUE(alone.ok());
+    EXPECT_EQ(StoreBytes(alone.extraFont), Bytes(1024, 0x5A));
+    EXPECT_EQ(alone.fileCount, 1);
+    EXPECT_EQ(StoreBytes(Store.ExtraFont), font);
 }
 
 TEST_F(LoadInputSetTest, TheReadersSayWhatTheLoadersShowInTheirBox)

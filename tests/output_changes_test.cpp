@@ -111,67 +111,50 @@ protected:
 
 } // namespace
 
-TEST_F(OutputChangesTest, ABandThatFitsIsExactEverywhere)
+TEST_F(OutputChangesTest, EachCellShowsWhereItsGlyphsSlotLies)
 {
-    ExportSet set;
-    FillBand(set, 0, 0, 50);
-    FillBand(set, 1, 1000, 86);
-    FillBand(set, 2, 2000, 1);
-    FillBand(set, 3, 3000, 85);
-    const FontBytes drawn = FontOf(set);
-    const Bytes dat = convert(drawn, 10);
-    const OutputChanges changes = compare(drawn, drawn, dat, 10);
-    EXPECT_EQ(changes.changedPixels, 0);
-    EXPECT_TRUE(std::all_of(changes.cells.begin(), changes.cells.end(),
-                            [](CellChange c) { return c == CellChange::Exact; }));
-    expectDecodeAgrees(drawn, dat, changes);
-}
-
-TEST_F(OutputChangesTest, SlotsOfTheExtraGlyphsShowAsOverwritten)
-{
-    // Band 0 draws 90 glyphs: those first drawn 86th to 89th lie in slots 86-89, which ten
-    // extra glyphs take.
-    ExportSet set;
-    FillBand(set, 0, 0, 90);
-    FillBand(set, 1, 1000, 40);
-    const FontBytes drawn = FontOf(set);
-    for (const int extra : {10, 0}) {
-        const Bytes dat = convert(drawn, extra);
-        const OutputChanges changes = compare(drawn, drawn, dat, extra);
-        SCOPED_TRACE("extra " + std::to_string(extra));
+    // Every band draws its glyphs round and round from a pool (FillBand): the cell whose glyph
+    // is numbered n in its band shows it exactly in slot n below the extra glyphs' slots, is
+    // overwritten in theirs, and shows the nearest stored glyph from 128 on.
+    struct Case
+    {
+        const char *name;
+        std::array<int, 4> distinct; // per band; 0: the band is left empty
+        int extra;
+    };
+    const Case cases[] = {
+        {"bands that fit", {50, 86, 1, 85}, 10},
+        {"a band reaching the extra glyphs", {90, 40, 0, 0}, 10},
+        {"the same without extra glyphs", {90, 40, 0, 0}, 0},
+        {"bands beyond the slots", {0, 150, 256, 0}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportSet set;
+        for (int k = 0; k < 4; ++k) {
+            if (const int distinct = c.distinct[static_cast<std::size_t>(k)]; distinct > 0)
+                FillBand(set, k, static_cast<std::uint32_t>(1000 * k), distinct);
+        }
+        const FontBytes drawn = FontOf(set);
+        const Bytes dat = convert(drawn, c.extra);
+        const OutputChanges changes = compare(drawn, drawn, dat, c.extra);
+        bool anyChanged = false;
         for (int row = 0; row < 30; ++row) {
-            for (int c = 0; c < 32; ++c) {
-                const int rank = ((row / 4) * 32 + c) % 90;
-                const bool overwritten = extra == 10 && row % 4 == 0 && rank >= 86;
-                EXPECT_EQ(changes.cells[static_cast<std::size_t>(row * 32 + c)],
-                          overwritten ? CellChange::Overwritten : CellChange::Exact)
-                    << row << "," << c;
+            for (int col = 0; col < 32; ++col) {
+                const int distinct = c.distinct[static_cast<std::size_t>(row % 4)];
+                const int n = distinct == 0 ? 0 : ((row / 4) * 32 + col) % distinct;
+                const CellChange expected = n >= 128 ? CellChange::Nearest
+                                            : n >= FirstExtraSlot(c.extra) && n < ExtraSlotsEnd
+                                                ? CellChange::Overwritten
+                                                : CellChange::Exact;
+                anyChanged = anyChanged || expected != CellChange::Exact;
+                EXPECT_EQ(changes.cells[static_cast<std::size_t>(row * 32 + col)], expected)
+                    << row << "," << col;
             }
         }
+        EXPECT_EQ(changes.changedPixels > 0, anyChanged);
         expectDecodeAgrees(drawn, dat, changes);
     }
-}
-
-TEST_F(OutputChangesTest, GlyphsBeyondTheSlotsShowAsNearest)
-{
-    ExportSet set;
-    FillBand(set, 1, 1000, 150);
-    FillBand(set, 2, 2000, 256);
-    const FontBytes drawn = FontOf(set);
-    const Bytes dat = convert(drawn, 0);
-    const OutputChanges changes = compare(drawn, drawn, dat, 0);
-    for (int row = 0; row < 30; ++row) {
-        for (int c = 0; c < 32; ++c) {
-            const int i = (row / 4) * 32 + c;
-            const bool beyond = (row % 4 == 1 && i % 150 >= 128) || (row % 4 == 2 && i >= 128);
-            EXPECT_EQ(changes.cells[static_cast<std::size_t>(row * 32 + c)],
-                      beyond ? CellChange::Nearest : CellChange::Exact)
-                << row << "," << c;
-        }
-    }
-    EXPECT_GT(changes.bandChangedPixels[1], 0);
-    EXPECT_GT(changes.bandChangedPixels[2], 0);
-    expectDecodeAgrees(drawn, dat, changes);
 }
 
 TEST_F(OutputChangesTest, MergedGlyphsShowAsMergedUnlessTheirSlotHoldsAnExtraGlyph)

@@ -1,3 +1,4 @@
+#include "app/conversion.h"
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
@@ -27,16 +28,16 @@ protected:
         Store.Palette = {P0, P1, P2, P3};
     }
 
-    /// Loads set through the loader and converts it as the window does.
+    /// Loads set through the loader and converts it as the window does, drawing the output
+    /// preview.
     void loadAndConvert(const ExportSet &set, int extra)
     {
         set.write(dir / "set");
         LoadInputSet(dir / "set.SCR", {}, {});
         ASSERT_TRUE(Store.ColoursLoaded);
-        BuildCharsets();
-        DrawOutputScreen(output);
-        FinishCharsets(extra);
-        ASSERT_EQ(WriteOutputFile(dir / "set.SCR"), "");
+        ConversionOptions options;
+        options.extraGlyphs = extra;
+        ASSERT_EQ(ConvertLoadedSet(dir / "set.SCR", options, output, {}).writeError, "");
     }
 
     TempDir dir;

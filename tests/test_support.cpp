@@ -50,6 +50,31 @@ Bytes ReadBytes(const std::string &path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool Exists(const std::string &path)
+{
+    std::error_code error; // a link is not followed
+    return fs::exists(fs::symlink_status(Utf8Path(path), error));
+}
+
+void ChildProcess::readCaptured(RunResult &result) const
+{
+    // A program stopped before it started has made no files to read.
+    const auto captured = [&](const char *name) {
+        const std::string path = capture_ / name;
+        const Bytes bytes = Exists(path) ? ReadBytes(path) : Bytes();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    if (capturesOutput_)
+        result.out = captured("stdout");
+    result.err = captured("stderr");
+}
+
+RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                     const RunOptions &options)
+{
+    return ChildProcess(program, args, options).wait();
+}
+
 std::map<std::string, std::string> Snapshot(const std::string &root)
 {
     std::map<std::string, std::string> tree;

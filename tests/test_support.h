@@ -123,6 +123,9 @@ public:
     RunResult wait();
 
 private:
+    /// What the program wrote to the captured streams, into result.
+    void readCaptured(RunResult &result) const;
+
     TempDir capture_;
     long pid_ = -1;
     void *process_ = nullptr; // Windows: the process's handle

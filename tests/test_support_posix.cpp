@@ -43,14 +43,6 @@ TempDir::~TempDir()
     fs::remove_all(path_, ignored);
 }
 
-bool Exists(const std::string &path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &args,
                            const RunOptions &options)
 {
@@ -120,22 +112,8 @@ RunResult ChildProcess::wait()
     }
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
     result.signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
-    // A program stopped before it started has made no files to read.
-    const auto captured = [&](const char *name) {
-        const std::string path = capture_ / name;
-        const Bytes bytes = Exists(path) ? ReadBytes(path) : Bytes();
-        return std::string(bytes.begin(), bytes.end());
-    };
-    if (capturesOutput_)
-        result.out = captured("stdout");
-    result.err = captured("stderr");
+    readCaptured(result);
     return result;
-}
-
-RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
-                     const RunOptions &options)
-{
-    return ChildProcess(program, args, options).wait();
 }
 
 namespace {

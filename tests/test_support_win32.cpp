@@ -73,12 +73,6 @@ TempDir::~TempDir()
     fs::remove_all(Utf8Path(path_), ignored);
 }
 
-bool Exists(const std::string &path)
-{
-    std::error_code error;
-    return fs::exists(fs::symlink_status(Utf8Path(path), error));
-}
-
 ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &args,
                            const RunOptions &options)
 {
@@ -130,21 +124,8 @@ RunResult ChildProcess::wait()
         CloseHandle(process);
         process_ = nullptr;
     }
-    const auto captured = [&](const char *name) {
-        const std::string path = capture_ / name;
-        const Bytes bytes = Exists(path) ? ReadBytes(path) : Bytes();
-        return std::string(bytes.begin(), bytes.end());
-    };
-    if (capturesOutput_)
-        result.out = captured("stdout");
-    result.err = captured("stderr");
+    readCaptured(result);
     return result;
-}
-
-RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
-                     const RunOptions &options)
-{
-    return ChildProcess(program, args, options).wait();
 }
 
 std::string MissingFileReason()

@@ -660,16 +660,24 @@ TEST_F(Trelk2datTest, PreviewIsTheOutputFilesPictureInTheWindowsStartColours)
         RunTrelk2dat({"-q", "-x", extraFont, "--preview", dir / "out.png", base + ".COL"});
     ASSERT_EQ(run.status, 3) << run.err;
 
-    Store = WorkStore{};
-    LoadExtraFont(extraFont, {});
-    LoadInputSet(base + ".COL", {}, {});
-    BuildCharsets();
-    Store.Palette = {clBlue, clBlack, clWhite, clRed};
-    TCanvas beforeExtraGlyphs(256, 240);
-    DrawOutputScreen(beforeExtraGlyphs);
-    FinishCharsets(10);
-    TCanvas expected(256, 240);
-    DrawOutputScreen(expected);
+    // Each pixel of the picture is two pixels wide, in the colour of its value.
+    const Bytes dat = ReadBytes(base + ".dat");
+    const TColor colours[] = {clBlue, clBlack, clWhite, clRed};
+    std::vector<std::uint8_t> expected;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const TColor colour = colours[DecodedPixel(dat, x / 2, y)];
+            expected.insert(expected.end(), {static_cast<std::uint8_t>(colour & 0xFF),
+                                             static_cast<std::uint8_t>(colour >> 8 & 0xFF),
+                                             static_cast<std::uint8_t>(colour >> 16 & 0xFF)});
+        }
+    }
+    bool showsExtraGlyphs = false; // the case shows the fill
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        const int slot = dat[static_cast<std::size_t>(OutputScreenOffset + p)] & 0x7F;
+        showsExtraGlyphs =
+            showsExtraGlyphs || (slot >= FirstExtraSlot(StartExtraGlyphs) && slot < ExtraSlotsEnd);
+    }
     const Bytes png = ReadBytes(dir / "out.png");
     int width = 0;
     int height = 0;
@@ -680,20 +688,10 @@ TEST_F(Trelk2datTest, PreviewIsTheOutputFilesPictureInTheWindowsStartColours)
     ASSERT_EQ(width, 256);
     ASSERT_EQ(height, 240);
     EXPECT_EQ(channels, 3); // RGB, no alpha
-    const auto rgbOf = [](const TCanvas &canvas) {
-        std::vector<std::uint8_t> rgb;
-        for (int i = 0; i < canvas.Width() * canvas.Height(); ++i) {
-            const std::uint32_t pixel = canvas.Bits()[i];
-            rgb.insert(rgb.end(),
-                       {static_cast<std::uint8_t>(pixel >> 16),
-                        static_cast<std::uint8_t>(pixel >> 8), static_cast<std::uint8_t>(pixel)});
-        }
-        return rgb;
-    };
     const std::vector<std::uint8_t> pixels(decoded, decoded + 256 * 240 * 3);
     stbi_image_free(decoded);
-    EXPECT_EQ(pixels, rgbOf(expected));
-    EXPECT_NE(rgbOf(expected), rgbOf(beforeExtraGlyphs)); // the case shows the change
+    EXPECT_EQ(pixels, expected);
+    EXPECT_TRUE(showsExtraGlyphs);
 
     const RunResult unwritable = RunTrelk2dat({"--preview", dir / "missing/out.png", base});
     EXPECT_EQ(unwritable.status, 1);

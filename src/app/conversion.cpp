@@ -28,13 +28,16 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
     // The look of what NAME.dat shows is told in the colours of the output preview.
     ConversionOptions converting = options;
     converting.colours = DisplayColoursOf(result.palette);
-    SetConversion conversion = ConvertSet(StoredSet(), Store.ExtraFont, converting);
-
-    // The window's steps, in their order, over the same code: they leave the same charsets,
-    // codes and bytes in the store as the conversion has, draw the picture as built and write
-    // NAME.dat from the store. A fitted picture is built from the fit's font.
-    BuildCharsets(conversion.fit ? conversion.fit->font : Store.InputCharsets);
-    DrawOutputScreen(outputPreview);
+    // The window's steps, in their order, with one glyph pass: the conversion's is the store's
+    // BuildCharsets (over the fit's font when fitted), after which the output preview shows
+    // the picture as built; then the store's charsets are completed and NAME.dat is written
+    // from the store, with the same bytes as the conversion's.
+    SetConversion conversion =
+        ConvertSet(StoredSet(), Store.ExtraFont, converting, [&](const FontBytes &font) {
+            BuildCharsets(font);
+            DrawOutputScreen(outputPreview);
+            return BuiltCharsets{{Store.OutputCharsets, Store.OutputScreen}, Store.UsedCount};
+        });
     FinishCharsets(options.extraGlyphs);
     result.writeError = WriteOutputFile(pickedName, extraFontPath);
     result.outputPath = Store.OutputBaseName + ".dat";

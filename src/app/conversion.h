@@ -29,11 +29,11 @@ struct ConversionResult
 /// The colours of the palette as plain colour values, for the look.
 DisplayColours DisplayColoursOf(const std::array<TColor, 4> &palette);
 
-/// Converts the loaded set the way the conversion button does: converts it (ConvertSet), then
-/// runs the store's steps over the same code: builds the output charsets, draws the output
-/// preview on outputPreview, completes the charsets with the extra glyphs and writes NAME.dat
-/// named after pickedName. With fit options, the picture is first fitted, and the fitted
-/// picture is converted; the store's input charsets keep the drawing. The set must be
+/// Converts the loaded set the way the conversion button does: converts it (ConvertSet) with
+/// the store's steps as its glyph pass: builds the output charsets in the store and draws the
+/// output preview on outputPreview; then completes the store's charsets with the extra glyphs
+/// and writes NAME.dat named after pickedName. With fit options, the picture is first fitted, and
+/// the fitted picture is converted; the store's input charsets keep the drawing. The set must be
 /// complete. NAME.dat is never written over the set's own files, nor over the extra font at
 /// extraFontPath (the one whose glyphs are in the store; empty: none).
 ConversionResult ConvertLoadedSet(const std::string &pickedName, const ConversionOptions &options,

@@ -129,14 +129,16 @@ void TForm1::createControls()
 
     Image1 = image(Form1Control::Image1);
     Image2 = image(Form1Control::Image2);
-    Label1 = caption(Form1Control::Label1, "86", 13, true, clBlack, clYellow);
+    Label1 =
+        caption(Form1Control::Label1, std::to_string(limit_).c_str(), 13, true, clBlack, clYellow);
     const Form1Control captionLabels[] = {Label2, Label3, Label4, Label5};
     for (int k = 0; k < OutputCharsetCount; ++k) {
         const std::string text = "Used chars in font 0" + std::to_string(k) + ":";
         countCaptions_[static_cast<std::size_t>(k)] =
             caption(captionLabels[k], text.c_str(), 13, true, clWhite);
     }
-    Label6 = caption(Form1Control::Label6, "10", 13, true, clBlack, clYellow);
+    Label6 = caption(Form1Control::Label6, std::to_string(extraGlyphs_).c_str(), 13, true, clBlack,
+                     clYellow);
     StaticText1 =
         caption(Form1Control::StaticText1,
                 "Convert a Trelk Screen to the format used by Mobrey's software sprite engine", 19,
@@ -169,7 +171,7 @@ void TForm1::createControls()
     StaticText4 = caption(Form1Control::StaticText4, "The Output Screen", 11, true, clYellow);
     StaticText7 =
         caption(Form1Control::StaticText7, "First unused char in every charset", 11, true, clWhite);
-    UpDown1 = upDown(Form1Control::UpDown1, 86);
+    UpDown1 = upDown(Form1Control::UpDown1, limit_);
     const Form1Control viewerButtons[] = {Button1, Button2, Button3, Button4};
     for (int k = 0; k < OutputCharsetCount; ++k)
         viewerButtons_[static_cast<std::size_t>(k)] = button(viewerButtons[k], "S", 13, {});
@@ -183,7 +185,7 @@ void TForm1::createControls()
     Button5 = button(Form1Control::Button5, "...", 13, {});
     StaticText8 =
         caption(Form1Control::StaticText8, "How many chars will be added:", 13, true, clWhite);
-    UpDown2 = upDown(Form1Control::UpDown2, 10);
+    UpDown2 = upDown(Form1Control::UpDown2, extraGlyphs_);
     CheckBox1 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox1), "",
                              PlaceOf(Form1Control::CheckBox1), 13, clSilver);
 

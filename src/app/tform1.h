@@ -164,6 +164,6 @@ private:
     std::optional<ConversionResult> lastConversion_;
     /// The warning limit and the number of extra glyphs, as the arrows set them; Label1 and
     /// Label6 show them.
-    int limit_ = 86;
-    int extraGlyphs_ = 10;
+    int limit_ = StartLimit;
+    int extraGlyphs_ = StartExtraGlyphs;
 };

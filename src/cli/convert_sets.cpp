@@ -9,8 +9,6 @@
 #include "core/input_files.h"
 #include "core/output_file.h"
 #include "core/set_conversion.h"
-#include "core/work_store.h"
-#include "platform/file_names.h"
 #include "platform/safe_write.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
@@ -50,9 +48,8 @@ private:
 std::string encodePreview(const SetConversion &conversion, const DisplayColours &colours,
                           std::vector<std::uint8_t> &png)
 {
-    Store.Palette = colours;
     TCanvas canvas(256, 240);
-    DrawOutputFile(canvas, conversion.dat);
+    DrawOutputFile(canvas, conversion.dat, colours);
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
 }
 
@@ -103,10 +100,10 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
 {
     // None of the set's own input files, nor the extra font, may be an output.
     OutputBatch batch;
-    for (int i = 0; i < set.set.read; ++i)
-        batch.protect(set.set.ids[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < run.extraFont.fileCount; ++i)
-        batch.protect(run.extraFont.files[static_cast<std::size_t>(i)]);
+    for (const LoadResult *load : {&set, &run.extraFont}) {
+        for (int i = 0; i < load->fileCount; ++i)
+            batch.protect(load->files[static_cast<std::size_t>(i)]);
+    }
     const std::vector<WritePart> dat{{conversion.dat.data(), conversion.dat.size()}};
     if (run.options.outputToStandardOutput())
         batch.addDescriptor(StandardOutputDescriptor, outputs.datName, dat);
@@ -162,8 +159,7 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
         return status;
     };
 
-    // A FILE of another extension is the NAME of its set.
-    const LoadResult set = ReadSetFiles(SetNameOf(file) + SetExtensions.front(), RunFileSystem());
+    const LoadResult set = ReadSetFiles(outputs.name, RunFileSystem());
     if (!set.ok()) {
         const std::string message = LoadMessage(set);
         run.errors.add(message);
@@ -253,7 +249,7 @@ int ConvertSets(const Options &options)
     if (!options.report.empty())
         run.report = &report;
     if (!options.extraFont.empty()) {
-        extraFont = ReadExtraFont(options.extraFont, {});
+        extraFont = ReadExtraFontFile(options.extraFont);
         if (!extraFont.ok())
             run.errors.add(LoadMessage(extraFont));
         run.errors.flush();

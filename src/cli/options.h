@@ -12,8 +12,8 @@ struct Options
 {
     std::vector<std::string> files;
     std::string extraFont;
-    int extraGlyphs = 10;
-    int limit = 86;
+    int extraGlyphs = StartExtraGlyphs;
+    int limit = StartLimit;
     std::string output; // "-": standard output
     std::string preview;
     bool fit = false;                      // fit each band into its budget before converting

@@ -60,9 +60,9 @@ struct RunInputs
     std::set<std::pair<std::uint64_t, std::uint64_t>> files;
     std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> names;
 
-    void addSet(const std::string &file)
+    void addSet(const std::string &name)
     {
-        for (const std::string &path : SetFileNames(SetNameOf(file))) {
+        for (const std::string &path : SetFileNames(name)) {
             const FilePlace spelt = PlaceOf(path, false);
             if (spelt.folderFound)
                 names.emplace(spelt.folderDevice, spelt.folderInode, lowerCase(spelt.name));
@@ -112,8 +112,8 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
     const bool acrossSets = options.fittedSet && options.files.size() > 1;
     RunInputs everySet;
     if (acrossSets) {
-        for (const std::string &file : options.files)
-            everySet.addSet(file);
+        for (const SetOutputs &set : sets)
+            everySet.addSet(set.name);
         if (!options.extraFont.empty())
             everySet.addFile(options.extraFont);
     }
@@ -134,7 +134,7 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
         }
         RunInputs ownSet;
         if (!acrossSets) {
-            ownSet.addSet(options.files[i]);
+            ownSet.addSet(names.name);
             if (!options.extraFont.empty())
                 ownSet.addFile(options.extraFont);
         }

@@ -7,14 +7,15 @@
 SetOutputs OutputsOf(const std::string &file, const Options &options, const FilePlace &output)
 {
     SetOutputs outputs;
-    outputs.dat = options.output.empty() ? SetNameOf(file) + ".dat" : options.output;
+    outputs.name = SetNameOf(file);
+    outputs.dat = options.output.empty() ? outputs.name + ".dat" : options.output;
     outputs.datName = options.outputToStandardOutput() ? "standard output" : outputs.dat;
     outputs.preview = options.preview;
     if (options.fittedSet) {
         const bool device = output.characterDevice || output.pipe;
         const bool beside = !options.output.empty() && !options.outputToStandardOutput() && !device;
         const std::string name =
-            (beside ? ChangeFileExt(options.output, "") : SetNameOf(file)) + ".fitted";
+            (beside ? ChangeFileExt(options.output, "") : outputs.name) + ".fitted";
         outputs.fittedSet = SetFileNames(name);
     }
     return outputs;

@@ -10,6 +10,7 @@
 /// The files that converting one FILE writes.
 struct SetOutputs
 {
+    std::string name;    // NAME: the set that FILE belongs to (SetNameOf), read by its name
     std::string dat;     // NAME.dat's path, or "-" for standard output
     std::string datName; // NAME.dat as messages name it: its path, or "standard output"
     std::string preview; // empty without --preview
@@ -18,9 +19,9 @@ struct SetOutputs
     std::array<std::string, 3> fittedSet;
 };
 
-/// The outputs of FILE, a file of its set or the set's NAME. output is where options.output
-/// leads (PlaceOf), asked once for the whole run: a device or a FIFO there has no folder for the
-/// fitted set to stand beside NAME.dat in.
+/// The set of FILE, a file of its set or the set's NAME, and its outputs. output is where
+/// options.output leads (PlaceOf), asked once for the whole run: a device or a FIFO there has no
+/// folder for the fitted set to stand beside NAME.dat in.
 SetOutputs OutputsOf(const std::string &file, const Options &options, const FilePlace &output);
 
 /// Cannot write the preview file "PATH": REASON.

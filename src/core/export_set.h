@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_layout.h"
+#include "platform/file_names.h" // SetExtensions
 #include "platform/file_system.h"
 
 #include <array>
@@ -14,9 +15,6 @@ struct ExportSetBytes
     ColourBytes colours{};
 };
 
-/// The extensions of a set's files in the order they are read: font, screen, colours.
-inline constexpr std::array<const char *, 3> SetExtensions{".FNT", ".SCR", ".COL"};
-
 /// The paths of the files of the set NAME as they are named: NAME.FNT, NAME.SCR and NAME.COL.
 /// Every path of a set's files (read, watched, protected or written) is made here.
 std::array<std::string, 3> SetFileNames(const std::string &name);
@@ -25,16 +23,12 @@ std::array<std::string, 3> SetFileNames(const std::string &name);
 /// that is missing, a file of the same folder whose name differs from it in case only.
 std::array<std::string, 3> FindSetFiles(const std::string &name, FileSystem &fs = RealFileSystem());
 
-/// An export set as the loader read it: where each file was found, which file it was and,
-/// once the whole set is read, the bytes of all three.
+/// An export set as the loader read it: where each file was found and, once the whole set is
+/// read, the bytes of all three (which files were read: the load's LoadResult::files).
 struct LoadedSet
 {
     std::string name;                 // NAME: the picked path without its extension
     std::array<std::string, 3> paths; // as found (in another case where so found); as named
                                       // for the files not read
-    std::array<FileId, 3> ids{};      // what each file read is, the first `read` of them
-    int read = 0;                     // how many of the three were read, in order
-    ExportSetBytes bytes;             // the three files, once read == 3
-
-    bool complete() const { return read == static_cast<int>(paths.size()); }
+    ExportSetBytes bytes;             // the three files, once all were read
 };

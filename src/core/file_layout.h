@@ -49,6 +49,11 @@ constexpr int FirstExtraSlot(int e)
     return ExtraSlotsEnd - (e < 0 ? 0 : e > ExtraSlotsEnd ? ExtraSlotsEnd : e);
 }
 
+/// What both programs start with: this many extra glyphs, and a limit of glyphs a charset
+/// that leaves their slots free.
+constexpr int StartExtraGlyphs = 10;
+constexpr int StartLimit = FirstExtraSlot(StartExtraGlyphs);
+
 /// The index of screen position (row, column).
 constexpr int ScreenIndex(int row, int column)
 {

@@ -109,13 +109,14 @@ LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &
 
 namespace {
 
-/// ReadInputSet, into the store and its flags where intoStore, else into the result's set alone.
-LoadResult readSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
+/// Reads the set NAME: into the store and its flags where intoStore, else into the result's set
+/// alone.
+LoadResult readSet(const std::string &name, const PathNotification &OnFontAccepted,
                    const Notification &OnFontLoaded, FileSystem &fs, bool intoStore)
 {
     LoadResult result;
     LoadedSet &set = result.set;
-    set.name = ChangeFileExt(pickedPath, "");
+    set.name = name;
     set.paths = SetFileNames(set.name);
     // Reads file i of the set into buffer; a failure clears all three load flags.
     const auto readSetFile = [&](std::size_t i, Byte *buffer, int size, const char *errorText,
@@ -129,8 +130,6 @@ LoadResult readSet(const std::string &pickedPath, const PathNotification &OnFont
             }
             return false;
         }
-        set.ids[i] = result.files[i];
-        set.read = result.fileCount;
         return true;
     };
 
@@ -164,24 +163,41 @@ LoadResult readSet(const std::string &pickedPath, const PathNotification &OnFont
 LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
                         const Notification &OnFontLoaded, FileSystem &fs)
 {
-    return readSet(pickedPath, OnFontAccepted, OnFontLoaded, fs, true);
+    return readSet(ChangeFileExt(pickedPath, ""), OnFontAccepted, OnFontLoaded, fs, true);
 }
 
-LoadResult ReadSetFiles(const std::string &pickedPath, FileSystem &fs)
+LoadResult ReadSetFiles(const std::string &name, FileSystem &fs)
 {
-    return readSet(pickedPath, {}, {}, fs, false);
+    return readSet(name, {}, {}, fs, false);
 }
+
+namespace {
+
+/// Reads an extra font into the result, and where intoStore, the store's file fields.
+LoadResult readExtraFont(const std::string &path, const PathNotification &onAccepted,
+                         FileSystem &fs, bool intoStore)
+{
+    LoadResult result;
+    const ExpectedInput extra{path, ExtraFontFileSize, ExtraFontSizeError};
+    if (!readInput(extra, result.extraFont.data(), onAccepted, result, fs, nullptr, intoStore))
+        result.extraFont = {};
+    return result;
+}
+
+} // namespace
 
 LoadResult ReadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
                          FileSystem &fs)
 {
     // The extra font has no flag that a short read could clear, so it is read aside first and
     // the store's copy changes only when the whole file arrived.
-    LoadResult result;
-    const ExpectedInput extra{pickedPath, ExtraFontFileSize, ExtraFontSizeError};
-    if (readInput(extra, result.extraFont.data(), OnExtraFontAccepted, result, fs))
+    LoadResult result = readExtraFont(pickedPath, OnExtraFontAccepted, fs, true);
+    if (result.ok())
         Store.ExtraFont = result.extraFont;
-    else
-        result.extraFont = {};
     return result;
+}
+
+LoadResult ReadExtraFontFile(const std::string &path, FileSystem &fs)
+{
+    return readExtraFont(path, {}, fs, false);
 }

@@ -22,13 +22,13 @@ struct LoadResult
 {
     FileResult status;
     const char *errorText = nullptr; // the error box shown, or nullptr
-    std::array<FileId, 3> files{};   // the files read, in order
+    /// What each file read is, in order (a set's: font, screen, colours), the first fileCount.
+    std::array<FileId, 3> files{};
     int fileCount = 0;
     /// False where the file that stopped the load could not be opened at all (missing, a
     /// folder, a FIFO, a name too long): then the reason, not the box's text, says what is wrong.
     bool opened = true;
-    /// ReadInputSet's set: its name, where its files were found, what they are and, once
-    /// loaded, their bytes. Its ids are files' first fileCount.
+    /// ReadInputSet's set: its name, where its files were found and, once loaded, their bytes.
     LoadedSet set;
     /// ReadExtraFont's font, once the whole file was read.
     ExtraFontBytes extraFont{};
@@ -46,10 +46,11 @@ struct LoadResult
 LoadResult ReadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
                         const Notification &OnFontLoaded, FileSystem &fs = RealFileSystem());
 
-/// ReadInputSet without the store: the same files, checks, result and message, the bytes read
-/// straight into the result's set (partly read where a file fails), and no store field or flag
-/// touched. The command line converts each set from these.
-LoadResult ReadSetFiles(const std::string &pickedPath, FileSystem &fs = RealFileSystem());
+/// ReadInputSet of the set NAME without the store: the same files (NAME.FNT, .SCR and .COL),
+/// checks, result and message, the bytes read straight into the result's set (partly read
+/// where a file fails), and no store field or flag touched. The command line converts each set
+/// from these.
+LoadResult ReadSetFiles(const std::string &name, FileSystem &fs = RealFileSystem());
 
 /// ReadInputSet, and the error box of the file that failed.
 LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &OnFontAccepted,
@@ -60,6 +61,10 @@ LoadResult LoadInputSet(const std::string &pickedPath, const PathNotification &O
 /// whole file was read. Shows no box.
 LoadResult ReadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,
                          FileSystem &fs = RealFileSystem());
+
+/// ReadExtraFont without the store: the font in the result alone. The command line reads its
+/// extra font so.
+LoadResult ReadExtraFontFile(const std::string &path, FileSystem &fs = RealFileSystem());
 
 /// ReadExtraFont, and the error box when it failed.
 LoadResult LoadExtraFont(const std::string &pickedPath, const PathNotification &OnExtraFontAccepted,

@@ -17,7 +17,7 @@ bool MayChangePicture(const UsedCounts &used, int extraGlyphs)
 }
 
 SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraFont,
-                         const ConversionOptions &options)
+                         const ConversionOptions &options, const GlyphPass &pass)
 {
     SetConversion result;
     if (options.fit) {
@@ -27,7 +27,7 @@ SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraF
                 result.fit->bands[static_cast<std::size_t>(k)].distinct;
     }
     const FontBytes &converted = result.fit ? result.fit->font : set.font;
-    const BuiltCharsets built = BuildOutputCharsets(converted);
+    const BuiltCharsets built = pass ? pass(converted) : BuildOutputCharsets(converted);
     result.used = built.used;
     if (!result.fit)
         result.distinct = result.used;

@@ -8,19 +8,20 @@
 #include "core/output_changes.h"
 #include "core/output_file.h"
 
+#include <functional>
 #include <optional>
 
 // One conversion of an export set into NAME.dat, from bytes to bytes. Both programs, the
 // tests, the fuzzers and the benchmarks convert through ConvertSet; the window's conversion
-// button runs the store's steps (BuildCharsets, DrawOutputScreen, FinishCharsets,
-// WriteOutputFile) over the same code besides, for its preview and its file.
+// button gives it the store's glyph pass (BuildCharsets) and draws its preview within that
+// pass, then completes the store's steps (FinishCharsets, WriteOutputFile) for its file.
 
 /// The set loaded in the store.
 ExportSetBytes StoredSet();
 
 struct ConversionOptions
 {
-    int extraGlyphs = 10;          // placed just below slot 96 of every output charset
+    int extraGlyphs = StartExtraGlyphs; // placed just below slot 96 of every output charset
     std::optional<FitOptions> fit; // none: the picture is converted as drawn
     /// The colours in which the look difference of what NAME.dat shows is told.
     DisplayColours colours = DefaultDisplayColours;
@@ -48,8 +49,13 @@ struct SetConversion
 /// a band of more than 128 glyphs, or one whose glyphs reach the slots of the extra glyphs.
 bool MayChangePicture(const UsedCounts &used, int extraGlyphs);
 
+/// The glyph pass of a conversion over the font converted (the fit's where fitted): what
+/// BuildOutputCharsets gives.
+using GlyphPass = std::function<BuiltCharsets(const FontBytes &font)>;
+
 /// Converts set with the first options.extraGlyphs glyphs of extraFont, fitted first where
 /// options ask for it. Touches no file and not the store; the same arguments give the same
-/// result.
+/// result. The glyph pass is BuildOutputCharsets unless pass is given: one that gives the same
+/// and also leaves it in the store, say.
 SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraFont,
-                         const ConversionOptions &options);
+                         const ConversionOptions &options, const GlyphPass &pass = {});

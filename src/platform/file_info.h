@@ -22,6 +22,3 @@ struct FileInfo
 
 /// What path leads to now, or nothing where it leads nowhere (or cannot be asked).
 std::optional<FileInfo> InfoOf(const std::string &path, FileSystem &fs = RealFileSystem());
-
-/// What standard output is open on.
-std::optional<FileInfo> StandardOutputInfo(FileSystem &fs = RealFileSystem());

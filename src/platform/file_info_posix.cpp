@@ -31,13 +31,3 @@ std::optional<FileInfo> InfoOf(const std::string &path, FileSystem &fs)
         return std::nullopt;
     return infoOf(st);
 }
-
-std::optional<FileInfo> StandardOutputInfo(FileSystem &fs)
-{
-    struct stat st
-    {
-    };
-    if (fs.fstat(STDOUT_FILENO, &st) != 0)
-        return std::nullopt;
-    return infoOf(st);
-}

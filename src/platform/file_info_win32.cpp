@@ -42,11 +42,3 @@ std::optional<FileInfo> InfoOf(const std::string &path, FileSystem &)
     CloseHandle(handle);
     return info;
 }
-
-std::optional<FileInfo> StandardOutputInfo(FileSystem &)
-{
-    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
-        return std::nullopt;
-    return infoOf(handle);
-}

@@ -63,7 +63,7 @@ std::string SetNameOf(const std::string &given)
     if (dot == std::string::npos || dot == 0)
         return file;
     const std::string_view extension = std::string_view(name).substr(dot);
-    for (const char *ours : {".FNT", ".SCR", ".COL"}) {
+    for (const char *ours : SetExtensions) {
         if (SameNameIgnoringCase(extension, ours))
             return file.substr(0, file.size() - extension.size());
     }

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,11 @@ std::string FolderOf(const std::string &path);
 /// The part of path after its last separator.
 std::string NameOf(const std::string &path);
 
+/// The extensions of an export set's files in the order they are read: font, screen, colours.
+inline constexpr std::array<const char *, 3> SetExtensions{".FNT", ".SCR", ".COL"};
+
 /// The NAME of the export set that file belongs to: file without its extension where that is
-/// FNT, SCR or COL in any case, else file whole ("scene.v2" is the set scene.v2.FNT, .SCR and
+/// one of SetExtensions in any case, else file whole ("scene.v2" is the set scene.v2.FNT, .SCR and
 /// .COL; ".scene" the set .scene.FNT ...). On Windows the name is first read as the system
 /// reads it, without trailing full stops and spaces ("scene.SCR." is the set scene).
 std::string SetNameOf(const std::string &file);

@@ -1,3 +1,4 @@
+#include "platform/posix_file_system.h"
 #include "platform/standard_streams.h"
 
 #include <cerrno>
@@ -14,8 +15,10 @@ void WriteStandardError(std::string_view text)
 {
     const char *next = text.data();
     std::size_t left = text.size();
+    FileSystem &fs = RealFileSystem();
     while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, next, left);
+        const iovec part{const_cast<char *>(next), left};
+        const ssize_t n = fs.writev(STDERR_FILENO, &part, 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

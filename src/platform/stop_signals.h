@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 /// Turns a request to stop into a note that the program reads between files: SIGINT, SIGTERM
 /// and SIGHUP on Linux; Ctrl+C, Ctrl+Break and closing the console (or logging off, shutting
 /// down) on Windows. The handler only notes the request. On Linux a blocking write to a FIFO or
@@ -18,3 +20,18 @@ const char *StopName(int signal);
 
 /// The end of the help text's exit statuses: what each stop exits with, ending in a line end.
 const char *StopStatusText();
+
+// What each system's side gives.
+
+/// A request to stop that the system can make, and its name in messages.
+struct StopRequest
+{
+    int signal;
+    const char *name;
+};
+
+/// The system's requests; a signal not among them is named as the last.
+extern const std::array<StopRequest, 3> StopRequests;
+
+/// Notes a request to stop; the first one noted stays. Safe in a signal handler.
+void NoteStopRequest(int signal);

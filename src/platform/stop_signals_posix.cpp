@@ -1,16 +1,15 @@
 #include "platform/stop_signals.h"
 
 #include <csignal>
-#include <initializer_list>
+
+const std::array<StopRequest, 3> StopRequests{
+    {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}};
 
 namespace {
 
-volatile std::sig_atomic_t requested = 0;
-
 extern "C" void noteStop(int signal)
 {
-    if (requested == 0)
-        requested = signal;
+    NoteStopRequest(signal);
 }
 
 } // namespace
@@ -23,30 +22,8 @@ void CatchStopSignals()
     action.sa_handler = noteStop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a blocking write returns and sees the request
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-int StopSignal()
-{
-    return requested;
-}
-
-int StopExitStatus(int signal)
-{
-    return 128 + signal;
-}
-
-const char *StopName(int signal)
-{
-    switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    default:
-        return "SIGHUP";
-    }
+    for (const StopRequest &request : StopRequests)
+        sigaction(request.signal, &action, nullptr);
 }
 
 const char *StopStatusText()

@@ -1,12 +1,12 @@
 #include "platform/stop_signals.h"
 #include "platform/win32_files.h"
 
-#include <atomic>
 #include <csignal>
 
-namespace {
+const std::array<StopRequest, 3> StopRequests{
+    {{SIGINT, "Ctrl+C"}, {SIGBREAK, "Ctrl+Break"}, {SIGTERM, "closing the console"}}};
 
-std::atomic<int> requested{0};
+namespace {
 
 /// Runs on a thread of its own that the system starts. Ctrl+C and Ctrl+Break are only noted;
 /// when the console closes (or the user logs off, or the system shuts down) the process ends
@@ -18,8 +18,7 @@ BOOL WINAPI noteStop(DWORD event)
         signal = SIGINT;
     else if (event == CTRL_BREAK_EVENT)
         signal = SIGBREAK;
-    int none = 0;
-    requested.compare_exchange_strong(none, signal);
+    NoteStopRequest(signal);
     if (signal == SIGTERM)
         Sleep(4000); // the system allows about five seconds
     return TRUE;
@@ -30,28 +29,6 @@ BOOL WINAPI noteStop(DWORD event)
 void CatchStopSignals()
 {
     SetConsoleCtrlHandler(noteStop, TRUE);
-}
-
-int StopSignal()
-{
-    return requested.load();
-}
-
-int StopExitStatus(int signal)
-{
-    return 128 + signal;
-}
-
-const char *StopName(int signal)
-{
-    switch (signal) {
-    case SIGINT:
-        return "Ctrl+C";
-    case SIGBREAK:
-        return "Ctrl+Break";
-    default:
-        return "closing the console";
-    }
 }
 
 const char *StopStatusText()

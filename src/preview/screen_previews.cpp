@@ -22,23 +22,22 @@ void DrawInputScreen(TCanvas &canvas)
 
 namespace {
 
-/// Paints the glyph in slot code & 0x7F of output charset k of charsets at screen index p.
-int PaintSlot(TCanvas &canvas, const std::uint8_t *charsets, int k, int p, std::uint8_t code)
+/// The glyph in slot code & 0x7F of output charset k of charsets: its rows' bytes.
+const std::uint8_t *SlotRows(const std::uint8_t *charsets, int k, std::uint8_t code)
 {
-    const int slot = code & 0x7F;
-    for (int row = 0; row < GlyphBytes; ++row) {
-        Store.PenOrigin = {GlyphLeft(p), GlyphTop(p) + row};
-        PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y,
-                      charsets[SlotOffset(k, slot) + row]);
-    }
-    return slot;
+    return charsets + SlotOffset(k, code & 0x7F);
 }
 
 } // namespace
 
 int DrawOutputGlyph(TCanvas &canvas, int k, int p, std::uint8_t code)
 {
-    return PaintSlot(canvas, Store.OutputCharsets.data(), k, p, code);
+    const std::uint8_t *rows = SlotRows(Store.OutputCharsets.data(), k, code);
+    for (int row = 0; row < GlyphBytes; ++row) {
+        Store.PenOrigin = {GlyphLeft(p), GlyphTop(p) + row};
+        PaintGlyphRow(canvas, Store.PenOrigin.x, Store.PenOrigin.y, rows[row]);
+    }
+    return code & 0x7F;
 }
 
 bool DrawOutputRows(TCanvas &canvas, int k)
@@ -62,8 +61,13 @@ bool DrawOutputScreen(TCanvas &canvas)
     return drawn;
 }
 
-void DrawOutputFile(TCanvas &canvas, std::span<const std::uint8_t, OutputFileSize> dat)
+void DrawOutputFile(TCanvas &canvas, std::span<const std::uint8_t, OutputFileSize> dat,
+                    const std::array<TColor, 4> &colours)
 {
-    for (int p = 0; p < ScreenFileSize; ++p)
-        PaintSlot(canvas, dat.data(), BandOf(p / ScreenColumns), p, dat[OutputScreenOffset + p]);
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        const std::uint8_t *rows =
+            SlotRows(dat.data(), BandOf(p / ScreenColumns), dat[OutputScreenOffset + p]);
+        for (int row = 0; row < GlyphBytes; ++row)
+            PaintGlyphRow(canvas, GlyphLeft(p), GlyphTop(p) + row, rows[row], colours);
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/colour.h"
 #include "core/file_layout.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -27,6 +29,7 @@ bool DrawOutputRows(TCanvas &canvas, int k);
 /// Draws the output picture band by band. Returns whether it drew (a complete set).
 bool DrawOutputScreen(TCanvas &canvas);
 
-/// Draws the picture that a whole NAME.dat shows (rows 0-29), as DrawOutputScreen draws the
-/// store's charsets and codes.
-void DrawOutputFile(TCanvas &canvas, std::span<const std::uint8_t, OutputFileSize> dat);
+/// Draws the picture that a whole NAME.dat shows (rows 0-29) in colours[v] for pixel value v,
+/// as DrawOutputScreen draws the store's charsets and codes; the store is not touched.
+void DrawOutputFile(TCanvas &canvas, std::span<const std::uint8_t, OutputFileSize> dat,
+                    const std::array<TColor, 4> &colours);
