@@ -1,11 +1,22 @@
 # The ZIP for Windows users (cpack in the build folder, or cmake --build --preset windows
-# --target package): trelk-converter.exe, trelk2dat.exe, a short text on using them and the
-# example set.
+# --target package): trelk-converter.exe, trelk2dat.exe, a short text on using them, the
+# example set and SHA256SUMS.txt.
 install(TARGETS trelk2dat RUNTIME DESTINATION .)
+
+# Each program carries its version, the one that its --version prints.
+function(trelk_version_resource program description)
+    set(TRELK_PROGRAM ${program})
+    set(TRELK_PROGRAM_DESCRIPTION "${description}")
+    set(resource ${CMAKE_CURRENT_BINARY_DIR}/${program}-version.rc)
+    configure_file(windows/version.rc.in ${resource} @ONLY)
+    target_sources(${program} PRIVATE ${resource})
+endfunction()
+trelk_version_resource(trelk2dat "Trelk Screen Converter, command line")
 
 if(TARGET trelk-converter)
     # The window's resources: its icon (made once from the PNGs of src/app/icons), its version
     # and its manifest, compiled by windres; a program of the GUI subsystem.
+    trelk_version_resource(trelk-converter "Trelk Screen Converter")
     set(TRELK_ICON ${CMAKE_CURRENT_SOURCE_DIR}/windows/trelk-converter.ico)
     set(TRELK_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/trelk-converter.manifest)
     set(resources ${CMAKE_CURRENT_BINARY_DIR}/trelk-converter.rc)
@@ -30,4 +41,6 @@ set(CPACK_PACKAGE_VENDOR "Trelk Screen Converter developers")
 set(CPACK_PACKAGE_FILE_NAME trelk-screen-converter-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
+# SHA256SUMS.txt: the sums of the ZIP's files, made from the staged (stripped) files.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/windows/sha256sums.cmake)
 include(CPack)

@@ -162,6 +162,25 @@ TEST_F(Controls, AFormFindsItsControlsByNameAndDeletesThem)
     EXPECT_EQ(form.ClientHeight(), 200);
 }
 
+TEST_F(Controls, ADropReachesAHandlerThatReplacesItself)
+{
+    EXPECT_FALSE(form.TakesDrops());
+    form.Dropped("/art/lost.SCR", 1, 2); // no handler: nothing happens
+    std::vector<std::string> got;
+    // The handler's own state (the captured text) must outlive its replacement.
+    form.SetDropHandler([&, tag = std::string("first handler, long enough to be on the heap")](
+                            const std::string &path, int x, int y) {
+        form.SetDropHandler({});
+        got.push_back(tag + ": " + path + " at " + std::to_string(x) + "," + std::to_string(y));
+    });
+    EXPECT_TRUE(form.TakesDrops());
+    form.Dropped("/art/pic.SCR", 5, 6);
+    form.Dropped("/art/again.SCR", 7, 8);
+    EXPECT_FALSE(form.TakesDrops());
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "first handler, long enough to be on the heap: /art/pic.SCR at 5,6"}));
+}
+
 TEST(OpenDialogHook, AnswersEveryExecuteWhileSet)
 {
     TForm owner(TForm::Kind::Main);

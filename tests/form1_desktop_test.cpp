@@ -226,6 +226,28 @@ TEST_F(Form1DesktopTest, OnlyAPickedFileMovesTheFoldersTheDialogsStartIn)
     EXPECT_EQ(extraDialog.offeredFolder, elsewhere.path());
 }
 
+TEST_F(Form1DesktopTest, SettingsThatCannotBeKeptAreSaidOnceAndStopNothing)
+{
+    // The user's settings folder is a file: nothing can be written below it.
+    WriteBytes(dir / "blocked", {});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(dir / "blocked"));
+    SmallSet().write(dir / "one");
+    SmallSet().write(dir / "two");
+    // The whole status, also where the line shows it shortened.
+    const auto said = [&] {
+        return (status()->toolTip().isEmpty() ? status()->text() : status()->toolTip())
+            .toStdString();
+    };
+    loadSet(dir / "one.SCR");
+    EXPECT_EQ(said().rfind("The settings cannot be kept (", 0), 0u) << said();
+    EXPECT_NE(said().find("Loaded the set of one.SCR"), std::string::npos) << said();
+    loadSet(dir / "two.SCR");
+    EXPECT_EQ(said().rfind("Loaded the set of two.SCR", 0), 0u) << said();
+    button("BitBtn3")->click();
+    EXPECT_TRUE(Exists(dir / "two.dat"));
+}
+
 TEST_F(Form1DesktopTest, TheStatusLineSaysWhatWasSavedAndWhatALoadLeft)
 {
     SmallSet().write(dir / "pic");

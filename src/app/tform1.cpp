@@ -35,13 +35,6 @@ constexpr TColor FocusColour = RGB(255, 200, 0);
 const std::string SetFolderKey = "dialogs/setFolder";
 const std::string ExtraFontFolderKey = "dialogs/extraFontFolder";
 
-/// Notes the folder of a file that the user picked (in a dialog, by a drop or on the command
-/// line); reading a file again after a change on disk is no pick.
-void rememberFolder(const std::string &key, const std::string &file)
-{
-    Application::WriteSetting(key, FolderOf(AbsolutePath(file)));
-}
-
 /// Counts a load in progress while it lives.
 class LoadScope
 {
@@ -273,7 +266,16 @@ void TForm1::redrawInput()
 
 void TForm1::showStatus(const std::string &text)
 {
-    StaticText19->SetFittedCaption(text);
+    StaticText19->SetFittedCaption(settingsNote_.empty() ? text : settingsNote_ + " " + text);
+    settingsNote_.clear();
+}
+
+void TForm1::rememberFolder(const std::string &key, const std::string &file)
+{
+    // Application says only once that the settings cannot be kept.
+    if (std::string note = Application::WriteSetting(key, FolderOf(AbsolutePath(file)));
+        !note.empty())
+        settingsNote_ = std::move(note);
 }
 
 bool TForm1::loadPickedSet()

@@ -86,7 +86,11 @@ private:
     void redrawInput();
     DiskCheck checkDisk();
     void watchFiles();
+    /// Shows text in the status line, after a notice that the settings could not be kept.
     void showStatus(const std::string &text);
+    /// Keeps the folder of a file that the user picked (in a dialog, by a drop or on the
+    /// command line) for the open dialog under key; reading a file again is no pick.
+    void rememberFolder(const std::string &key, const std::string &file);
     void showInputCell(int x, int y);
     void showOutputCell(int x, int y);
     void showGlyphUses(int k, int code);
@@ -161,6 +165,8 @@ private:
     std::vector<std::string> goneNames_;
     /// What changed on disk and was read again since the last conversion, for the status.
     std::string reloadNote_;
+    /// Why the settings could not be kept, until the status line has said it.
+    std::string settingsNote_;
     std::optional<ConversionResult> lastConversion_;
     /// The warning limit and the number of extra glyphs, as the arrows set them; Label1 and
     /// Label6 show them.

@@ -48,9 +48,13 @@ int run(int argc, char **argv)
 
 int start(int argc, char **argv)
 {
+    // Started by a drop on its icon, its console would close with it, messages unread.
+    const ConsoleState console = ProgramConsole();
     PrepareStandardStreams();
     CatchStopSignals();
-    return finishStandardOutput(run(argc, argv));
+    const int status = finishStandardOutput(run(argc, argv));
+    KeepOwnConsoleOpen(console);
+    return status;
 }
 
 } // namespace

@@ -32,9 +32,13 @@ bool ModalShown();
 /// The program's own file.
 std::string ExeName();
 
-/// A setting kept between runs (Qt: its settings file; Win32: the registry under
-/// HKEY_CURRENT_USER\Software\trelk-converter\trelk-converter); fallback when unset.
+/// A setting kept between runs, under key ("section/name"); fallback when unset. A copy of
+/// the program with trelk-converter.ini beside it keeps its settings in that file and nowhere
+/// else; otherwise they are the user's: Qt's settings file, or on Windows the registry under
+/// HKEY_CURRENT_USER\Software\trelk-converter\trelk-converter (controls/settings.h).
 std::string ReadSetting(const std::string &key, const std::string &fallback);
-void WriteSetting(const std::string &key, const std::string &value);
+/// Keeps a setting. A store that cannot be written never stops the program: the first failure
+/// of a run returns a sentence that says so (for the status line), every other call "".
+std::string WriteSetting(const std::string &key, const std::string &value);
 
 } // namespace Application

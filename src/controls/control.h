@@ -52,6 +52,11 @@ struct TFontSpec
 /// What every control has: a name (the design's, such as "BitBtn3"), a place on its form, a
 /// font, colours and whether it takes input. Controls are made with new and their form as
 /// form; the form deletes them with itself (a control deleted earlier leaves its form).
+///
+/// The control keeps its state here; each setter keeps the value and has the backend show
+/// it (a private member that each backend defines), so that a backend holds nothing but what
+/// touches a native control. Places and font heights are in pixels of a screen of 96 dots an
+/// inch: a backend on a denser screen scales them where it hands them to the system.
 class TControl
 {
 public:
@@ -62,17 +67,24 @@ public:
     const std::string &Name() const { return name_; }
     TForm &Form() const { return form_; }
 
+    /// The place the form gave the control.
+    const TRect &Place() const { return place_; }
+    /// Where the control stands now: its place, or for a label that sizes itself to its
+    /// caption, the caption's size at the place's top left.
     TRect Bounds() const;
     void SetBounds(TRect place);
-    bool Enabled() const;
     void SetEnabled(bool enabled);
     void SetFocus();
     bool Focused() const;
+    /// The control's own font; none: the form's.
+    const std::optional<TFontSpec> &Font() const { return font_; }
     void SetFont(TFontSpec font);
     /// The text colour, and the control's own background where it has one (else the form's
     /// shows through).
     void SetColours(TColor text, std::optional<TColor> background = {});
-    TColor TextColour() const { return text_; }
+    /// The text colour: the control's own, or where it was given none, the form's.
+    TColor TextColour() const;
+    bool OwnColours() const { return text_.has_value(); }
     std::optional<TColor> Background() const { return background_; }
     /// A text shown while the pointer rests on the control; empty for none.
     void SetHint(const std::string &hint);
@@ -87,15 +99,33 @@ public:
     Native &native() const { return *native_; }
 
 protected:
-    /// Makes the native control through the backend (each subclass's constructor does).
-    TControl(TForm &form, std::string name);
-    void attach(std::unique_ptr<Native> native);
+    /// Joins form; the subclass's constructor then makes the native control (through the
+    /// backend) from the state it was given.
+    TControl(TForm &form, std::string name, TRect place, std::optional<TFontSpec> font = {});
+
+    /// The backend's part: shows each setter's value on the native control.
+    void showBounds();
+    void showFont();
+    void showColours();
+    void showHint();
 
 private:
+    /// Takes the native control down with the control (the backend).
+    struct NativeDeleter
+    {
+        void operator()(Native *native) const;
+    };
+    /// The backend's state of a control without a native control yet.
+    static Native *newNative();
+    /// After the place changed: a control that shows something at its size shows it anew.
+    virtual void resized() {}
+
     TForm &form_;
     std::string name_;
-    TColor text_ = clWindowText;
+    TRect place_;
+    std::optional<TFontSpec> font_;
+    std::optional<TColor> text_;
     std::optional<TColor> background_;
     std::string hint_;
-    std::unique_ptr<Native> native_;
+    std::unique_ptr<Native, NativeDeleter> native_;
 };

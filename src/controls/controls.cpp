@@ -5,6 +5,26 @@
 #include <cstddef>
 #include <vector>
 
+TLabel::TLabel(TForm &form, std::string name, std::string caption, TRect place, TFontSpec font,
+               bool autoSize)
+    : TControl(form, std::move(name), place, font)
+    , caption_(std::move(caption))
+    , autoSize_(autoSize)
+{
+    create();
+}
+
+void TLabel::SetCaption(const std::string &caption)
+{
+    caption_ = caption;
+    showCaption();
+}
+
+int TLabel::CaptionRoom() const
+{
+    return autoSize_ ? Place().width : 0;
+}
+
 void TLabel::SetFittedCaption(const std::string &text)
 {
     SetHint({});
@@ -43,15 +63,70 @@ void TLabel::SetFittedCaption(const std::string &text)
     SetHint(text);
 }
 
+TEdit::TEdit(TForm &form, std::string name, TRect place)
+    : TControl(form, std::move(name), place, TFontSpec{11, false})
+{
+    create();
+    SetColours(clBlack, clWhite);
+}
+
+TButton::TButton(TForm &form, std::string name, std::string caption, TRect place, TFontSpec font)
+    : TControl(form, std::move(name), place, font)
+    , caption_(std::move(caption))
+{
+    create();
+}
+
+int TButton::CaptionRoom() const
+{
+    // Within the button's frame: 4 pixels a side.
+    return Place().width - 8;
+}
+
 void TButton::Click()
 {
     if (OnClick)
         OnClick();
 }
 
+TCheckBox::TCheckBox(TForm &form, std::string name, std::string caption, TRect place,
+                     TFontSpec font)
+    : TControl(form, std::move(name), place, font)
+    , caption_(std::move(caption))
+{
+    create();
+}
+
+int TCheckBox::CaptionRoom() const
+{
+    // The box and its spacing take about 24 pixels of the place.
+    return caption_.empty() ? 0 : Place().width - 24;
+}
+
+void TCheckBox::SetChecked(bool checked)
+{
+    if (checked == checked_)
+        return;
+    checked_ = checked;
+    showChecked();
+    if (OnChange)
+        OnChange();
+}
+
 void TCheckBox::Click()
 {
-    SetChecked(!Checked());
+    SetChecked(!checked_);
+    if (OnClick)
+        OnClick();
+}
+
+void TCheckBox::UserClicked(bool checked)
+{
+    if (checked != checked_) {
+        checked_ = checked;
+        if (OnChange)
+            OnChange();
+    }
     if (OnClick)
         OnClick();
 }

@@ -27,13 +27,21 @@ public:
     /// Whether the caption can be selected and copied with the mouse.
     void SetSelectable(bool selectable);
 
+    bool AutoSize() const { return autoSize_; }
+    /// How wide the caption may be drawn before it is drawn narrower: the place's width for
+    /// a label that sizes itself, none (0) for one that wraps.
+    int CaptionRoom() const;
+
 private:
+    /// The backend's part: makes the native label with the caption at its place, sized and
+    /// narrowed as above; shows the caption.
+    void create();
+    void showCaption();
     /// Shows shown as the caption (the backend); whether it fits the label's place.
     bool fits(const std::string &shown);
 
     std::string caption_;
     bool autoSize_;
-    TRect place_;
 };
 
 /// A one-line edit field: black text on white, 11 pixels high, regular. Drops go to the form.
@@ -47,6 +55,9 @@ public:
 
     /// Enter was pressed in the field.
     std::function<void()> OnReturn;
+
+private:
+    void create();
 };
 
 /// A push button, its caption bold. Enter presses the button that has the focus.
@@ -58,10 +69,15 @@ public:
     const std::string &Caption() const { return caption_; }
     /// What a click does, also for a click by the program.
     void Click();
+    /// How wide the caption may be drawn before it is drawn narrower: the place within the
+    /// button's frame.
+    int CaptionRoom() const;
 
     std::function<void()> OnClick;
 
 private:
+    void create();
+
     std::string caption_;
 };
 
@@ -73,17 +89,27 @@ public:
     TCheckBox(TForm &form, std::string name, std::string caption, TRect place, TFontSpec font);
 
     const std::string &Caption() const { return caption_; }
-    bool Checked() const;
+    bool Checked() const { return checked_; }
     /// Sets the state as the program; OnChange follows, OnClick does not.
     void SetChecked(bool checked);
-    /// What a click of the user does: the state turns, OnClick and OnChange follow.
+    /// What a click of the user does: the state turns, OnChange and OnClick follow.
     void Click();
+    /// How wide the caption may be drawn before it is drawn narrower: the place beside the
+    /// box; none (0) without a caption.
+    int CaptionRoom() const;
 
     /// The user clicked the box (after its state turned).
     std::function<void()> OnClick;
     /// The state changed, by the user or the program.
     std::function<void()> OnChange;
 
+    /// The backend's report that the user clicked the box, which shows checked now.
+    void UserClicked(bool checked);
+
 private:
+    void create();
+    void showChecked();
+
     std::string caption_;
+    bool checked_ = false;
 };

@@ -74,6 +74,14 @@ std::span<const ColourEntry> ColourEntries()
     return Entries;
 }
 
+TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected)
+    : TControl(form, std::move(name), place)
+{
+    create();
+    if (!SetSelected(selected))
+        show(0);
+}
+
 TColor TColorBox::Selected() const
 {
     return Entries[static_cast<std::size_t>(selected_)].colour;

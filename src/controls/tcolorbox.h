@@ -39,6 +39,9 @@ public:
     void UserSelected(int index);
 
 private:
+    /// The backend's part: makes the native list with every entry; shows entry index as the
+    /// selected one.
+    void create();
     void show(int index);
 
     int selected_ = 0;

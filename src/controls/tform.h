@@ -14,7 +14,8 @@ enum class TShortcut { CtrlO, CtrlS, CtrlQ, F5 };
 
 /// A top-level window: the main window of the program, or a dialog over its owner. It owns
 /// its controls (made with new and it as their form; deleted with it, the last made first)
-/// and is of a fixed client size.
+/// and is of a fixed client size. As a control does, it keeps its state itself and has the
+/// backend show it; sizes and places are in pixels of a 96-dpi screen, as the controls'.
 class TForm
 {
 public:
@@ -37,10 +38,15 @@ public:
     TRect WorkArea() const;
     TRect ScreenArea() const;
 
+    /// The font of the controls that have none of their own.
     void SetFont(TFontSpec font);
+    const TFontSpec &Font() const { return font_; }
     /// The colour of the client area and of texts on it; the focus ring in focusRing.
     void SetColours(TColor text, TColor background, std::optional<TColor> focusRing = {});
+    TColor TextColour() const { return text_; }
     TColor Background() const { return background_; }
+    /// The colour of the keyboard focus ring; none: the system's.
+    std::optional<TColor> FocusRing() const { return focusRing_; }
 
     /// Shows the window and returns.
     void Show();
@@ -55,7 +61,12 @@ public:
     void AddShortcut(TShortcut keys, std::function<void()> action);
     /// A local file dropped on the window at (x, y) of the client area. Without a handler
     /// the window takes no drops.
-    void SetDropHandler(std::function<void(const std::string &path, int x, int y)> handler);
+    using DropHandler = std::function<void(const std::string &path, int x, int y)>;
+    void SetDropHandler(DropHandler handler);
+    bool TakesDrops() const { return static_cast<bool>(drop_); }
+    /// The backend's report of a file dropped at (x, y): the handler, if any, is called (from
+    /// a copy, as it may replace itself).
+    void Dropped(const std::string &path, int x, int y);
 
     /// Its controls in the order they were made.
     std::span<TControl *const> Controls() const { return controls_; }
@@ -76,12 +87,22 @@ private:
     /// Deletes the controls, the last made first; the backend's destructor calls it before
     /// it takes the window down.
     void deleteControls();
+    /// The backend's part: shows each setter's value on the window.
+    void showCaption();
+    void showClientSize();
+    void showFont();
+    void showColours();
+    void showDrops();
 
     std::vector<TControl *> controls_;
     Kind kind_;
     std::string caption_;
     int width_ = 0;
     int height_ = 0;
+    TFontSpec font_;
+    TColor text_ = clWindowText;
     TColor background_ = clBtnFace;
+    std::optional<TColor> focusRing_;
+    DropHandler drop_;
     std::unique_ptr<Native> native_;
 };

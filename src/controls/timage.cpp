@@ -12,12 +12,36 @@ TColor ShownPicture::Pixel(int x, int y) const
     return RGB(argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF);
 }
 
+void ScaleNearest(const std::uint32_t *from, int width, int height, std::uint32_t *to, int toWidth,
+                  int toHeight)
+{
+    for (int y = 0; y < toHeight; ++y) {
+        const std::uint32_t *line =
+            from + static_cast<std::ptrdiff_t>(y * height / toHeight) * width;
+        for (int x = 0; x < toWidth; ++x)
+            *to++ = line[x * width / toWidth];
+    }
+}
+
+TImage::TImage(TForm &form, std::string name, TRect place)
+    : TControl(form, std::move(name), place)
+{
+    create();
+}
+
 TImage::~TImage() = default;
+
+void TImage::resized()
+{
+    // A stretched picture is shown at the new size.
+    if (Stretch && picture_)
+        Invalidate();
+}
 
 TCanvas &TImage::Canvas()
 {
     if (!picture_) {
-        const TRect place = Bounds();
+        const TRect place = Place();
         picture_ = std::make_unique<TCanvas>(place.width, place.height);
         Invalidate();
     }
@@ -90,7 +114,7 @@ void TImage::compose()
     int scaleX = 1;
     int scaleY = 1;
     if (Stretch && width > 0 && height > 0) {
-        const TRect place = Bounds();
+        const TRect place = Place();
         shown_.width = place.width;
         shown_.height = place.height;
         scaleX = std::max(1, place.width / width);
@@ -101,17 +125,10 @@ void TImage::compose()
     }
     shown_.pixels.resize(static_cast<std::size_t>(shown_.width) *
                          static_cast<std::size_t>(shown_.height));
-    if (shown_.width == width && shown_.height == height) {
+    if (shown_.width == width && shown_.height == height)
         std::copy(bits, bits + shown_.pixels.size(), shown_.pixels.begin());
-    } else {
-        auto out = shown_.pixels.begin();
-        for (int y = 0; y < shown_.height; ++y) {
-            const std::uint32_t *line =
-                bits + static_cast<std::ptrdiff_t>(y * height / shown_.height) * width;
-            for (int x = 0; x < shown_.width; ++x)
-                *out++ = line[x * width / shown_.width];
-        }
-    }
+    else
+        ScaleNearest(bits, width, height, shown_.pixels.data(), shown_.width, shown_.height);
     for (const auto &[layer, marks] : marks_) {
         const std::uint32_t argb = TCanvas::Argb(marks.colour);
         for (const TRect &cell : marks.cells) {

@@ -30,6 +30,13 @@ struct ShownPicture
     TColor Pixel(int x, int y) const;
 };
 
+/// Scales a picture of width x height pixels (0xFFRRGGBB words, width of them per line) to
+/// toWidth x toHeight by the nearest pixel, never smoothed: the pixel at (x, y) of to takes
+/// the colour of the pixel at (x * width / toWidth, y * height / toHeight) of from. At a whole
+/// multiple each pixel becomes a block of its colour, exactly.
+void ScaleNearest(const std::uint32_t *from, int width, int height, std::uint32_t *to, int toWidth,
+                  int toHeight);
+
 /// An image control. Its picture is made, white and of the control's size at that moment, by
 /// the first use of Canvas(). It is shown pixel for pixel, or with Stretch scaled to the
 /// control's size, never smoothed. After drawing on the canvas, Invalidate shows it.
@@ -59,6 +66,8 @@ public:
     std::function<void()> OnMouseLeave;
 
 private:
+    void create();
+    void resized() override;
     void compose();
     void repaint();
 

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+TUpDown::TUpDown(TForm &form, std::string name, TRect place, int min, int max, int position)
+    : TControl(form, std::move(name), place)
+    , min_(min)
+    , max_(max)
+    , position_(std::clamp(position, min, max))
+{
+    create();
+}
+
 void TUpDown::step(int by)
 {
     const int moved = std::clamp(position_ + by, min_, max_);

@@ -11,8 +11,6 @@ class TUpDown : public TControl
 public:
     TUpDown(TForm &form, std::string name, TRect place, int min, int max, int position);
 
-    int Min() const { return min_; }
-    int Max() const { return max_; }
     int Position() const { return position_; }
 
     /// What a click on the up or down arrow does.
@@ -22,6 +20,7 @@ public:
     std::function<void()> OnClick;
 
 private:
+    void create();
     void step(int by);
 
     int min_;

@@ -18,3 +18,30 @@ void WriteStandardError(std::string_view text);
 /// and error then lead nowhere: makes them write to that console (for --help and --version).
 /// Elsewhere, and where they lead somewhere already, nothing changes.
 void AttachParentConsole();
+
+/// What a console program knows of its console: how many processes share it, whether
+/// standard input and standard error are that console, and whether it has a window.
+struct ConsoleState
+{
+    unsigned long processes = 0;
+    bool inputIsConsole = false;
+    bool errorIsConsole = false;
+    bool window = false;
+};
+
+/// Whether the console was made for this program alone, as when it is started by a double-click
+/// or by dropping files on its icon, and closes with it: no other process shares it (a shell
+/// would), the program reads and writes it (not a pipe or a file), and it has a window in which
+/// to press a key.
+inline bool ConsoleIsOwn(const ConsoleState &state)
+{
+    return state.processes == 1 && state.inputIsConsole && state.errorIsConsole && state.window;
+}
+
+/// The program's console as it is now (Windows; elsewhere none). Taken at the start, before
+/// the program closes any of its standard streams.
+ConsoleState ProgramConsole();
+
+/// When state is a console of its own (ConsoleIsOwn): asks for Enter in it and waits for it,
+/// so that the program's messages stay readable until then. Otherwise nothing happens.
+void KeepOwnConsoleOpen(const ConsoleState &state);

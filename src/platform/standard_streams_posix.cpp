@@ -32,3 +32,11 @@ void AttachParentConsole()
 {
     // The standard streams of a program lead where its starter set them.
 }
+
+ConsoleState ProgramConsole()
+{
+    // A terminal belongs to whoever opened it and stays when the program ends.
+    return {};
+}
+
+void KeepOwnConsoleOpen(const ConsoleState &) {}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <iterator>
 
 void PrepareStandardStreams()
 {
@@ -42,4 +43,44 @@ void AttachParentConsole()
     _wfreopen_s(&reopened, L"CONOUT$", L"wb", stdout);
     _wfreopen_s(&reopened, L"CONOUT$", L"wb", stderr);
     SetConsoleOutputCP(CP_UTF8);
+}
+
+ConsoleState ProgramConsole()
+{
+    DWORD ids[2] = {};
+    DWORD mode = 0;
+    return {.processes = GetConsoleProcessList(ids, 2),
+            .inputIsConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0,
+            .errorIsConsole = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0,
+            .window = GetConsoleWindow() != nullptr};
+}
+
+void KeepOwnConsoleOpen(const ConsoleState &state)
+{
+    if (!ConsoleIsOwn(state))
+        return;
+    // The console itself: the program may have closed its standard streams by now.
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE) {
+        // Keys pressed while the program ran do not close the window unread.
+        FlushConsoleInputBuffer(input);
+        const wchar_t prompt[] = L"\nPress Enter to close this window.";
+        DWORD written = 0;
+        WriteConsoleW(output, prompt, static_cast<DWORD>(std::size(prompt) - 1), &written, nullptr);
+        wchar_t typed[64];
+        DWORD count = 0;
+        // A line ends with Enter; a longer one comes in pieces, the last ending with it.
+        while (ReadConsoleW(input, typed, 64, &count, nullptr) && count > 0)
+            if (typed[count - 1] == L'\n' || typed[count - 1] == L'\r')
+                break;
+    }
+    if (input != INVALID_HANDLE_VALUE)
+        CloseHandle(input);
+    if (output != INVALID_HANDLE_VALUE)
+        CloseHandle(output);
 }

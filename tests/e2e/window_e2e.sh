@@ -5,7 +5,8 @@
 # and closes it again; then the set is rewritten on disk and converted again at once (Ctrl+S);
 # then, with the limit lowered below the set's counts, it converts with fitting ticked; then
 # the program is started with a file on its command line and converts it (F5); last, a
-# run at a scale factor of 2 must open wholly on the screen. Every NAME.dat the window writes
+# run at a scale factor of 2 must open wholly on the screen and show both pictures doubled,
+# each pixel a block of 2 x 2. Every NAME.dat the window writes
 # must equal, byte for byte, the one trelk2dat writes for another copy of the same set.
 # Screenshots of the main window and of the viewer go to the artefact folder.
 #
@@ -58,7 +59,7 @@ artefacts=$5
 start=$(date +%s.%N)
 
 # The tools are required: without them the test fails instead of passing unseen.
-for tool in Xvfb xdotool xclip xprop import identify compare cmp timeout awk; do
+for tool in Xvfb xdotool xclip xprop import identify compare convert cmp timeout awk; do
     command -v "$tool" >/dev/null ||
         fail "the tool '$tool' is missing (Debian packages: xvfb xdotool xclip x11-utils imagemagick)"
 done
@@ -71,7 +72,8 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trelk-e2e.XXXXXX")
 mkdir -p "$artefacts"
-rm -f "$artefacts/window.png" "$artefacts/viewer.png" "$artefacts/fitted.png" "$artefacts/failure.png"
+rm -f "$artefacts/window.png" "$artefacts/viewer.png" "$artefacts/fitted.png" \
+    "$artefacts/window-x2.png" "$artefacts/failure.png"
 
 xvfb_pid=
 app_pid=
@@ -79,11 +81,7 @@ guard_pid=
 cleanup()
 {
     set +e  # every step of the clean-up runs, whatever the one before it returned
-    local pid
-    for pid in $guard_pid $app_pid $xvfb_pid; do
-        stop "$pid"
-    done
-    rm -rf "$work"
+    stop_all $guard_pid $app_pid $xvfb_pid
 }
 trap cleanup EXIT
 trap 'fail "interrupted"' INT TERM
@@ -237,13 +235,7 @@ done
 
 # Large enough for the window at a scale factor of 2 (1019 x 604 logical pixels) only when it
 # stands in the corner.
-Xvfb -displayfd 3 -screen 0 2048x1280x24 -nolisten tcp -noreset \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=$(wait_for "display number from Xvfb" awk 'NR == 1 && /^[0-9]+$/ { print; found = 1 } END { exit !found }' "$work/display") ||
-    { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb ended"; }
-export DISPLAY=":$display"
+start_xvfb 2048x1280
 wait_for "answer from the X server on $DISPLAY" screen_is_ours >/dev/null
 note "Xvfb on $DISPLAY"
 
@@ -379,15 +371,34 @@ cmp "$cmd_set.dat" "$work/cli/scene.dat" ||
 note "the file named on the command line loaded and converted"
 stop_converter
 
-# --- At a scale factor of 2 the window opens wholly on the screen ----------------------------
-start_converter 2
-main=$(wait_for "main window at a scale factor of 2" program_window '^The Trelk Screen Converter$')
+# --- At a scale factor of 2 the window opens wholly on the screen, its pictures doubled ------
+mkdir -p "$work/x2"
+cp "$examples/scene.FNT" "$examples/scene.SCR" "$examples/scene.COL" "$work/x2/"
+start_converter 2 "$work/x2/scene.SCR"
+main=$(wait_for "main window at a scale factor of 2" program_window '^scene\.FNT - The Trelk Screen Converter$')
 eval "$(xdotool getwindowgeometry --shell "$main")"
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 ((X >= 0 && Y >= 0 && X + WIDTH <= screen_width && Y + HEIGHT <= screen_height)) ||
     fail "at a scale factor of 2 the window stands at $X,$Y size ${WIDTH}x$HEIGHT on a screen of ${screen_width}x$screen_height"
 ((WIDTH >= 2 * 1019)) || fail "at a scale factor of 2 the window is only $WIDTH pixels wide"
 note "scale factor 2: window at $X,$Y size ${WIDTH}x$HEIGHT"
+keys_to_main F5
+wait_for "$work/x2/scene.dat" test -f "$work/x2/scene.dat" >/dev/null
+timeout 5 xdotool mousemove --sync "$screen_width" "$screen_height" ||
+    fail "could not move the pointer away"
+settled_capture "$main" "$artefacts/window-x2.png"
+# Each pixel of both pictures a block of 2 x 2 of its colour: the pictures of the window at
+# scale 1, doubled without smoothing (-sample), to the pixel.
+for preview in Image1 Image2; do
+    read -r left top width height < <(place_of "$preview")
+    convert "$artefacts/window.png[${width}x$height+$left+$top]" -sample 200% "$work/doubled.png" ||
+        fail "could not double $preview of window.png"
+    difference=$(compare -metric AE "$work/doubled.png" \
+        "$artefacts/window-x2.png[$((2 * width))x$((2 * height))+$((2 * left))+$((2 * top))]" \
+        null: 2>&1) ||
+        fail "at a scale factor of 2, $preview differs from its picture doubled in $difference pixels"
+done
+note "scale factor 2: both pictures doubled exactly"
 stop_converter
 
 note "passed"

@@ -5,7 +5,9 @@
 # trelk2dat.exe writes for another copy, and both previews must show the picture in its
 # colours. Then the viewer of charset 00 opens from Button1 and its title counts what
 # trelk2dat counts; the set is rewritten on disk and Ctrl+S converts the new set; Ctrl+O opens
-# the open dialog. Screenshots of the main window and of the viewer go to the artefact folder.
+# the open dialog. The program runs as a portable copy, with trelk-converter.ini beside it:
+# the folder of the set must be kept in that file and nothing written to the registry.
+# Screenshots of the main window and of the viewer go to the artefact folder.
 #
 # usage: windows_e2e.sh WINE TRELK_CONVERTER_EXE TRELK2DAT_EXE EXAMPLES_DIR PRINT_LAYOUT_EXE
 #                       ARTEFACT_DIR
@@ -24,15 +26,32 @@ fail()
 {
     echo "windows_e2e: FAIL: $*" >&2
     if [[ -s ${work:-}/converter.log ]]; then
-        echo "--- trelk-converter.exe output:" >&2
-        cat "$work/converter.log" >&2
+        echo "--- trelk-converter.exe output and Wine's messages (last lines):" >&2
+        tail -n 40 "$work/converter.log" >&2
     fi
-    if [[ -n ${DISPLAY:-} && -n ${artefacts:-} ]]; then
-        if timeout 5 import -window root "$artefacts/failure.png" 2>/dev/null; then
-            echo "windows_e2e: screen at failure: $artefacts/failure.png" >&2
-        fi
-    fi
+    keep_failure "$*"
     exit 1
+}
+
+# Keeps what tells a failure apart in ARTEFACT_DIR/failure: the message, the screen, the
+# windows there were, the screenshots taken so far and the logs of Wine and Xvfb.
+keep_failure()
+{
+    [[ -n ${artefacts:-} ]] || return 0
+    local kept=$artefacts/failure
+    mkdir -p "$kept"
+    echo "$1" >"$kept/message.txt"
+    if [[ -n ${DISPLAY:-} ]]; then
+        timeout 5 import -window root "$kept/screen.png" 2>/dev/null
+        timeout 5 xdotool search --all --name . 2>/dev/null | while read -r window; do
+            echo "$window $(timeout 5 xdotool getwindowname "$window" 2>/dev/null)" \
+                "$(timeout 5 xdotool getwindowgeometry "$window" 2>/dev/null | tr '\n' ' ')"
+        done >"$kept/windows.txt"
+        echo "focus: $(timeout 5 xdotool getwindowfocus 2>/dev/null)" >>"$kept/windows.txt"
+    fi
+    cp "$artefacts"/windows-*.png "${work:-/nonexistent}"/*.log "${work:-/nonexistent}"/layout \
+        "$kept/" 2>/dev/null
+    echo "windows_e2e: kept the failure in $kept" >&2
 }
 
 note()
@@ -59,7 +78,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trelk-windows-e2e.XXXXXX")
 mkdir -p "$artefacts"
-rm -f "$artefacts/windows-window.png" "$artefacts/windows-viewer.png" "$artefacts/failure.png"
+rm -rf "$artefacts/windows-window.png" "$artefacts/windows-viewer.png" "$artefacts/failure"
 
 xvfb_pid=
 app_pid=
@@ -166,7 +185,15 @@ note "Xvfb on $DISPLAY"
 read -r _ _ client_width client_height < <(place_of TForm1)
 
 # --- The program with the set on its command line, converted with F5 -------------------------
-"$wine" "$converter" "Z:$work/gui/scene.SCR" >"$work/converter.log" 2>&1 &
+# A portable copy: its settings file stands beside it, and the registry has none of its keys.
+mkdir -p "$work/program"
+cp "$converter" "$work/program/$program"
+converter=$work/program/$program
+: >"$work/program/trelk-converter.ini"
+registry_key='HKCU\Software\trelk-converter'
+"$wine" reg delete "$registry_key" /f >/dev/null 2>&1 || true
+# Wine's error messages go with the program's output, kept when the test fails.
+WINEDEBUG=err+all "$wine" "$converter" "Z:$work/gui/scene.SCR" >"$work/converter.log" 2>&1 &
 app_pid=$!
 main=$(wait_for "main window with the set" named_window '^scene\.FNT - The Trelk Screen Converter$')
 eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -177,6 +204,13 @@ client_x=$((X + border))
 client_y=$((Y + HEIGHT - client_height - border))
 ((border >= 0 && client_y >= Y)) ||
     fail "the window of ${WIDTH}x$HEIGHT is smaller than its client area ${client_width}x$client_height"
+
+ini_holds_folder()
+{
+    grep -q '^setFolder=.*gui' "$work/program/trelk-converter.ini"
+}
+wait_for "the set's folder in trelk-converter.ini" ini_holds_folder
+note "the set's folder is kept in trelk-converter.ini"
 
 keys_to "$main" F5
 wait_for "$work/gui/scene.dat" test -f "$work/gui/scene.dat" >/dev/null
@@ -243,4 +277,7 @@ note "the open dialog came and went"
 keys_to "$main" ctrl+q
 wait_for "the end of trelk-converter.exe" bash -c "! kill -0 $app_pid" >/dev/null
 app_pid=
+if "$wine" reg query "$registry_key" >"$work/registry.log" 2>&1; then
+    fail "the portable copy wrote to the registry: $(tr -d '\r' <"$work/registry.log")"
+fi
 note "passed"

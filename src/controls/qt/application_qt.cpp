@@ -1,5 +1,6 @@
 #include "controls/application.h"
 #include "controls/qt/qt_backend.h"
+#include "controls/settings.h"
 #include "core/message_dlg.h"
 
 #include <QApplication>
@@ -65,15 +66,20 @@ std::string ExeName()
     return LocalPath(QCoreApplication::applicationFilePath());
 }
 
-std::string ReadSetting(const std::string &key, const std::string &fallback)
+} // namespace Application
+
+std::optional<std::string> ReadSystemSetting(const std::string &key)
 {
     const QVariant value = settings().value(QString::fromStdString(key));
-    return value.isValid() ? LocalPath(value.toString()) : fallback;
+    return value.isValid() ? std::optional(LocalPath(value.toString())) : std::nullopt;
 }
 
-void WriteSetting(const std::string &key, const std::string &value)
+std::string WriteSystemSetting(const std::string &key, const std::string &value)
 {
-    settings().setValue(QString::fromStdString(key), DisplayPath(value));
+    QSettings store = settings();
+    store.setValue(QString::fromStdString(key), DisplayPath(value));
+    store.sync();
+    if (store.status() == QSettings::NoError)
+        return {};
+    return "the file " + LocalPath(store.fileName()) + " cannot be written";
 }
-
-} // namespace Application

@@ -32,8 +32,6 @@ struct TControl::Native
 struct TForm::Native
 {
     QPointer<QWidget> window;
-    /// Where a drop on the window goes; none: the window takes no drops.
-    std::function<void(const std::string &path, int x, int y)> drop;
     /// False once the form is being taken down: its controls report no more events.
     bool alive = true;
 };
@@ -76,6 +74,16 @@ std::string DroppedPath(const QUrl &url);
 /// The widget of a control, and the window of a form.
 QWidget *WidgetOf(const TControl &control);
 QWidget *WindowOf(const TForm &form);
+
+/// A rectangle of the layer as Qt's.
+inline QRect QtRect(TRect place)
+{
+    return QRect(place.left, place.top, place.width, place.height);
+}
+
+/// Makes widget, a child of the form's window, the control's native one: named as the
+/// control, at its place, and shown where the window is.
+void Attach(TControl &control, QWidget *widget);
 
 /// Whether the form of a control still takes events.
 inline bool Alive(const TControl &control)

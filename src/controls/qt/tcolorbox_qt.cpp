@@ -20,14 +20,10 @@ QIcon swatch(TColor colour)
 
 } // namespace
 
-TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected)
-    : TControl(form, std::move(name))
+void TColorBox::create()
 {
-    auto *box = new QComboBox(WindowOf(form));
-    box->setObjectName(QString::fromStdString(Name()));
-    auto made = std::make_unique<Native>();
-    made->widget = box;
-    attach(std::move(made));
+    auto *box = new QComboBox(WindowOf(Form()));
+    Attach(*this, box);
     box->setIconSize(QSize(16, 12));
     box->setMaxVisibleItems(20);
     // The swatches are the same in every box: made once.
@@ -43,8 +39,6 @@ TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected
                      QString::fromLatin1(entries[i].name.data(),
                                          static_cast<qsizetype>(entries[i].name.size())));
     }
-    SetSelected(selected);
-    SetBounds(place);
     QObject::connect(box, &QComboBox::activated, box, [this](int index) {
         if (Alive(*this))
             UserSelected(index);

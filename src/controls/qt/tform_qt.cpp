@@ -23,7 +23,7 @@ template<class Base>
 class FormWindow : public Base
 {
 public:
-    FormWindow(QWidget *parent, TForm::Native &form)
+    FormWindow(QWidget *parent, TForm &form)
         : Base(parent)
         , form_(form)
     {}
@@ -31,23 +31,21 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override
     {
-        if (form_.drop && !droppedFile(event->mimeData()).empty())
+        if (form_.TakesDrops() && !droppedFile(event->mimeData()).empty())
             event->acceptProposedAction();
     }
     void dropEvent(QDropEvent *event) override
     {
         const std::string path = droppedFile(event->mimeData());
-        if (!form_.drop || path.empty() || !form_.alive)
+        if (!form_.TakesDrops() || path.empty() || !form_.native().alive)
             return;
         event->acceptProposedAction();
         const QPoint at = event->position().toPoint();
-        // A copy: the handler may replace itself.
-        const auto drop = form_.drop;
-        drop(path, at.x(), at.y());
+        form_.Dropped(path, at.x(), at.y());
     }
 
 private:
-    TForm::Native &form_;
+    TForm &form_;
 };
 
 QRect screenOf(const QWidget *window, bool available)
@@ -69,11 +67,11 @@ TForm::TForm(Kind kind, TForm *owner)
 {
     QWidget *parent = owner != nullptr ? WindowOf(*owner) : nullptr;
     if (kind_ == Kind::Dialog) {
-        auto *dialog = new FormWindow<QDialog>(parent, *native_);
+        auto *dialog = new FormWindow<QDialog>(parent, *this);
         dialog->setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
         native_->window = dialog;
     } else {
-        native_->window = new FormWindow<QWidget>(parent, *native_);
+        native_->window = new FormWindow<QWidget>(parent, *this);
     }
     native_->window->setAutoFillBackground(true);
 }
@@ -85,17 +83,14 @@ TForm::~TForm()
     delete native_->window.data();
 }
 
-void TForm::SetCaption(const std::string &caption)
+void TForm::showCaption()
 {
-    caption_ = caption;
-    native_->window->setWindowTitle(DisplayPath(caption));
+    native_->window->setWindowTitle(DisplayPath(caption_));
 }
 
-void TForm::SetClientSize(int width, int height)
+void TForm::showClientSize()
 {
-    width_ = width;
-    height_ = height;
-    native_->window->setFixedSize(width, height);
+    native_->window->setFixedSize(width_, height_);
 }
 
 void TForm::SetPosition(int left, int top)
@@ -113,20 +108,19 @@ TRect TForm::ScreenArea() const
     return rectOf(screenOf(native_->window, false));
 }
 
-void TForm::SetFont(TFontSpec font)
+void TForm::showFont()
 {
-    native_->window->setFont(WindowFont(font));
+    native_->window->setFont(WindowFont(font_));
 }
 
-void TForm::SetColours(TColor text, TColor background, std::optional<TColor> focusRing)
+void TForm::showColours()
 {
-    background_ = background;
     QPalette palette = native_->window->palette();
-    palette.setColor(QPalette::Window, QtColour(background));
-    palette.setColor(QPalette::WindowText, QtColour(text));
-    if (focusRing) {
+    palette.setColor(QPalette::Window, QtColour(background_));
+    palette.setColor(QPalette::WindowText, QtColour(text_));
+    if (focusRing_) {
         // The style draws the keyboard focus ring in the highlight colour.
-        palette.setColor(QPalette::Highlight, QtColour(*focusRing));
+        palette.setColor(QPalette::Highlight, QtColour(*focusRing_));
         palette.setColor(QPalette::HighlightedText, QtColour(clBlack));
     }
     native_->window->setPalette(palette);
@@ -193,10 +187,9 @@ void TForm::AddShortcut(TShortcut keys, std::function<void()> action)
     });
 }
 
-void TForm::SetDropHandler(std::function<void(const std::string &path, int x, int y)> handler)
+void TForm::showDrops()
 {
-    native_->window->setAcceptDrops(static_cast<bool>(handler));
-    native_->drop = std::move(handler);
+    native_->window->setAcceptDrops(TakesDrops());
 }
 
 void *TForm::NativeHandle() const

@@ -48,15 +48,9 @@ private:
 
 } // namespace
 
-TImage::TImage(TForm &form, std::string name, TRect place)
-    : TControl(form, std::move(name))
+void TImage::create()
 {
-    auto *widget = new ImageWidget(WindowOf(form), *this);
-    widget->setObjectName(QString::fromStdString(Name()));
-    auto made = std::make_unique<Native>();
-    made->widget = widget;
-    attach(std::move(made));
-    SetBounds(place);
+    Attach(*this, new ImageWidget(WindowOf(Form()), *this));
 }
 
 void TImage::repaint()

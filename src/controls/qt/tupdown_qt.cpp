@@ -2,7 +2,6 @@
 #include "controls/tupdown.h"
 
 #include <QToolButton>
-#include <algorithm>
 
 namespace {
 
@@ -40,18 +39,10 @@ protected:
 
 } // namespace
 
-TUpDown::TUpDown(TForm &form, std::string name, TRect place, int min, int max, int position)
-    : TControl(form, std::move(name))
-    , min_(min)
-    , max_(max)
-    , position_(std::clamp(position, min, max))
+void TUpDown::create()
 {
-    auto *arrows = new Arrows(WindowOf(form));
-    arrows->setObjectName(QString::fromStdString(Name()));
-    auto made = std::make_unique<Native>();
-    made->widget = arrows;
-    attach(std::move(made));
-    SetBounds(place);
+    auto *arrows = new Arrows(WindowOf(Form()));
+    Attach(*this, arrows);
     QObject::connect(arrows->up, &QToolButton::clicked, arrows, [this] {
         if (Alive(*this))
             ClickUp();

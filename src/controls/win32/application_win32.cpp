@@ -1,7 +1,8 @@
 // The program's side on Windows: the message loop, posted actions, the error boxes
-// (MessageBoxW), the program's file and the settings in the registry.
+// (MessageBoxW), the program's file and the system's store of settings, the registry.
 
 #include "controls/application.h"
+#include "controls/settings.h"
 #include "controls/win32/native_win32.h"
 #include "core/message_dlg.h"
 #include "platform/win32_files.h"
@@ -121,28 +122,30 @@ std::string ExeName()
     }
 }
 
-std::string ReadSetting(const std::string &key, const std::string &fallback)
+} // namespace Application
+
+std::optional<std::string> ReadSystemSetting(const std::string &key)
 {
     const std::wstring name = WideOf(key);
     DWORD bytes = 0;
     if (RegGetValueW(HKEY_CURRENT_USER, SettingsKey, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
                      &bytes) != ERROR_SUCCESS)
-        return fallback;
+        return std::nullopt;
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
     bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
     if (RegGetValueW(HKEY_CURRENT_USER, SettingsKey, name.c_str(), RRF_RT_REG_SZ, nullptr,
                      value.data(), &bytes) != ERROR_SUCCESS)
-        return fallback;
+        return std::nullopt;
     value.resize(wcsnlen(value.c_str(), value.size()));
     return Utf8Of(value);
 }
 
-void WriteSetting(const std::string &key, const std::string &value)
+std::string WriteSystemSetting(const std::string &key, const std::string &value)
 {
     const std::wstring name = WideOf(key);
     const std::wstring data = WideOf(value);
-    RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, name.c_str(), REG_SZ, data.c_str(),
-                    static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS status =
+        RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, name.c_str(), REG_SZ, data.c_str(),
+                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    return status == ERROR_SUCCESS ? std::string() : ReasonOf(static_cast<DWORD>(status));
 }
-
-} // namespace Application

@@ -13,13 +13,12 @@ using namespace Win32Controls;
 namespace {
 
 /// Gives a label that sizes itself the size of its caption at the top left of its place.
-void fitToCaption(TControl::Native &native, const std::wstring &caption)
+void fitToCaption(TLabel &label)
 {
-    const SIZE size =
-        TextSize(native.hwnd, native.narrowed != nullptr ? native.narrowed : native.font, caption);
-    SetWindowPos(native.hwnd, nullptr, native.place.left, native.place.top, size.cx, size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(native.hwnd, nullptr, TRUE);
+    HWND hwnd = label.native().hwnd;
+    const SIZE size = TextSize(hwnd, FontOf(label), WideOf(label.Caption()));
+    SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 /// A push button: its frame, its bold caption in its colour and the focus ring.
@@ -29,31 +28,31 @@ void drawButton(const TControl &button, const std::wstring &caption, const DRAWI
     RECT rect = item.rcItem;
     const bool pushed = (item.itemState & ODS_SELECTED) != 0;
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const auto scaled = [&](int length) { return Scaled(button.Form().native(), length); };
     DrawFrameControl(dc, &rect, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
     if (button.Background()) {
         RECT inside = rect;
-        InflateRect(&inside, -2, -2);
+        InflateRect(&inside, -scaled(2), -scaled(2));
         HBRUSH brush = CreateSolidBrush(ColourRef(*button.Background()));
         FillRect(dc, &inside, brush);
         DeleteObject(brush);
     }
     SetBkMode(dc, TRANSPARENT);
     // A button without colours of its own has the system's button text, not the form's.
-    SetTextColor(dc, disabled                     ? GetSysColor(COLOR_GRAYTEXT)
-                     : button.native().ownColours ? ColourRef(button.TextColour())
-                                                  : GetSysColor(COLOR_BTNTEXT));
-    const TControl::Native &native = button.native();
-    HGDIOBJ old = SelectObject(dc, native.narrowed != nullptr ? native.narrowed : native.font);
+    SetTextColor(dc, disabled              ? GetSysColor(COLOR_GRAYTEXT)
+                     : button.OwnColours() ? ColourRef(button.TextColour())
+                                           : GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ old = SelectObject(dc, FontOf(button));
     RECT textRect = rect;
     if (pushed)
-        OffsetRect(&textRect, 1, 1);
+        OffsetRect(&textRect, scaled(1), scaled(1));
     DrawTextW(dc, caption.c_str(), -1, &textRect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     if ((item.itemState & ODS_FOCUS) != 0) {
         RECT ring = rect;
-        InflateRect(&ring, -3, -3);
-        const std::optional<TColor> colour = button.Form().native().focusRing;
+        InflateRect(&ring, -scaled(3), -scaled(3));
+        const std::optional<TColor> colour = button.Form().FocusRing();
         if (colour) {
             HBRUSH brush = CreateSolidBrush(ColourRef(*colour));
             FrameRect(dc, &ring, brush);
@@ -66,32 +65,25 @@ void drawButton(const TControl &button, const std::wstring &caption, const DRAWI
 
 } // namespace
 
-TLabel::TLabel(TForm &form, std::string name, std::string caption, TRect place, TFontSpec font,
-               bool autoSize)
-    : TControl(form, std::move(name))
-    , caption_(std::move(caption))
-    , autoSize_(autoSize)
-    , place_(place)
+void TLabel::create()
 {
-    native().place = place;
-    native().autoSize = autoSize;
-    const DWORD style = SS_NOTIFY | SS_NOPREFIX | (autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
+    const DWORD style = SS_NOTIFY | SS_NOPREFIX | (autoSize_ ? SS_LEFTNOWORDWRAP : SS_LEFT);
     MakeChild(*this, L"STATIC", style, 0, WideOf(caption_));
-    ApplyFont(native(), font);
     // A caption wider than the place is drawn in a narrower font, which later captions keep.
     if (autoSize_) {
-        NarrowToFit(native(), WideOf(caption_), place.width);
-        fitToCaption(native(), WideOf(caption_));
+        native().fit = [this] {
+            NarrowToFit(*this, WideOf(caption_), CaptionRoom());
+            fitToCaption(*this);
+        };
     }
+    LayOut(*this);
 }
 
-void TLabel::SetCaption(const std::string &caption)
+void TLabel::showCaption()
 {
-    caption_ = caption;
-    const std::wstring wide = WideOf(caption);
-    SetWindowTextW(native().hwnd, wide.c_str());
+    SetWindowTextW(native().hwnd, WideOf(caption_).c_str());
     if (autoSize_)
-        fitToCaption(native(), wide);
+        fitToCaption(*this);
 }
 
 bool TLabel::fits(const std::string &shown)
@@ -100,8 +92,11 @@ bool TLabel::fits(const std::string &shown)
     HWND hwnd = native().hwnd;
     SetWindowTextW(hwnd, wide.c_str());
     // At least one line fits a label, however low it is.
-    const int room = std::max(place_.height, int(TextSize(hwnd, native().font, L"X").cy));
-    return TextSize(hwnd, native().font, wide, std::max(1, place_.width)).cy <= room;
+    const TForm::Native &form = Form().native();
+    const int width = Scaled(form, Place().width);
+    const int height = Scaled(form, Place().height);
+    const int room = std::max(height, int(TextSize(hwnd, FontOf(*this), L"X").cy));
+    return TextSize(hwnd, FontOf(*this), wide, std::max(1, width)).cy <= room;
 }
 
 void TLabel::SetSelectable(bool)
@@ -109,18 +104,15 @@ void TLabel::SetSelectable(bool)
     // A STATIC window has no selection: on Windows a caption cannot be selected.
 }
 
-TEdit::TEdit(TForm &form, std::string name, TRect place)
-    : TControl(form, std::move(name))
+void TEdit::create()
 {
-    native().place = place;
     MakeChild(*this, L"EDIT", ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, L"");
-    ApplyFont(native(), TFontSpec{11, false});
-    SetColours(clBlack, clWhite);
     native().enter = [this] {
         if (OnReturn)
             OnReturn();
         return true;
     };
+    LayOut(*this);
 }
 
 std::string TEdit::Text() const
@@ -136,15 +128,10 @@ void TEdit::SetText(const std::string &text)
     SetWindowTextW(native().hwnd, native().setWide.c_str());
 }
 
-TButton::TButton(TForm &form, std::string name, std::string caption, TRect place, TFontSpec font)
-    : TControl(form, std::move(name))
-    , caption_(std::move(caption))
+void TButton::create()
 {
-    native().place = place;
     MakeChild(*this, L"BUTTON", BS_OWNERDRAW, 0, WideOf(caption_));
-    ApplyFont(native(), font);
-    // Within its frame: 4 pixels a side.
-    NarrowToFit(native(), WideOf(caption_), place.width - 8);
+    native().fit = [this] { NarrowToFit(*this, WideOf(caption_), CaptionRoom()); };
     native().command = [this](WORD code) {
         if (code == BN_CLICKED)
             Click();
@@ -156,42 +143,24 @@ TButton::TButton(TForm &form, std::string name, std::string caption, TRect place
     native().draw = [this, wide = WideOf(caption_)](const DRAWITEMSTRUCT &item) {
         drawButton(*this, wide, item);
     };
+    LayOut(*this);
 }
 
-TCheckBox::TCheckBox(TForm &form, std::string name, std::string caption, TRect place,
-                     TFontSpec font)
-    : TControl(form, std::move(name))
-    , caption_(std::move(caption))
+void TCheckBox::create()
 {
-    native().place = place;
     HWND hwnd = MakeChild(*this, L"BUTTON", BS_AUTOCHECKBOX, 0, WideOf(caption_));
     // A themed check box draws its caption in the theme's colour; the classic one takes ours.
     SetWindowTheme(hwnd, L"", L"");
-    ApplyFont(native(), font);
-    // The box and its spacing take about 24 pixels of the room.
-    if (!caption_.empty())
-        NarrowToFit(native(), WideOf(caption_), place.width - 24);
+    native().fit = [this] { NarrowToFit(*this, WideOf(caption_), CaptionRoom()); };
     native().command = [this](WORD code) {
-        // The box has turned already: the change, then the click, as Click() has them.
-        if (code != BN_CLICKED)
-            return;
-        if (OnChange)
-            OnChange();
-        if (OnClick)
-            OnClick();
+        // The box has turned already.
+        if (code == BN_CLICKED)
+            UserClicked(SendMessageW(native().hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED);
     };
+    LayOut(*this);
 }
 
-bool TCheckBox::Checked() const
+void TCheckBox::showChecked()
 {
-    return SendMessageW(native().hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-void TCheckBox::SetChecked(bool checked)
-{
-    if (checked == Checked())
-        return;
-    SendMessageW(native().hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    if (OnChange)
-        OnChange();
+    SendMessageW(native().hwnd, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
 }

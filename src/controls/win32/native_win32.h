@@ -22,21 +22,14 @@ struct TControl::Native
 
     HWND hwnd = nullptr;
     TControl *control = nullptr;
-    /// The place the form gave; a label that sizes itself to its caption stands at its top left.
-    TRect place;
-    TFontSpec fontSpec;
-    /// The font as made from fontSpec; a label narrower than its caption draws with narrowed.
+    /// The control's own font as made; a caption narrower than its room draws with narrowed.
     HFONT font = nullptr;
     HFONT narrowed = nullptr;
     /// The control's own background, when it has one.
     HBRUSH brush = nullptr;
-    /// Whether the control was given colours; else it has the form's text colour.
-    bool ownColours = false;
     /// For a drop-down list: the height of the list, which its window reaches down over
     /// beneath its place.
     int listHeight = 0;
-    /// For a label: it takes the size of its caption.
-    bool autoSize = false;
     /// For an image: whether the pointer's leaving is being tracked.
     bool tracking = false;
     /// For an edit field: the bytes last set and the text they showed as, so that bytes that
@@ -44,6 +37,9 @@ struct TControl::Native
     std::string setBytes;
     std::wstring setWide;
 
+    /// What follows from the control's place and font once they are set (a caption narrowed
+    /// to its room, a label sized to its caption); set by the control's maker.
+    std::function<void()> fit;
     /// WM_COMMAND notifications (BN_CLICKED, CBN_SELCHANGE, ...).
     std::function<void(WORD code)> command;
     /// WM_NOTIFY from the control; the result of the message.
@@ -55,7 +51,7 @@ struct TControl::Native
     std::function<bool()> enter;
 };
 
-/// A form's window, its font and brush, tab order, shortcuts and drop handler.
+/// A form's window, its font and brush, tooltips, focus and shortcuts.
 struct TForm::Native
 {
     Native() = default;
@@ -66,17 +62,16 @@ struct TForm::Native
     HWND hwnd = nullptr;
     TForm *form = nullptr;
     HWND owner = nullptr;
-    TFontSpec fontSpec;
+    /// The dots per inch of the window's monitor: the layout's 96-dpi pixels are scaled by
+    /// dpi / 96 where they go to the system, and the system's back where they come from it.
+    int dpi = 96;
     HFONT font = nullptr;
     HBRUSH background = nullptr;
-    TColor text = clWindowText;
-    std::optional<TColor> focusRing;
     HWND tooltip = nullptr;
     /// The control that had the focus when the window was last deactivated.
     HWND lastFocus = nullptr;
     HACCEL accelerators = nullptr;
     std::vector<std::pair<TShortcut, std::function<void()>>> shortcuts;
-    std::function<void(const std::string &, int, int)> drop;
     int nextId = 100;
     /// A dialog closes on Escape.
     bool dialog = false;
@@ -97,25 +92,45 @@ extern const wchar_t HiddenClass[];
 
 /// A colour as the system's COLORREF (system colours resolved now).
 COLORREF ColourRef(TColor colour);
-/// A font of the window's face at a height in pixels; width 0 is the face's own.
-HFONT MakeFont(const TFontSpec &spec, int width = 0);
+/// A font of the window's face at a height in 96-dpi pixels, made for dpi; width (in the
+/// screen's pixels) 0 is the face's own.
+HFONT MakeFont(const TFontSpec &spec, int dpi, int width = 0);
+
+/// The dots per inch of the monitor that a window is on (Windows 10 1607 and later say it for
+/// each window; before, the system's).
+int DpiOf(HWND hwnd);
+/// A length of the layout (in pixels of a 96-dpi screen) on the screen of the form, and a
+/// length of that screen back in the layout's pixels.
+inline int Scaled(const TForm::Native &form, int length)
+{
+    return MulDiv(length, form.dpi, 96);
+}
+inline int Unscaled(const TForm::Native &form, int length)
+{
+    return MulDiv(length, 96, form.dpi);
+}
+/// The size of a window's frame around a client area of width x height screen pixels.
+SIZE FrameSize(int width, int height, DWORD style, DWORD exStyle, int dpi);
 
 /// The control or form whose window hwnd is; null for other windows.
 TControl::Native *ControlOf(HWND hwnd);
 TForm::Native *FormOf(HWND hwnd);
 
-/// Makes a child window of form for control, with the control's place and font.
+/// Makes a child window of form for control, with the form's font; the control's maker sets
+/// its handlers, then lays it out (LayOut).
 HWND MakeChild(TControl &control, const wchar_t *windowClass, DWORD style, DWORD exStyle,
                const std::wstring &text);
-/// Makes a control's font from spec and gives it to its window.
-void ApplyFont(TControl::Native &native, const TFontSpec &spec);
+/// Gives a control's window its place and its font (its own, made anew, or the form's), then
+/// what follows from them (fit).
+void LayOut(TControl &control);
+/// The font that a control's text is drawn in: narrowed, its own, or the form's.
+HFONT FontOf(const TControl &control);
 /// Gives the control a narrower font (kept in native.narrowed) when text is wider than room
-/// in its own font; the size of text in the font it then has.
-SIZE NarrowToFit(TControl::Native &native, const std::wstring &text, int room);
+/// (in 96-dpi pixels) in its own font; the size of text in the font it then has, in the
+/// screen's pixels. No room: as wide as it takes.
+SIZE NarrowToFit(TControl &control, const std::wstring &text, int room);
 /// The size of text in font, on one line, or with its words wrapped at wrapWidth.
 SIZE TextSize(HWND hwnd, HFONT font, const std::wstring &text, int wrapWidth = 0);
-/// The colour that a control's text is drawn in.
-COLORREF TextColourOf(const TControl::Native &native);
 
 /// Marks a form's window as the layer's, and takes the mark off.
 void MarkForm(TForm::Native &native);

@@ -11,8 +11,9 @@ using namespace Win32Controls;
 
 namespace {
 
-void drawEntry(HWND hwnd, const DRAWITEMSTRUCT &item)
+void drawEntry(const TColorBox &box, const DRAWITEMSTRUCT &item)
 {
+    const auto scaled = [&](int length) { return Scaled(box.Form().native(), length); };
     HDC dc = item.hDC;
     const RECT &rect = item.rcItem;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
@@ -21,16 +22,17 @@ void drawEntry(HWND hwnd, const DRAWITEMSTRUCT &item)
     if (item.itemID >= entries.size())
         return;
     const ColourEntry &entry = entries[item.itemID];
-    RECT swatch{rect.left + 2, rect.top + 2, rect.left + 18, rect.bottom - 2};
+    RECT swatch{rect.left + scaled(2), rect.top + scaled(2), rect.left + scaled(18),
+                rect.bottom - scaled(2)};
     HBRUSH fill = CreateSolidBrush(ColourRef(entry.colour));
     FillRect(dc, &swatch, fill);
     DeleteObject(fill);
     FrameRect(dc, &swatch, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    HGDIOBJ old = SelectObject(dc, FontOf(box));
     const std::wstring name = WideOf(std::string(entry.name));
-    RECT text{rect.left + 22, rect.top, rect.right, rect.bottom};
+    RECT text{rect.left + scaled(22), rect.top, rect.right, rect.bottom};
     DrawTextW(dc, name.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_COMBOBOXEDIT) == 0)
@@ -39,12 +41,8 @@ void drawEntry(HWND hwnd, const DRAWITEMSTRUCT &item)
 
 } // namespace
 
-TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected)
-    : TControl(form, std::move(name))
+void TColorBox::create()
 {
-    native().place = place;
-    // Room for 20 entries in the dropped list.
-    native().listHeight = 20 * place.height;
     HWND hwnd =
         MakeChild(*this, L"COMBOBOX",
                   CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL, 0, L"");
@@ -52,11 +50,15 @@ TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected
         const std::wstring text = WideOf(std::string(entry.name));
         SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
-    // The field's height without its frame (6 pixels); the list's entries as high.
-    const int itemHeight = std::max(12, place.height - 6);
-    SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
-    SendMessageW(hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
-    native().draw = [hwnd](const DRAWITEMSTRUCT &item) { drawEntry(hwnd, item); };
+    // Room for 20 entries in the dropped list.
+    native().listHeight = 20 * Place().height;
+    native().fit = [this] {
+        // The field's height without its frame (6 pixels); the list's entries as high.
+        const int itemHeight = Scaled(Form().native(), std::max(12, Place().height - 6));
+        SendMessageW(native().hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
+        SendMessageW(native().hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
+    };
+    native().draw = [this](const DRAWITEMSTRUCT &item) { drawEntry(*this, item); };
     native().command = [this](WORD code) {
         if (code != CBN_SELCHANGE)
             return;
@@ -64,8 +66,7 @@ TColorBox::TColorBox(TForm &form, std::string name, TRect place, TColor selected
         if (index >= 0)
             UserSelected(static_cast<int>(index));
     };
-    if (!SetSelected(selected))
-        show(0);
+    LayOut(*this);
 }
 
 void TColorBox::show(int index)

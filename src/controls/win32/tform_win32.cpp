@@ -27,7 +27,7 @@ LRESULT colourStatic(TForm::Native &form, HDC dc, HWND child)
     SetBkMode(dc, TRANSPARENT);
     if (control == nullptr)
         return reinterpret_cast<LRESULT>(form.background);
-    SetTextColor(dc, TextColourOf(*control));
+    SetTextColor(dc, ColourRef(control->control->TextColour()));
     if (control->brush != nullptr) {
         SetBkColor(dc, ColourRef(*control->control->Background()));
         return reinterpret_cast<LRESULT>(control->brush);
@@ -39,14 +39,31 @@ void dropped(TForm::Native &form, HDROP drop)
 {
     POINT point{};
     DragQueryPoint(drop, &point);
+    const TPoint at{Unscaled(form, point.x), Unscaled(form, point.y)};
     std::wstring path;
     if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
         path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
         path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
     }
     DragFinish(drop);
-    if (!path.empty() && form.drop)
-        form.drop(Utf8Of(path), point.x, point.y);
+    if (!path.empty())
+        form.form->Dropped(Utf8Of(path), at.x, at.y);
+}
+
+/// The window on a monitor of another dpi: its font and every control laid out again at the
+/// new scale, and the window in the place that Windows suggests.
+void rescale(TForm::Native &form, int dpi, const RECT &suggested)
+{
+    form.dpi = dpi;
+    HFONT old = form.font;
+    form.font = MakeFont(form.form->Font(), dpi);
+    for (TControl *control : form.form->Controls())
+        LayOut(*control);
+    DeleteObject(old);
+    SetWindowPos(form.hwnd, nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(form.hwnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 } // namespace
@@ -71,7 +88,7 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (control == nullptr || control->brush == nullptr)
             break;
         const auto dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, TextColourOf(*control));
+        SetTextColor(dc, ColourRef(control->control->TextColour()));
         SetBkColor(dc, ColourRef(*control->control->Background()));
         return reinterpret_cast<LRESULT>(control->brush);
     }
@@ -117,6 +134,9 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_DROPFILES:
         dropped(*form, reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_DPICHANGED:
+        rescale(*form, HIWORD(wParam), *reinterpret_cast<const RECT *>(lParam));
         return 0;
     case WM_CLOSE:
         form->form->Close();
@@ -202,11 +222,12 @@ TForm::TForm(Kind kind, TForm *owner)
     native_->form = this;
     native_->dialog = kind == Kind::Dialog;
     native_->owner = owner != nullptr ? owner->native().hwnd : nullptr;
-    native_->font = MakeFont(native_->fontSpec);
     native_->background = CreateSolidBrush(ColourRef(background_));
     native_->hwnd =
         CreateWindowExW(FormExStyle, FormClass, L"", formStyle(kind == Kind::Main), CW_USEDEFAULT,
                         CW_USEDEFAULT, 200, 100, native_->owner, nullptr, Instance(), nullptr);
+    native_->dpi = DpiOf(native_->hwnd);
+    native_->font = MakeFont(font_, native_->dpi);
     MarkForm(*native_);
 }
 
@@ -215,25 +236,22 @@ TForm::~TForm()
     deleteControls();
 }
 
-void TForm::SetCaption(const std::string &caption)
+void TForm::showCaption()
 {
-    caption_ = caption;
-    SetWindowTextW(native_->hwnd, WideOf(caption).c_str());
+    SetWindowTextW(native_->hwnd, WideOf(caption_).c_str());
 }
 
-void TForm::SetClientSize(int width, int height)
+void TForm::showClientSize()
 {
-    width_ = width;
-    height_ = height;
-    RECT frame{0, 0, width, height};
-    AdjustWindowRectEx(&frame, formStyle(kind_ == Kind::Main), FALSE, FormExStyle);
-    SetWindowPos(native_->hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+    const SIZE frame = FrameSize(Scaled(*native_, width_), Scaled(*native_, height_),
+                                 formStyle(kind_ == Kind::Main), FormExStyle, native_->dpi);
+    SetWindowPos(native_->hwnd, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetPosition(int left, int top)
 {
-    SetWindowPos(native_->hwnd, nullptr, left, top, 0, 0,
+    SetWindowPos(native_->hwnd, nullptr, Scaled(*native_, left), Scaled(*native_, top), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -247,45 +265,42 @@ MONITORINFO monitorOf(HWND hwnd)
     return info;
 }
 
-TRect rectOf(const RECT &rect)
+/// A rectangle of the screen in the layout's pixels.
+TRect rectOf(const TForm::Native &form, const RECT &rect)
 {
-    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    return {Unscaled(form, rect.left), Unscaled(form, rect.top),
+            Unscaled(form, rect.right - rect.left), Unscaled(form, rect.bottom - rect.top)};
 }
 
 } // namespace
 
 TRect TForm::WorkArea() const
 {
-    return rectOf(monitorOf(native_->hwnd).rcWork);
+    return rectOf(*native_, monitorOf(native_->hwnd).rcWork);
 }
 
 TRect TForm::ScreenArea() const
 {
-    return rectOf(monitorOf(native_->hwnd).rcMonitor);
+    return rectOf(*native_, monitorOf(native_->hwnd).rcMonitor);
 }
 
-void TForm::SetFont(TFontSpec font)
+void TForm::showFont()
 {
     HFONT old = native_->font;
-    native_->fontSpec = font;
-    native_->font = MakeFont(font);
+    native_->font = MakeFont(font_, native_->dpi);
     // The controls without a font of their own take the form's.
-    for (HWND child = GetWindow(native_->hwnd, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        TControl::Native *control = ControlOf(child);
-        if (control != nullptr && control->font == nullptr)
-            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), TRUE);
+    for (TControl *control : controls_) {
+        if (!control->Font())
+            SendMessageW(control->native().hwnd, WM_SETFONT,
+                         reinterpret_cast<WPARAM>(native_->font), TRUE);
     }
     DeleteObject(old);
 }
 
-void TForm::SetColours(TColor text, TColor background, std::optional<TColor> focusRing)
+void TForm::showColours()
 {
-    background_ = background;
-    native_->text = text;
-    native_->focusRing = focusRing;
     DeleteObject(native_->background);
-    native_->background = CreateSolidBrush(ColourRef(background));
+    native_->background = CreateSolidBrush(ColourRef(background_));
     RedrawWindow(native_->hwnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
@@ -372,10 +387,9 @@ void TForm::AddShortcut(TShortcut keys, std::function<void()> action)
     native_->accelerators = CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
 }
 
-void TForm::SetDropHandler(std::function<void(const std::string &path, int x, int y)> handler)
+void TForm::showDrops()
 {
-    DragAcceptFiles(native_->hwnd, handler ? TRUE : FALSE);
-    native_->drop = std::move(handler);
+    DragAcceptFiles(native_->hwnd, TakesDrops() ? TRUE : FALSE);
 }
 
 void *TForm::NativeHandle() const

@@ -1,12 +1,36 @@
 // The image control as a window of its own that paints its shown picture (the picture with
-// its outlines, stretched to the control where it stretches) with StretchDIBits.
+// its outlines, stretched to the control where it stretches) with StretchDIBits, scaled to
+// the screen's dpi by the nearest pixel.
 
 #include "controls/timage.h"
 #include "controls/win32/native_win32.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace Win32Controls {
 
 namespace {
+
+/// The size of the shown picture on the screen: each of its lengths scaled to the dpi.
+SIZE screenSize(const TImage &image)
+{
+    const TForm::Native &form = image.Form().native();
+    return {Scaled(form, image.Shown().width), Scaled(form, image.Shown().height)};
+}
+
+/// A length along the image's window in pixels of the shown picture: the picture pixel that
+/// the screen pixel at it shows (as ScaleNearest maps it), or where there is no picture, in
+/// the layout's pixels.
+int onPicture(const TImage &image, int screen, int pictureLength, int screenLength)
+{
+    if (screenLength <= 0)
+        return Unscaled(image.Form().native(), screen);
+    const long long scaled = static_cast<long long>(screen) * pictureLength;
+    // Rounded down, also left of or above the window (while the pointer is captured).
+    return static_cast<int>(scaled >= 0 ? scaled / screenLength
+                                        : -((-scaled + screenLength - 1) / screenLength));
+}
 
 void paint(HWND hwnd, TImage &image)
 {
@@ -16,19 +40,29 @@ void paint(HWND hwnd, TImage &image)
     GetClientRect(hwnd, &client);
     const ShownPicture &shown = image.Shown();
     if (!shown.Empty()) {
+        // Scaled to the screen by the nearest pixel, never smoothed: at a whole scale each
+        // picture pixel is a square block of its colour.
+        const SIZE size = screenSize(image);
+        std::vector<std::uint32_t> scaled;
+        const std::uint32_t *pixels = shown.pixels.data();
+        if (size.cx != shown.width || size.cy != shown.height) {
+            scaled.resize(static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy));
+            ScaleNearest(pixels, shown.width, shown.height, scaled.data(), size.cx, size.cy);
+            pixels = scaled.data();
+        }
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = shown.width;
-        info.bmiHeader.biHeight = -shown.height; // top-down
+        info.bmiHeader.biWidth = size.cx;
+        info.bmiHeader.biHeight = -size.cy; // top-down
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        // 0xFFRRGGBB words lie in memory as blue, green, red, alpha: a 32-bit DIB. The shown
-        // picture is stretched already where the image stretches; it goes on pixel for pixel.
+        // 0xFFRRGGBB words lie in memory as blue, green, red, alpha: a 32-bit DIB. The picture
+        // is stretched and scaled already; it goes on pixel for pixel.
         SetStretchBltMode(dc, COLORONCOLOR);
-        StretchDIBits(dc, 0, 0, shown.width, shown.height, 0, 0, shown.width, shown.height,
-                      shown.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-        ExcludeClipRect(dc, 0, 0, shown.width, shown.height);
+        StretchDIBits(dc, 0, 0, size.cx, size.cy, 0, 0, size.cx, size.cy, pixels, &info,
+                      DIB_RGB_COLORS, SRCCOPY);
+        ExcludeClipRect(dc, 0, 0, size.cx, size.cy);
     }
     // Where no picture is, the form shows through.
     FillRect(dc, &client, image.Form().native().background);
@@ -55,8 +89,11 @@ LRESULT CALLBACK ImageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             native->tracking = TrackMouseEvent(&track) != FALSE;
         }
         if (image->OnMouseMove) {
-            image->OnMouseMove(static_cast<short>(LOWORD(lParam)),
-                               static_cast<short>(HIWORD(lParam)));
+            const SIZE size = screenSize(*image);
+            image->OnMouseMove(onPicture(*image, static_cast<short>(LOWORD(lParam)),
+                                         image->Shown().width, size.cx),
+                               onPicture(*image, static_cast<short>(HIWORD(lParam)),
+                                         image->Shown().height, size.cy));
         }
         return 0;
     case WM_MOUSELEAVE:
@@ -73,11 +110,10 @@ LRESULT CALLBACK ImageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 using namespace Win32Controls;
 
-TImage::TImage(TForm &form, std::string name, TRect place)
-    : TControl(form, std::move(name))
+void TImage::create()
 {
-    native().place = place;
     MakeChild(*this, ImageClass, 0, 0, L"");
+    LayOut(*this);
 }
 
 void TImage::repaint()

@@ -4,18 +4,12 @@
 #include "controls/tupdown.h"
 #include "controls/win32/native_win32.h"
 
-#include <algorithm>
 #include <commctrl.h>
 
 using namespace Win32Controls;
 
-TUpDown::TUpDown(TForm &form, std::string name, TRect place, int min, int max, int position)
-    : TControl(form, std::move(name))
-    , min_(min)
-    , max_(max)
-    , position_(std::clamp(position, min, max))
+void TUpDown::create()
 {
-    native().place = place;
     HWND hwnd = MakeChild(*this, UPDOWN_CLASSW, 0, 0, L"");
     SendMessageW(hwnd, UDM_SETRANGE32, static_cast<WPARAM>(-1000), 1000);
     SendMessageW(hwnd, UDM_SETPOS32, 0, 0);
@@ -31,4 +25,5 @@ TUpDown::TUpDown(TForm &form, std::string name, TRect place, int min, int max, i
             ClickDown();
         return TRUE; // the native position stays
     };
+    LayOut(*this);
 }
