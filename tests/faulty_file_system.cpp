@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <vector>
 
 void FaultyFileSystem::fail(Call call, int code, int nth)
@@ -122,4 +123,13 @@ int FaultyFileSystem::unlinkat(int folder, const char *path, int flags)
 int FaultyFileSystem::listFolder(const char *path, std::vector<std::string> &names)
 {
     return failing(Call::List) ? -1 : RealFileSystem().listFolder(path, names);
+}
+
+mode_t FaultyFileSystem::creationMask()
+{
+    if (mask)
+        return *mask;
+    const mode_t now = ::umask(0);
+    ::umask(now);
+    return now;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <optional>
 
 /// The real file system, but any call can be made to fail, reads can come in pieces and the
 /// disk can fill up: faults that tests arrange without a child process, another user or a
@@ -60,6 +61,11 @@ public:
     int renameat(int fromFolder, const char *from, int toFolder, const char *to) override;
     int unlinkat(int folder, const char *path, int flags) override;
     int listFolder(const char *path, std::vector<std::string> &names) override;
+    /// The process's mask as the system has it now (read outside the counted calls), or mask.
+    mode_t creationMask() override;
+
+    /// The file creation mask that the writer is told, where set.
+    std::optional<mode_t> mask;
 
 private:
     static std::size_t index(Call call) { return static_cast<std::size_t>(call); }

@@ -70,7 +70,13 @@ TEST(SetNameOf, OnlyTheSetsOwnExtensionsAreTakenOff)
         {"scene.v2", "scene.v2"},       {"scene.v2.SCR", "scene.v2"},
         {".scene", ".scene"},           {"art/.scene", "art/.scene"},
         {".scene.COL", ".scene"},       {"a.b/scene", "a.b/scene"},
-        {"scene.dat", "scene.dat"},     {"scene.", "scene."},
+        {"scene.dat", "scene.dat"},
+#ifdef _WIN32
+        // As Windows reads a name: without trailing full stops and spaces.
+        {"scene.", "scene"},            {"scene.SCR. .", "scene"},
+#else
+        {"scene.", "scene."},
+#endif
     };
     for (const Case &c : cases)
         EXPECT_EQ(SetNameOf(c.file), c.name) << c.file;

@@ -6,6 +6,7 @@
 #include "platform/file_names.h"
 #include "platform/safe_write.h"
 #include "test_support.h"
+#include "write_contract_support.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,14 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-Bytes Content(std::uint8_t seed, std::size_t size = 5206)
-{
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 13 + seed);
-    return bytes;
-}
 
 /// The content as the writer takes it: in three parts, as NAME.dat is written.
 std::vector<WritePart> Parts(const Bytes &bytes)
@@ -527,4 +520,48 @@ TEST(SafeWrite, WritersOfOneFileAtOnceNeverClash)
     EXPECT_EQ(failures, 0);
     EXPECT_FALSE(torn) << "a reader saw a file that no writer wrote whole";
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"shared.dat"});
+}
+
+TEST(SafeWrite, ANewFileTakesTheModeThatTheFileCreationMaskGives)
+{
+    TempDir dir;
+    const Bytes content = Content(50);
+    const mode_t previous = ::umask(022);
+    for (const mode_t mask : {mode_t{002}, mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        FaultyFileSystem fs;
+        fs.mask = mask;
+        const std::string path = dir / ("new" + std::to_string(mask));
+        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, fs).ok());
+        EXPECT_EQ(ModeOf(path) & 0777, 0666 & ~mask);
+        // Replaced under the same mask: the bits it had, whatever the mask takes away.
+        ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, fs).ok());
+        EXPECT_EQ(ModeOf(path) & 0777, 0664u);
+    }
+    ::umask(previous);
+}
+
+TEST(SafeWrite, AStreamedOutputKeepsTheOldFileWhenItsFileSystemReportsALostWriteAtClose)
+{
+    TempDir dir;
+    const Bytes old = Content(51, 300);
+    WriteBytes(dir / "report.json", old);
+    FaultyFileSystem fs;
+    fs.fail(FaultyFileSystem::Call::Fstatfs, ENOSYS); // a file system it cannot tell: as NFS
+    FileResult result;
+    {
+        OutputBatch batch(fs);
+        const std::size_t stream = batch.addStream(dir / "report.json");
+        ASSERT_TRUE(batch.prepare().ok());
+        const Bytes content = Content(52, 4000);
+        ASSERT_TRUE(batch.append(stream, content.data(), content.size()).ok());
+        fs.fail(FaultyFileSystem::Call::Close, EIO);
+        result = batch.commit();
+    }
+    EXPECT_EQ(result.error, EIO);
+    EXPECT_EQ(ReadBytes(dir / "report.json"), old);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"report.json"});
+    EXPECT_EQ(fs.openDescriptors(), 0);
 }

@@ -2,7 +2,13 @@
 // sharing, the read-only attribute, long and Unicode names, hard links, short names, devices,
 // CR/LF translation) and the promises of the safe writer there.
 
+// clang-format off: test_support.h first, so that colour.h's RGB comes before the macro of
+// that name that windows.h (through win32_files.h) defines.
 #include "test_support.h"
+#include "platform/read_file.h"
+#include "platform/safe_write.h"
+#include "platform/win32_files.h"
+// clang-format on
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +52,14 @@ private:
     HANDLE handle_;
 };
 
+/// path with backslashes, in the device namespace: "\\.\C:\art\x".
+std::string deviceSpelling(const std::string &path)
+{
+    std::string spelt = path;
+    std::replace(spelt.begin(), spelt.end(), '/', '\\');
+    return "\\\\.\\" + spelt;
+}
+
 class WindowsFilesTest : public ::testing::Test
 {
 protected:
@@ -61,6 +75,22 @@ protected:
         return folder + separator + base;
     }
     Bytes exampleDat() const { return ReadBytes(std::string(EXAMPLES_DIR) + "/scene.dat"); }
+    /// Runs trelk2dat with args while another program holds path (sharing share) for half a
+    /// second of the run.
+    static RunResult runWhileHeldAMoment(const std::string &path, DWORD share,
+                                         const std::vector<std::string> &args)
+    {
+        Held holder(path, GENERIC_READ, share);
+        EXPECT_TRUE(holder.ok());
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            holder.release();
+        });
+        ChildProcess child(TRELK2DAT_PATH, args);
+        const RunResult run = child.wait();
+        letGo.join();
+        return run;
+    }
 
     TempDir dir;
 };
@@ -155,15 +185,7 @@ TEST_F(WindowsFilesTest, AFileHeldWithoutSharingIsReportedAfterRetryingAndKeptIn
                                                "scene.dat"})); // no temporary file left
 
     // Let go within the retry time, and the write goes through.
-    auto editor = std::make_unique<Held>(base + ".dat", GENERIC_READ, FILE_SHARE_READ);
-    ASSERT_TRUE(editor->ok());
-    std::thread letGo([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        editor->release();
-    });
-    ChildProcess child(TRELK2DAT_PATH, {base + ".SCR"});
-    const RunResult run = child.wait();
-    letGo.join();
+    const RunResult run = runWhileHeldAMoment(base + ".dat", FILE_SHARE_READ, {base + ".SCR"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
 }
@@ -304,6 +326,114 @@ TEST_F(WindowsFilesTest, CtrlBreakStopsTheRunBetweenTwoFiles)
     EXPECT_TRUE(contains(run.err, "stopped by Ctrl+Break; ")) << run.err;
     for (const auto &entry : std::filesystem::directory_iterator(Utf8Path(dir / "sets")))
         EXPECT_FALSE(Utf8Name(entry.path().filename()).starts_with(".")) << "left behind";
+}
+
+TEST_F(WindowsFilesTest, AFileNamedInTheDeviceNamespaceIsWrittenSafelyAsAFile)
+{
+    const std::string base = writeExample(dir / "art");
+    const Bytes font = ReadBytes(base + ".FNT");
+    // NAME.dat a hard link to the set's font, reached as \\.\C:\...: refused, the font whole.
+    ASSERT_TRUE(CreateHardLinkW(wide(base + ".dat").c_str(), wide(base + ".FNT").c_str(), nullptr));
+    const RunResult linked = RunTrelk2dat({deviceSpelling(base + ".SCR")});
+    EXPECT_EQ(linked.status, 2) << linked.err;
+    EXPECT_TRUE(contains(linked.err, "input")) << linked.err;
+    EXPECT_TRUE(ReadBytes(base + ".FNT") == font);
+    DeleteFileW(wide(base + ".dat").c_str());
+
+    // A new NAME.dat, and a longer file replaced whole, never its head alone.
+    const RunResult fresh = RunTrelk2dat({deviceSpelling(base + ".SCR")});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
+    WriteBytes(dir / "art/big.bin", Bytes(20000, 'o'));
+    const RunResult big = RunTrelk2dat({"-o", deviceSpelling(dir / "art/big.bin"), base + ".SCR"});
+    EXPECT_EQ(big.status, 0) << big.err;
+    EXPECT_TRUE(ReadBytes(dir / "art/big.bin") == exampleDat());
+
+    // In-process, the writer alone: the same.
+    const Bytes content(300, 'n');
+    WriteBytes(dir / "art/held.bin", Bytes(20000, 'o'));
+    const FileResult whole =
+        WriteFileSafely(deviceSpelling(dir / "art/held.bin"), {{content.data(), content.size()}});
+    EXPECT_TRUE(whole.ok()) << whole.reason;
+    EXPECT_TRUE(ReadBytes(dir / "art/held.bin") == content);
+    const FileResult input =
+        WriteFileSafely(deviceSpelling(base + ".FNT"), {{content.data(), content.size()}},
+                        {InputFile(base + ".FNT").id()});
+    EXPECT_EQ(input.error, ErrorIsInputFile);
+    EXPECT_TRUE(ReadBytes(base + ".FNT") == font);
+}
+
+TEST_F(WindowsFilesTest, ANameWithALoneSurrogateIsRefusedNeverTakenForAnother)
+{
+    // A\uFFFDb.FNT exists; a\uD800b.FNT, which has no UTF-8 form, is not that file.
+    const std::wstring lone = wide(dir.path()) + L"\\a\xD800"
+                                                 L"b.FNT";
+    const std::wstring replaced = wide(dir.path()) + L"\\a\xFFFD"
+                                                     L"b.FNT";
+    WriteBytes(Utf8Of(replaced), Bytes(1024, 'f'));
+    EXPECT_NE(Utf8Of(lone), Utf8Of(replaced));
+    EXPECT_TRUE(WideOf(Utf8Of(lone)) == lone);
+    const InputFile read(Utf8Of(lone));
+    EXPECT_FALSE(read.isOpen());
+    EXPECT_TRUE(contains(read.status().reason, "no exact UTF-8 form")) << read.status().reason;
+    const Bytes content(10, 'n');
+    const FileResult written = WriteFileSafely(Utf8Of(lone), {{content.data(), content.size()}});
+    EXPECT_TRUE(contains(written.reason, "no exact UTF-8 form")) << written.reason;
+    EXPECT_TRUE(ReadBytes(Utf8Of(replaced)) == Bytes(1024, 'f'));
+    EXPECT_EQ(GetFileAttributesW(lone.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(WindowsFilesTest, NamesAreReadAsWindowsReadsThem)
+{
+    const std::string base = writeExample(dir / "set");
+    RunOptions inSet;
+    inSet.workDir = dir / "set";
+    // The null device by any spelling, and trailing full stops and spaces dropped.
+    const RunResult nul = RunTrelk2dat({"-o", "NUL:", "scene.SCR"}, inSet);
+    EXPECT_EQ(nul.status, 0) << nul.err;
+    EXPECT_FALSE(Exists(base + ".dat"));
+    for (const char *name : {"scene.SCR.", "scene.SCR. ."}) {
+        SCOPED_TRACE(name);
+        DeleteFileW(wide(base + ".dat").c_str());
+        const RunResult trimmed = RunTrelk2dat({name}, inSet);
+        EXPECT_EQ(trimmed.status, 0) << trimmed.err;
+        EXPECT_TRUE(Exists(base + ".dat"));
+    }
+    // A console device without a console: the same status and a reason, whichever output.
+    const RunResult report = RunTrelk2dat({"--report", "CON", "scene.SCR"}, inSet);
+    const RunResult preview = RunTrelk2dat({"--preview", "con.png", "scene.SCR"}, inSet);
+    EXPECT_EQ(report.status, preview.status) << report.err << preview.err;
+    EXPECT_FALSE(contains(report.err + preview.err, "Invalid handle")) << report.err << preview.err;
+    for (const RunResult &run : {report, preview}) {
+        if (run.status != 0) {
+            EXPECT_TRUE(contains(run.err, "no console")) << run.err;
+        }
+    }
+
+    // A fitted set whose names pass the length limit: said so before anything is written.
+    const std::string longName(246, 'n');
+    std::string longFolder = dir / "long";
+    std::replace(longFolder.begin(), longFolder.end(), '/', '\\');
+    const std::string longBase = writeExample("\\\\?\\" + longFolder, longName);
+    const RunResult fitted = RunTrelk2dat({"--fit", "--fitted-set", longBase + ".SCR"});
+    EXPECT_EQ(fitted.status, 2) << fitted.err;
+    EXPECT_FALSE(contains(fitted.err, MissingFileReason())) << fitted.err;
+    EXPECT_TRUE(contains(fitted.err, ".fitted.FNT")) << fitted.err;
+    EXPECT_FALSE(Exists(longBase + ".dat"));
+}
+
+TEST_F(WindowsFilesTest, AnInputHeldForAMomentIsWaitedForAsAnOutputIs)
+{
+    const std::string base = writeExample(dir / "set");
+    const RunResult run = runWhileHeldAMoment(base + ".COL", 0, {base + ".SCR"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
+
+    // Held past the time: said so.
+    Held emulator(base + ".COL", GENERIC_READ, 0);
+    const RunResult held = RunTrelk2dat({base + ".SCR"});
+    EXPECT_EQ(held.status, 1);
+    EXPECT_TRUE(contains(held.err, "in use by another program")) << held.err;
 }
 
 } // namespace

@@ -159,7 +159,7 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
         return status;
     };
 
-    const LoadResult set = ReadSetFiles(outputs.name);
+    const LoadResult set = ReadSetFiles(outputs.name, RunFileSystem());
     if (!set.ok()) {
         const std::string message = LoadMessage(set);
         run.errors.add(message);

@@ -117,8 +117,14 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
         if (!options.extraFont.empty())
             everySet.addFile(options.extraFont);
     }
+    // With nothing named but NAME.dat beside each set, only a NAME.dat that another name may
+    // reach (a link, a second hard link) can be one of the set's files.
+    const bool besideOnly =
+        chosen == nullptr && report == nullptr && options.preview.empty() && !options.fittedSet;
     for (std::size_t i = 0; i < options.files.size(); ++i) {
         const SetOutputs &names = sets[i];
+        if (besideOnly && OnlyName(names.dat))
+            continue;
         std::vector<Output> outputs{chosen != nullptr ? *chosen : outputAt(names.dat, false)};
         outputs.front().path = names.datName;
         for (const std::string &path :
@@ -133,9 +139,14 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
                 ownSet.addFile(options.extraFont);
         }
         const RunInputs &inputs = acrossSets ? everySet : ownSet;
+        if (report != nullptr && !report->place.refusal.empty())
+            return ReportFileError({options.report, ErrorOther, report->place.refusal});
         if (report != nullptr && inputs.taken(*report))
             return ReportFileError(Failure(options.report, ErrorIsInputFile));
         for (std::size_t a = 0; a < outputs.size(); ++a) {
+            if (!outputs[a].place.refusal.empty())
+                return SetOutputError(names,
+                                      {outputs[a].path, ErrorOther, outputs[a].place.refusal});
             if (inputs.taken(outputs[a]))
                 return SetOutputError(names, Failure(outputs[a].path, ErrorIsInputFile));
             for (std::size_t b = 0; b < a; ++b) {
@@ -175,9 +186,8 @@ RunOutputs CheckOutputPlaces(const Options &options)
         run.countsToStandardError = (chosen && reachesStandardOutput(*chosen, standardOutput)) ||
                                     (report && reachesStandardOutput(*report, standardOutput));
     }
-    // Without a second output or a chosen name, each set writes NAME.dat beside itself only.
-    if (report || chosen || !options.preview.empty() || options.fittedSet)
-        run.problem =
-            checkSets(options, run.sets, chosen ? &*chosen : nullptr, report ? &*report : nullptr);
+    // Every run: even NAME.dat beside its set may be one of the set's files by another name.
+    run.problem =
+        checkSets(options, run.sets, chosen ? &*chosen : nullptr, report ? &*report : nullptr);
     return run;
 }

@@ -21,6 +21,6 @@ struct RunOutputs
 /// and any output may reach one place by any spelling, standard output may not take both
 /// NAME.dat and the report, and no output may be a file that the run reads (a file of any of
 /// its sets, the extra font) or have a name that a set's loader would take for one of the set's
-/// files in another letter case. Terminals and other character devices may take any number of
-/// outputs.
+/// files in another letter case, nor be a name that nothing can be written to (FilePlace's
+/// refusal). Terminals and other character devices may take any number of outputs.
 RunOutputs CheckOutputPlaces(const Options &options);

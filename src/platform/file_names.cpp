@@ -7,8 +7,11 @@ namespace {
 
 #ifdef _WIN32
 constexpr std::string_view Separators = "/\\:"; // "C:name" is name in drive C's folder
+/// Windows reads "scene.SCR. " as "scene.SCR".
+constexpr bool TrailingDotsAndSpacesIgnored = true;
 #else
 constexpr std::string_view Separators = "/";
+constexpr bool TrailingDotsAndSpacesIgnored = false;
 #endif
 
 std::size_t lastSeparator(const std::string &path)
@@ -45,8 +48,16 @@ std::string NameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string SetNameOf(const std::string &file)
+std::string SetNameOf(const std::string &given)
 {
+    // The file as the system reads its name.
+    std::string file = given;
+    const std::string last = NameOf(given);
+    if (TrailingDotsAndSpacesIgnored && last != "." && last != "..") {
+        const std::size_t end = last.find_last_not_of(". ");
+        if (end != std::string::npos)
+            file.resize(file.size() - (last.size() - end - 1));
+    }
     const std::string name = NameOf(file);
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)

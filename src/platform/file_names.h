@@ -34,7 +34,8 @@ inline constexpr std::array<const char *, 3> SetExtensions{".FNT", ".SCR", ".COL
 
 /// The NAME of the export set that file belongs to: file without its extension where that is
 /// one of SetExtensions in any case, else file whole ("scene.v2" is the set scene.v2.FNT, .SCR and
-/// .COL; ".scene" the set .scene.FNT ...).
+/// .COL; ".scene" the set .scene.FNT ...). On Windows the name is first read as the system
+/// reads it, without trailing full stops and spaces ("scene.SCR." is the set scene).
 std::string SetNameOf(const std::string &file);
 
 /// Whether path names anything (a file, a folder, a link, a device); a link is not followed.
@@ -46,4 +47,4 @@ std::optional<std::vector<std::string>> FolderNames(const std::string &folder,
 
 /// path made absolute from the current folder, with "." and ".." steps and doubled
 /// separators taken out; every other byte is kept.
-std::string AbsolutePath(const std::string &path);
+std::string AbsolutePath(const std::string &path, FileSystem &fs = RealFileSystem());

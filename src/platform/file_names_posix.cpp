@@ -5,28 +5,30 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
 {
+    // A folder listed once for the run says itself whether the name is there.
     struct stat st
     {
     };
-    if (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    if (!fs.keepsListings() &&
+        (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT))
         return path;
     const std::string wanted = NameOf(path);
-    std::vector<std::string> names;
-    if (fs.listFolder(FolderOf(path).c_str(), names) != 0)
+    const auto names = fs.namesIgnoringCase(FolderOf(path));
+    if (names == nullptr)
         return path;
-    std::string best;
-    for (const std::string &name : names) {
-        if (SameNameIgnoringCase(name, wanted) && (best.empty() || name < best))
-            best = name;
-    }
-    if (best.empty())
+    if (names->exact.count(wanted) > 0)
         return path;
-    return path.substr(0, path.size() - wanted.size()) + best;
+    std::string lower = wanted;
+    for (char &c : lower)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const auto found = names->byLowerCase.find(lower);
+    if (found == names->byLowerCase.end())
+        return path;
+    return path.substr(0, path.size() - wanted.size()) + found->second;
 }
 
 bool PathExists(const std::string &path, FileSystem &fs)
@@ -45,17 +47,14 @@ std::optional<std::vector<std::string>> FolderNames(const std::string &folder, F
     return names;
 }
 
-std::string AbsolutePath(const std::string &path)
+std::string AbsolutePath(const std::string &path, FileSystem &fs)
 {
     std::string whole = path;
     if (!path.starts_with('/')) {
-        std::vector<char> folder(4096);
-        while (::getcwd(folder.data(), folder.size()) == nullptr) {
-            if (errno != ERANGE)
-                return path;
-            folder.resize(2 * folder.size());
-        }
-        whole = std::string(folder.data()) + "/" + path;
+        std::string folder;
+        if (fs.currentFolder(folder) != 0)
+            return path;
+        whole = folder + "/" + path;
     }
     // The steps one by one: "." goes, ".." takes the step before it (none above the root).
     std::vector<std::string_view> steps;

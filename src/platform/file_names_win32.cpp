@@ -33,7 +33,7 @@ std::optional<std::vector<std::string>> FolderNames(const std::string &folder, F
     return names;
 }
 
-std::string AbsolutePath(const std::string &path)
+std::string AbsolutePath(const std::string &path, FileSystem &)
 {
     const std::wstring wide = WideOf(path);
     const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);

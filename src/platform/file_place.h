@@ -22,12 +22,19 @@ struct FilePlace
     std::string name; // the last name in that folder, links followed
     /// Where no folder could be found: the path made absolute and free of "." and "..".
     std::string lexical;
+    /// Why nothing can be written there, whatever else happens (on Windows: a name with no
+    /// exact UTF-8 form, a name too long, a console name without a console); empty when none.
+    std::string refusal;
 };
 
 /// The place that path reaches. With followLastLink false, a link that is the last part of
 /// path is the place itself (the name that a reader opens), not what it leads to.
 FilePlace PlaceOf(const std::string &path, bool followLastLink = true,
                   FileSystem &fs = RealFileSystem());
+
+/// Whether path is missing, or the one name of a regular file (not a link, no other hard
+/// link): then nothing that another name reaches is written through it. One look, no more.
+bool OnlyName(const std::string &path, FileSystem &fs = RealFileSystem());
 
 /// The place of what an open descriptor writes to (standard output, say).
 FilePlace PlaceOfDescriptor(int fd, FileSystem &fs = RealFileSystem());

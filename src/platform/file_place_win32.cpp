@@ -47,10 +47,13 @@ HANDLE openForInfo(const std::wstring &path, bool followLastLink)
 FilePlace PlaceOf(const std::string &path, bool followLastLink, FileSystem &)
 {
     FilePlace place;
+    place.refusal = CheckName(path).reason;
     const std::wstring full = SystemPath(path);
     if (const HANDLE handle = openForInfo(full, followLastLink); handle != INVALID_HANDLE_VALUE) {
         setFile(place, handle);
         CloseHandle(handle);
+    } else if (const DWORD error = GetLastError(); error == ERROR_INVALID_HANDLE) {
+        place.refusal = OpenFailure(path, error).reason;
     }
     if (place.characterDevice) { // NUL, CON: one device whatever the name
         place.lexical = folded(full);
@@ -75,6 +78,22 @@ FilePlace PlaceOf(const std::string &path, bool followLastLink, FileSystem &)
     return place;
 }
 
+bool OnlyName(const std::string &path, FileSystem &)
+{
+    if (!CheckName(path).ok())
+        return false;
+    const HANDLE handle = openForInfo(SystemPath(path), false);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool only =
+        GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+        info.nNumberOfLinks == 1 &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    CloseHandle(handle);
+    return only;
+}
+
 FilePlace PlaceOfDescriptor(int fd, FileSystem &)
 {
     FilePlace place;
@@ -82,22 +101,4 @@ FilePlace PlaceOfDescriptor(int fd, FileSystem &)
     if (handle != INVALID_HANDLE_VALUE)
         setFile(place, handle);
     return place;
-}
-
-bool SamePlace(const FilePlace &a, const FilePlace &b)
-{
-    if (a.characterDevice || b.characterDevice)
-        return a.characterDevice && b.characterDevice && a.lexical == b.lexical;
-    if (a.exists || b.exists)
-        return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
-    if (a.folderFound != b.folderFound)
-        return false;
-    if (!a.folderFound)
-        return a.lexical == b.lexical;
-    return a.folderDevice == b.folderDevice && a.folderInode == b.folderInode && a.name == b.name;
-}
-
-bool SamePlace(const std::string &a, const std::string &b, FileSystem &)
-{
-    return SamePlace(PlaceOf(a), PlaceOf(b));
 }

@@ -11,6 +11,10 @@ class FileSystem;
 
 /// The system itself.
 FileSystem &RealFileSystem();
+/// The system for one run of a program that reads many files and takes the names in a folder
+/// not to change meanwhile: where a name is looked up ignoring case, each folder is listed
+/// once. (On Windows, where the file system alone finds names in any case, the system itself.)
+FileSystem &RunFileSystem();
 
 /// Which file a path leads to: two paths name the same file when device and inode match (on
 /// Windows, the volume serial number and the file index).
@@ -39,6 +43,12 @@ constexpr int ErrorIsSocket = -4;
 constexpr int ErrorIsBlockDevice = -5;
 constexpr int ErrorWrittenTwice = -6;
 constexpr int ErrorOther = -100; // the reason says it all
+
+/// How long a file that another program holds for a moment is waited for on Windows, and how
+/// often it is tried meanwhile: an editor, a virus scanner or another writer lets go within
+/// moments; an emulator that has the file loaded does not.
+constexpr int HeldFileWaitMilliseconds = 2000;
+constexpr int HeldFileRetryMilliseconds = 50;
 
 /// The system's text for an errno value ("No such file or directory"), or ours for the codes
 /// above.

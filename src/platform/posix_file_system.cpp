@@ -1,7 +1,11 @@
 #include "platform/posix_file_system.h"
 
+#include "platform/file_names.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +14,7 @@
 
 namespace {
 
-class SystemFileSystem final : public FileSystem
+class SystemFileSystem : public FileSystem
 {
 public:
     int openat(int folder, const char *path, int flags, mode_t mode) override
@@ -48,6 +52,17 @@ public:
     {
         return ::unlinkat(folder, path, flags);
     }
+    // Read once: the process does not change them.
+    mode_t creationMask() override
+    {
+        static const mode_t mask = FileSystem::creationMask();
+        return mask;
+    }
+    std::pair<uid_t, gid_t> owner() override
+    {
+        static const std::pair<uid_t, gid_t> user = FileSystem::owner();
+        return user;
+    }
     int listFolder(const char *path, std::vector<std::string> &names) override
     {
         DIR *dir = ::opendir(path);
@@ -67,7 +82,47 @@ public:
     }
 };
 
+/// The system, listing each folder once: for a run, which takes the names of a folder not to
+/// change while it reads.
+class KeptListings final : public SystemFileSystem
+{
+public:
+    bool keepsListings() override { return true; }
+    std::shared_ptr<const NamesIgnoringCase> namesIgnoringCase(const std::string &folder) override
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto kept = kept_.find(folder); kept != kept_.end())
+            return kept->second;
+        auto names = FileSystem::namesIgnoringCase(folder);
+        if (names != nullptr)
+            kept_.emplace(folder, names);
+        return names;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const NamesIgnoringCase>> kept_;
+};
+
 } // namespace
+
+std::shared_ptr<const NamesIgnoringCase> FileSystem::namesIgnoringCase(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (listFolder(folder.c_str(), names) != 0)
+        return nullptr;
+    auto index = std::make_shared<NamesIgnoringCase>();
+    for (std::string &name : names) {
+        std::string lower = name;
+        for (char &c : lower)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        const auto [at, added] = index->byLowerCase.try_emplace(std::move(lower), name);
+        if (!added && name < at->second)
+            at->second = name;
+        index->exact.insert(std::move(name));
+    }
+    return index;
+}
 
 bool FileSystem::reportsAtClose(int fd, dev_t device)
 {
@@ -102,8 +157,77 @@ bool FileSystem::reportsAtClose(int fd, dev_t device)
     return reports;
 }
 
+mode_t FileSystem::creationMask()
+{
+    const int fd = openat(AT_FDCWD, "/proc/self/status", O_RDONLY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        std::string status;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            status.append(buffer, static_cast<std::size_t>(n));
+        close(fd);
+        const std::size_t at = status.find("\nUmask:");
+        unsigned value = 0;
+        if (at != std::string::npos && std::sscanf(status.c_str() + at, "\nUmask: %o", &value) == 1)
+            return static_cast<mode_t>(value);
+    }
+    const mode_t old = ::umask(0);
+    ::umask(old);
+    return old;
+}
+
+std::pair<uid_t, gid_t> FileSystem::owner()
+{
+    return {::geteuid(), ::getegid()};
+}
+
+std::time_t FileSystem::now()
+{
+    return std::time(nullptr);
+}
+
+int FileSystem::currentFolder(std::string &path)
+{
+    std::vector<char> folder(4096);
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE)
+            return -1;
+        folder.resize(2 * folder.size());
+    }
+    path = folder.data();
+    return 0;
+}
+
+FileResult EndOfLinks(const std::string &path, std::string &end, FileSystem &fs)
+{
+    constexpr int MaxLinks = 40; // as the system follows them
+    std::string current = path;
+    for (int links = 0; links < MaxLinks; ++links) {
+        char buffer[PATH_MAX];
+        const ssize_t length = fs.readlinkat(AT_FDCWD, current.c_str(), buffer, sizeof buffer);
+        // Not a link, or nothing at all: the chain ends.
+        if (length < 0 && (errno == EINVAL || errno == ENOENT)) {
+            end = current;
+            return {};
+        }
+        if (length < 0)
+            return Failure(path, errno);
+        if (static_cast<std::size_t>(length) == sizeof buffer)
+            return Failure(path, ENAMETOOLONG);
+        const std::string link(buffer, static_cast<std::size_t>(length));
+        current = link.starts_with('/') ? link : FolderOf(current) + "/" + link;
+    }
+    return Failure(path, ELOOP);
+}
+
 FileSystem &RealFileSystem()
 {
     static SystemFileSystem system;
+    return system;
+}
+
+FileSystem &RunFileSystem()
+{
+    static KeptListings system;
     return system;
 }

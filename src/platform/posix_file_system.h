@@ -3,14 +3,26 @@
 #include "platform/file_system.h"
 
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
+
+/// The names in a folder, and each by its ASCII lower-case form.
+struct NamesIgnoringCase
+{
+    std::unordered_set<std::string> exact;
+    /// The lower-case form, and the first name of that form in byte order.
+    std::unordered_map<std::string, std::string> byLowerCase;
+};
 
 /// The system calls that the file routines make, behind one interface, so that tests can make
 /// any of them fail (a short read, a full disk, a failing rename) without touching the system.
@@ -36,6 +48,20 @@ public:
     virtual int unlinkat(int folder, const char *path, int flags) = 0;
     /// The names in a folder (without "." and ".."), or -1 and errno.
     virtual int listFolder(const char *path, std::vector<std::string> &names) = 0;
+    /// The names in a folder; nullptr (and errno) when the folder cannot be read. Listed now,
+    /// or once for the run where the file system keeps listings (RunFileSystem).
+    virtual std::shared_ptr<const NamesIgnoringCase> namesIgnoringCase(const std::string &folder);
+    /// Whether namesIgnoringCase gives a folder's names as listed once for the run, which then
+    /// also tell whether a name exists.
+    virtual bool keepsListings() { return false; }
+    /// The process's file creation mask, read without changing it where /proc allows.
+    virtual mode_t creationMask();
+    /// The process's effective user and group.
+    virtual std::pair<uid_t, gid_t> owner();
+    /// The time now, as file times give it.
+    virtual std::time_t now();
+    /// The current folder, or -1 and errno.
+    virtual int currentFolder(std::string &path);
 
     /// Whether the file system of fd, on device, may report lost writes only when a file is
     /// closed, as network file systems do (and as is assumed where it cannot be told). Asked
@@ -46,6 +72,11 @@ private:
     std::mutex mutex_;
     std::vector<std::pair<dev_t, bool>> reportsAtClose_;
 };
+
+/// Follows the chain of links that starts at path, as the system would, to its end: the first
+/// name that is not a link or is not there at all (a dangling link's file would be made there).
+/// Relative links are taken from the folder of the link that holds them.
+FileResult EndOfLinks(const std::string &path, std::string &end, FileSystem &fs);
 
 inline FileId IdOf(const struct stat &st)
 {

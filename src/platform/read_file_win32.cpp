@@ -8,18 +8,36 @@ InputFile::InputFile(const std::string &path, FileSystem &fs)
     : fs_(fs)
 {
     status_.path = path;
+    if (FileResult refused = CheckName(path); !refused.ok()) {
+        status_ = std::move(refused);
+        return;
+    }
     // Others may read, write, rename or delete the file meanwhile, as on Linux; the size read
-    // is checked against the size measured.
+    // is checked against the size measured. A file that another program holds without sharing
+    // is tried again for as long as the writer waits for one.
     const std::wstring systemPath = SystemPath(path);
-    const HANDLE handle = CreateFileW(systemPath.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto started = GetTickCount64();
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD error = 0;
+    for (;;) {
+        handle = CreateFileW(systemPath.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE ||
+            (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
+            GetTickCount64() - started >= HeldFileWaitMilliseconds)
+            break;
+        Sleep(HeldFileRetryMilliseconds);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
         // A folder cannot be opened this way; say what it is rather than "Access is denied".
         const DWORD attributes = GetFileAttributesW(systemPath.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             status_ = Failure(path, EISDIR);
+        else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            status_ = {path, EBUSY,
+                       "the file is in use by another program (" + ReasonOf(error) + ")"};
         else
             status_ = Win32Failure(path, error);
         return;

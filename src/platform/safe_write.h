@@ -38,13 +38,16 @@ struct WritePart
 /// report lost writes only when a file is closed (network file systems), the file is closed,
 /// and its errors seen, before it takes its name.
 ///
-/// On Windows the same steps use the system's own means: the temporary file is held open
-/// without sharing (but for its own rename), so that a live writer's is told from a killed
+/// On Windows the same steps use the system's own means: a name is a file or a device by what
+/// its handle is, never by its spelling ("\\.\C:\x" is a file); the temporary file is held
+/// open without sharing (but for its own rename), so that a live writer's is told from a killed
 /// one's; it is flushed and then moved over the target with MoveFileExW (replace, write
 /// through), keeping the old file's attributes and creation time. A target that another
-/// program holds open is retried for two seconds and then reported as in use; a read-only one
-/// is refused. Devices (NUL, CON) and pipes are written directly; what is appended for them is
-/// kept in memory until commit().
+/// program or writer holds, with any sharing, is retried for two seconds and then reported as
+/// in use; a read-only one is refused. Devices (NUL, CON) and pipes are written directly.
+///
+/// What is appended for a device or a descriptor is kept until commit(): on Linux in an
+/// unnamed spool file, on Windows in memory.
 class OutputBatch
 {
 public:
@@ -63,7 +66,8 @@ public:
     /// output whose content is given piece by piece with append() once it is prepared, so that
     /// a large file need not be held whole. A file is written to its temporary file as it comes
     /// and takes its name at commit(); a device or a descriptor gets it all at commit(), kept
-    /// in an unnamed spool file until then. Returns the output's number for append().
+    /// in an unnamed spool file (Linux) or in memory (Windows) until then. Returns the output's
+    /// number for append().
     std::size_t addStream(const std::string &path, int fd = -1);
     /// Appends bytes to a stream output of the prepared batch.
     FileResult append(std::size_t output, const void *bytes, std::size_t size);
@@ -77,21 +81,10 @@ public:
     /// Drops whatever was prepared and not committed (also done on destruction).
     void discard();
 
-private:
+    /// One output, and the steps each system takes to write it (safe_write_steps.h).
     struct Output;
-    /// The steps of the Windows writer, in its own file; the Linux one's are below.
-    struct Steps;
 
-    FileResult resolve(Output &output);
-    FileResult followLinks(Output &output);
-    FileResult makeTemporary(Output &output);
-    FileResult writeParts(int fd, std::vector<WritePart> parts, const std::string &path);
-    FileResult openDirect(Output &output);
-    FileResult copySpool(Output &output);
-    FileResult keepOwnerAndMode(int fd, const Output &output);
-    void removeAbandonedTemporaries(const Output &output);
-    bool removeIfAbandoned(int folder, const std::string &name);
-
+private:
     FileSystem &fs_;
     std::vector<FileId> protected_;
     std::vector<Output> outputs_;

@@ -17,27 +17,102 @@ FileSystem &RealFileSystem()
     return system;
 }
 
+FileSystem &RunFileSystem()
+{
+    return RealFileSystem(); // the file system finds names in any case; nothing is listed
+}
+
 std::wstring WideOf(const std::string &text)
 {
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    // UTF-8, and the three bytes that Utf8Of gives a lone surrogate: each name comes back as
+    // the system gave it. Any other byte that is not UTF-8 becomes U+FFFD.
+    std::wstring wide;
+    wide.reserve(text.size());
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto follows = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned lead = byte(i);
+        std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                           : 0;
+        for (std::size_t k = 1; k < length; ++k) {
+            if (!follows(i + k))
+                length = 0;
+        }
+        char32_t c = 0xFFFD;
+        if (length == 1) {
+            c = lead;
+        } else if (length > 1) {
+            c = lead & (0xFF >> (length + 1));
+            for (std::size_t k = 1; k < length; ++k)
+                c = (c << 6) | (byte(i + k) & 0x3F);
+            // Overlong forms and code points past Unicode are not UTF-8.
+            const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (c < least[length] || c > 0x10FFFF)
+                c = 0xFFFD;
+        }
+        if (c >= 0x10000) {
+            wide += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            wide += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            wide += static_cast<wchar_t>(c);
+        }
+        i += length == 0 ? 1 : length;
+    }
     return wide;
 }
 
 std::string Utf8Of(const std::wstring &text)
 {
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = static_cast<char16_t>(text[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[++i]) - 0xDC00);
+        // A lone surrogate keeps its own three bytes (not UTF-8): never another character.
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
     return utf8;
+}
+
+FileResult CheckName(const std::string &path)
+{
+    for (std::size_t i = 0; i + 2 < path.size(); ++i) {
+        if (static_cast<unsigned char>(path[i]) == 0xED &&
+            (static_cast<unsigned char>(path[i + 1]) & 0xE0) == 0xA0)
+            return {path, EILSEQ, "the name has no exact UTF-8 form (it holds a lone surrogate)"};
+    }
+    // The system would say "not found" of a name it cannot hold.
+    const std::wstring wide = WideOf(path);
+    const std::size_t separator = wide.find_last_of(L"\\/:");
+    if (wide.size() - (separator == std::wstring::npos ? 0 : separator + 1) > 255)
+        return Win32Failure(path, ERROR_FILENAME_EXCED_RANGE);
+    return {};
+}
+
+FileResult OpenFailure(const std::string &path, DWORD error)
+{
+    if (error == ERROR_INVALID_HANDLE)
+        return {path, ENXIO, "the program has no console to write to"};
+    return Win32Failure(path, error);
 }
 
 std::wstring SystemPath(const std::string &path)

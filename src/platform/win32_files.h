@@ -8,10 +8,20 @@
 #include <string>
 #include <windows.h>
 
-/// UTF-8 to UTF-16; bytes that are not UTF-8 become U+FFFD.
+/// UTF-8 to UTF-16; bytes that are not UTF-8 become U+FFFD, but for a lone surrogate as
+/// Utf8Of gives it, which becomes that surrogate again.
 std::wstring WideOf(const std::string &text);
-/// UTF-16 to UTF-8.
+/// UTF-16 to UTF-8. A lone surrogate, which has no UTF-8 form, is given the three bytes that
+/// its code would have (as WTF-8 does), never U+FFFD: a name is never mapped to another.
 std::string Utf8Of(const std::wstring &text);
+
+/// Refuses, with its reason, a name with no exact UTF-8 form (one that holds a lone surrogate)
+/// and one whose last part is longer than the 255 characters that a name may have.
+FileResult CheckName(const std::string &path);
+
+/// The failure of opening path with a Windows error; a console name opened without a console
+/// says so.
+FileResult OpenFailure(const std::string &path, DWORD error);
 
 /// The full path of a file name, in the "\\?\" form where it is too long for the plain one,
 /// so that any length works. Devices ("NUL", "CON") stay as the system names them ("\\.\NUL").

@@ -1,0 +1,106 @@
+#include "platform/read_file.h"
+#include "test_support.h"
+#include "write_contract_support.h"
+
+#include <windows.h>
+
+namespace {
+
+std::wstring wide(const std::string &path)
+{
+    return Utf8Path(path).wstring();
+}
+
+} // namespace
+
+bool NamesIgnoreCase()
+{
+    return true;
+}
+
+bool MakeSymbolicLink(const std::string &link, const std::string &target)
+{
+    if (!CreateSymbolicLinkW(wide(link).c_str(), Utf8Path(target).make_preferred().c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return false;
+    // Wine says yes and makes nothing.
+    const DWORD made = GetFileAttributesW(wide(link).c_str());
+    return made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool MakeHardLink(const std::string &link, const std::string &target)
+{
+    return CreateHardLinkW(wide(link).c_str(), wide(target).c_str(), nullptr) != 0;
+}
+
+std::string NullDevice()
+{
+    return "NUL";
+}
+
+FileId IdOfFile(const std::string &path)
+{
+    const InputFile file(path);
+    return file.id();
+}
+
+HeldFile::HeldFile(const std::string &path, bool shareDelete)
+{
+    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | (shareDelete ? FILE_SHARE_DELETE : 0),
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
+}
+
+HeldFile::~HeldFile()
+{
+    if (ok())
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+LiveTemporary::LiveTemporary(const std::string &path)
+{
+    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
+}
+
+LiveTemporary::~LiveTemporary()
+{
+    if (ok())
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool FreeToTake(const std::string &path)
+{
+    const HANDLE handle =
+        CreateFileW(wide(path).c_str(), GENERIC_READ | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
+}
+
+void MarkReadOnly(const std::string &path)
+{
+    SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+bool IsReadOnly(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void MarkKept(const std::string &path)
+{
+    SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
+}
+
+bool HasKept(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
