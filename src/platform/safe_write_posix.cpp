@@ -109,6 +109,19 @@ FileResult WriteSteps::createTemporary(Output &output, const std::string &name)
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0)
         return Failure(output.path, errno);
+    // Between its creation and the end of its opening the new file is not yet open for
+    // writing, and another writer clearing away what killed writers left can take it for one
+    // of theirs. That writer holds its lease until it has removed the name, and the lease holds
+    // this opening back until then: a file that has lost its name here is given up, and the
+    // name counts as taken.
+    struct stat st
+    {
+    };
+    if (fs_.fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        const int error = errno;
+        fs_.close(fd);
+        return Failure(output.path, st.st_nlink == 0 ? EEXIST : error);
+    }
     output.handle = fd;
     output.temporary = where;
     return {};
@@ -126,14 +139,17 @@ void WriteSteps::removeIfAbandoned(const Output &output, const std::string &name
     {
     };
     bool abandoned = false;
+    bool leased = false;
     if (fs_.fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         // A write lease is granted only while no other process has the file open: a live
         // writer keeps its temporary file open until it has its name. Whoever opens the file
         // while the lease is held breaks it, which is signalled: with SIGURG, which nobody
         // minds, rather than the deadly default.
+        // The lease is held until the name is gone, so that a writer that is making this
+        // file right now cannot finish opening it before then (see createTemporary).
         if (fs_.fcntl(fd, F_SETSIG, SIGURG) == 0 && fs_.fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
             abandoned = true;
-            fs_.fcntl(fd, F_SETLEASE, F_UNLCK);
+            leased = true;
         } else if (errno != EAGAIN && errno != EBUSY) {
             abandoned = fs_.now() - st.st_mtime > AbandonedAfterSeconds;
         }
@@ -146,6 +162,8 @@ void WriteSteps::removeIfAbandoned(const Output &output, const std::string &name
         abandoned = fs_.fstatat(folder, where.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                     IdOf(now) == IdOf(st) && fs_.unlinkat(folder, where.c_str(), 0) == 0;
     }
+    if (leased)
+        fs_.fcntl(fd, F_SETLEASE, F_UNLCK);
     fs_.close(fd);
 }
 
