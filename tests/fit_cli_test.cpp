@@ -175,7 +175,14 @@ void ExpectReportTellsTheFiles(const Json &entry, const Bytes &drawn, const Byte
             ASSERT_EQ(row % 4, k);
             ASSERT_EQ(intoRow % 4, k);
             const std::uint64_t glyph = DrawnAt(drawn, row, column);
-            const std::uint64_t into = DrawnAt(drawn, intoRow, intoColumn);
+            // A glyph made for the group is shown at `into`, where another was drawn.
+            const bool made = merge.value("made", false);
+            ASSERT_TRUE(!made || !fitted.empty());
+            const std::uint64_t into = made ? DrawnAt(fitted, intoRow, intoColumn)
+                                            : DrawnAt(drawn, intoRow, intoColumn);
+            if (made) {
+                EXPECT_FALSE(BandGlyphs(drawn, k).contains(into));
+            }
             int positions = 0;
             std::pair<int, int> first{-1, -1};
             for (int r = k; r < ScreenRows; r += 4) {
@@ -267,8 +274,16 @@ TEST_F(FitCliTest, FittedBandsKeepAtMostTheTargetOfTheirOwnGlyphsAndTheReportTel
             bool allFit = true;
             for (int k = 0; k < 4; ++k) {
                 const std::set<std::uint64_t> own = BandGlyphs(drawn, k);
-                const std::set<std::uint64_t> kept = BandGlyphs(fitted, k);
+                std::set<std::uint64_t> kept = BandGlyphs(fitted, k);
                 EXPECT_LE(kept.size(), static_cast<std::size_t>(target));
+                // Every kept glyph is drawn in the band or made for a group that the report
+                // names.
+                const Json &charset = report.at("sets").at(static_cast<std::size_t>(i)).at("charsets").at(static_cast<std::size_t>(k));
+                for (const Json &merge : charset.at("merges")) {
+                    if (merge.value("made", false))
+                        kept.erase(DrawnAt(fitted, merge.at("into").at(0).get<int>(),
+                                           merge.at("into").at(1).get<int>()));
+                }
                 EXPECT_TRUE(std::includes(own.begin(), own.end(), kept.begin(), kept.end()));
                 if (own.size() > static_cast<std::size_t>(target)) {
                     allFit = false;

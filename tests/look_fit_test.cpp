@@ -345,6 +345,61 @@ TEST(LookFit, KeepsTheBandsOwnGlyphsAndComesCloserToTheDrawingThanPixels)
     }
 }
 
+TEST(LookFit, AGlyphMadeForAGroupIsShownWhereItLooksCloserThanAnyDrawnOneButNotAtKeptCells)
+{
+    // Band 0 draws four blue glyphs, each with one red pixel of its own, equally often; the
+    // other bands are plain blue. At one glyph a band, every drawn glyph adds three red pixels
+    // to the others' places, while plain blue, drawn nowhere in band 0, misses only one.
+    const std::array<std::uint64_t, 4> spotted = {
+        GlyphOf([](int x, int y) { return x == 0 && y == 1 ? 3 : 0; }),
+        GlyphOf([](int x, int y) { return x == 3 && y == 6 ? 3 : 0; }),
+        GlyphOf([](int x, int y) { return x == 1 && y == 3 ? 3 : 0; }),
+        GlyphOf([](int x, int y) { return x == 2 && y == 5 ? 3 : 0; }),
+    };
+    FontBytes drawn{};
+    for (int p = 0; p < 1024; ++p)
+        SetWord(drawn, p, p / 32 % 4 == 0 ? spotted[static_cast<std::size_t>(p % 4)] : Flat(0));
+    const auto lookOf = [&](const FontBytes &shown) {
+        return Total(PictureLookDifference(drawn.data(), shown.data(), DefaultDisplayColours));
+    };
+
+    const FitResult fit = FitFont(drawn, {.target = 1});
+    const BandFit &band = fit.bands[0];
+    EXPECT_EQ(band.kept, 1);
+    ASSERT_EQ(band.merges.size(), 4u);
+    int changed = 0;
+    for (const GlyphMerge &merge : band.merges) {
+        EXPECT_TRUE(merge.made);
+        EXPECT_EQ(merge.into, band.merges[0].into);
+        changed += merge.pixels;
+    }
+    EXPECT_EQ(changed, 256); // one pixel at each of the 256 positions (rows 0-28)
+    EXPECT_EQ(fit.changedPixels, changed);
+    for (int p = 0; p < 960; p += 128) {
+        for (int c = 0; c < 32; ++c)
+            EXPECT_EQ(WordAt(fit.font, p + c), Flat(0)) << "position " << p + c;
+    }
+    for (const std::uint64_t glyph : spotted) {
+        FontBytes shown = drawn;
+        for (int p = 0; p < 1024; p += 128) {
+            for (int c = 0; c < 32; ++c)
+                SetWord(shown, p + c, glyph);
+        }
+        EXPECT_LT(lookOf(fit.font), lookOf(shown));
+    }
+
+    // A glyph drawn at a kept cell stays as drawn, and the others go into it.
+    const FitResult kept = FitFont(drawn, {.target = 1, .keep = {{4, 2}}});
+    for (const GlyphMerge &merge : kept.bands[0].merges) {
+        EXPECT_FALSE(merge.made);
+        EXPECT_EQ(merge.into, (ScreenPosition{0, 2}));
+    }
+    for (int p = 0; p < 1024; p += 128) {
+        for (int c = 0; c < 32; ++c)
+            EXPECT_EQ(WordAt(kept.font, p + c), spotted[2]) << "position " << p + c;
+    }
+}
+
 TEST(LookFit, TheColoursChangeTheLookAndBandsThatFitStay)
 {
     const FontBytes drawn = DitheredPicture(3);

@@ -45,10 +45,13 @@ Json charset(const SetConversion &conversion, int k)
             // A glyph that only rows 30 and 31 show changes nothing that can be seen.
             if (merge.positions == 0)
                 continue;
-            merges.push_back({{"glyph", position(merge.glyph)},
-                              {"into", position(merge.into)},
-                              {"positions", merge.positions},
-                              {"pixels", merge.pixels}});
+            Json entry = {{"glyph", position(merge.glyph)},
+                          {"into", position(merge.into)},
+                          {"positions", merge.positions},
+                          {"pixels", merge.pixels}};
+            if (merge.made)
+                entry["made"] = true;
+            merges.push_back(std::move(entry));
         }
     }
     const auto band = static_cast<std::size_t>(k);

@@ -167,7 +167,18 @@ struct BandWork
     std::int64_t cost = 0;            // of the choice before it is refined, in units of the table
     std::int64_t bound = 0;           // in units of the table
     std::vector<std::vector<int>> at; // per glyph: the visible positions that show it
+    std::vector<std::uint64_t> made;  // per kept glyph: a glyph made for its group, or 0
+    std::vector<char> isMade;         // per kept glyph: shown as made[m], not as drawn
     BandFit fit;
+
+    /// The glyph that the positions of glyph a show.
+    std::uint64_t shown(int a) const
+    {
+        const int into = assignment[static_cast<std::size_t>(a)];
+        return !isMade.empty() && isMade[static_cast<std::size_t>(into)] != 0
+                   ? made[static_cast<std::size_t>(into)]
+                   : band.glyph()[into];
+    }
 
     int distance(int a, int b) const
     {
@@ -402,6 +413,67 @@ void exchange(BandWork &work, ScreenLook &look, std::int64_t budget)
     }
 }
 
+/// Per pixel, the value that most of the group's visible positions show (on a tie, that of
+/// glyph `own`, else the lowest value).
+std::uint64_t majorityGlyph(const BandWork &work, const std::vector<int> &group, int own)
+{
+    const std::uint64_t *glyph = work.band.glyph();
+    std::uint64_t made = 0;
+    for (int shift = 0; shift < 64; shift += 2) {
+        std::array<int, 4> votes{};
+        for (const int a : group)
+            votes[glyph[a] >> shift & 3] += work.band.visible[a];
+        const auto ownValue = static_cast<int>(glyph[own] >> shift & 3);
+        int best = ownValue;
+        for (int v = 0; v < 4; ++v) {
+            if (votes[v] > votes[best])
+                best = v;
+        }
+        made |= std::uint64_t(best) << shift;
+    }
+    return made;
+}
+
+/// Each kept glyph (but those drawn at kept cells) that serves two or more glyphs is shown as
+/// a glyph made for its group, where the group then looks closer to the drawing: per pixel the
+/// value that most of its positions show. A made glyph that the band draws somewhere already
+/// is left to the choices above.
+void makeForGroups(BandWork &work, ScreenLook &look, std::int64_t budget)
+{
+    const int n = work.band.count;
+    const std::uint64_t *glyph = work.band.glyph();
+    work.made.assign(static_cast<std::size_t>(n), 0);
+    work.isMade.assign(static_cast<std::size_t>(n), 0);
+    std::vector<int> group, positions;
+    for (const int m : keptGlyphsOf(work)) {
+        if (work.keptCell[m] != 0 || look.pixelsSummed() >= budget)
+            continue;
+        group.clear();
+        positions.clear();
+        for (int a = 0; a < n; ++a) {
+            if (work.assignment[a] == m) {
+                group.push_back(a);
+                const std::vector<int> &at = work.at[static_cast<std::size_t>(a)];
+                positions.insert(positions.end(), at.begin(), at.end());
+            }
+        }
+        if (group.size() < 2 || positions.empty())
+            continue;
+        const std::uint64_t made = majorityGlyph(work, group, m);
+        if (std::find(glyph, glyph + n, made) != glyph + n)
+            continue;
+        const int count = static_cast<int>(positions.size());
+        const std::int64_t drawn = look.around(positions.data(), count);
+        showAt(look, positions, made);
+        if (look.around(positions.data(), count) < drawn) {
+            work.made[static_cast<std::size_t>(m)] = made;
+            work.isMade[static_cast<std::size_t>(m)] = 1;
+        } else {
+            showAt(look, positions, glyph[m]);
+        }
+    }
+}
+
 /// Refines the fitted bands on the whole screen by look, each band in turn with the other
 /// bands as they are then shown, within an equal share of RefinePixels each.
 void refineByLook(std::vector<BandWork> &bands, const FontBytes &font, const FitOptions &options)
@@ -431,6 +503,7 @@ void refineByLook(std::vector<BandWork> &bands, const FontBytes &font, const Fit
             budget += share;
             reassign(work, look, budget);
             exchange(work, look, budget);
+            makeForGroups(work, look, budget);
         }
     }
 }
@@ -446,24 +519,25 @@ BandFit finishBand(BandWork &work, int k, FontBytes &fitted)
     fit.kept = 0;
     for (int a = 0; a < n; ++a) {
         const int into = work.assignment[a];
-        if (into == a) {
+        const bool made = !work.isMade.empty() && work.isMade[static_cast<std::size_t>(into)] != 0;
+        if (into == a)
             ++fit.kept;
+        if (into == a && !made)
             continue;
-        }
-        const int pixels = band.visible[a] * GlyphDistance(band.glyph()[a], band.glyph()[into]);
-        fit.merges.push_back(
-            {positionOf(band.first[a]), positionOf(band.first[into]), band.visible[a], pixels});
+        const int pixels = band.visible[a] * GlyphDistance(band.glyph()[a], work.shown(a));
+        fit.merges.push_back({positionOf(band.first[a]), positionOf(band.first[into]),
+                              band.visible[a], pixels, made});
         fit.changedPixels += pixels;
     }
     fit.cost = static_cast<double>(work.cost) * work.unit;
     fit.lowerBound = static_cast<double>(work.bound) * work.unit;
     fit.proven = work.cost == work.bound;
     for (int i = 0; i < BandPositions; ++i) {
-        const int into = work.assignment[band.indexAt[i]];
-        if (into != band.indexAt[i]) {
+        const std::uint64_t shown = work.shown(band.indexAt[i]);
+        if (shown != band.glyph()[band.indexAt[i]]) {
             std::memcpy(&fitted[static_cast<std::size_t>(
                             PositionGlyphOffset(BandGlyphs::screenIndex(k, i)))],
-                        &band.glyph()[into], GlyphBytes);
+                        &shown, GlyphBytes);
         }
     }
     return fit;

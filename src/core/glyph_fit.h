@@ -49,6 +49,9 @@ struct GlyphMerge
     ScreenPosition into;
     int positions = 0; // visible positions that show the merged glyph
     int pixels = 0;    // pixels changed on the visible screen: positions x distance
+    /// `into` shows a glyph made for its group, not the glyph drawn there (a fit by look
+    /// only); `glyph` may then be `into` itself.
+    bool made = false;
 };
 
 /// What a fit keeps least changed.
@@ -102,7 +105,7 @@ struct FitResult
 /// is left exactly as it is. By look, the choice of each band is then refined on the whole
 /// screen, each position's glyph judged with its neighbours as they are shown (ScreenLook):
 /// a merged glyph goes into another kept glyph, or a kept glyph gives its place to one that
-/// it serves, while the picture gets closer to the drawing. Deterministic: the same font and
+/// it serves or to a glyph made for its group, while the picture gets closer to the drawing. Deterministic: the same font and
 /// options give the same result on every machine.
 FitResult FitFont(const FontBytes &font, const FitOptions &options);
 
