@@ -178,8 +178,8 @@ void ExpectReportTellsTheFiles(const Json &entry, const Bytes &drawn, const Byte
             // A glyph made for the group is shown at `into`, where another was drawn.
             const bool made = merge.value("made", false);
             ASSERT_TRUE(!made || !fitted.empty());
-            const std::uint64_t into = made ? DrawnAt(fitted, intoRow, intoColumn)
-                                            : DrawnAt(drawn, intoRow, intoColumn);
+            const std::uint64_t into =
+                made ? DrawnAt(fitted, intoRow, intoColumn) : DrawnAt(drawn, intoRow, intoColumn);
             if (made) {
                 EXPECT_FALSE(BandGlyphs(drawn, k).contains(into));
             }
@@ -278,7 +278,10 @@ TEST_F(FitCliTest, FittedBandsKeepAtMostTheTargetOfTheirOwnGlyphsAndTheReportTel
                 EXPECT_LE(kept.size(), static_cast<std::size_t>(target));
                 // Every kept glyph is drawn in the band or made for a group that the report
                 // names.
-                const Json &charset = report.at("sets").at(static_cast<std::size_t>(i)).at("charsets").at(static_cast<std::size_t>(k));
+                const Json &charset = report.at("sets")
+                                          .at(static_cast<std::size_t>(i))
+                                          .at("charsets")
+                                          .at(static_cast<std::size_t>(k));
                 for (const Json &merge : charset.at("merges")) {
                     if (merge.value("made", false))
                         kept.erase(DrawnAt(fitted, merge.at("into").at(0).get<int>(),

@@ -105,8 +105,8 @@ struct FitResult
 /// is left exactly as it is. By look, the choice of each band is then refined on the whole
 /// screen, each position's glyph judged with its neighbours as they are shown (ScreenLook):
 /// a merged glyph goes into another kept glyph, or a kept glyph gives its place to one that
-/// it serves or to a glyph made for its group, while the picture gets closer to the drawing. Deterministic: the same font and
-/// options give the same result on every machine.
+/// it serves or to a glyph made for its group, while the picture gets closer to the drawing.
+/// Deterministic: the same font and options give the same result on every machine.
 FitResult FitFont(const FontBytes &font, const FitOptions &options);
 
 /// Fits by pixels to target (1-128) with the default effort.
