@@ -353,27 +353,33 @@ void reassign(BandWork &work, ScreenLook &look, std::int64_t budget)
     }
 }
 
+/// The glyphs that kept glyph m serves (itself among them) and their visible positions;
+/// whether there are two or more glyphs and some position.
+bool gatherGroup(const BandWork &work, int m, std::vector<int> &group, std::vector<int> &positions)
+{
+    group.clear();
+    positions.clear();
+    for (int a = 0; a < work.band.count; ++a) {
+        if (work.assignment[a] == m) {
+            group.push_back(a);
+            const std::vector<int> &at = work.at[static_cast<std::size_t>(a)];
+            positions.insert(positions.end(), at.begin(), at.end());
+        }
+    }
+    return group.size() >= 2 && !positions.empty();
+}
+
 /// Each kept glyph (but those drawn at kept cells) gives its place to one of the glyphs it
 /// serves, where all of them shown as that one look closer to the drawing. Only glyphs that
 /// serve the group by the table within a quarter more than the kept one are weighed.
 void exchange(BandWork &work, ScreenLook &look, std::int64_t budget)
 {
-    const int n = work.band.count;
     const std::uint64_t *glyph = work.band.glyph();
     std::vector<int> group, positions;
     for (const int m : keptGlyphsOf(work)) {
         if (work.keptCell[m] != 0 || work.assignment[m] != m || look.pixelsSummed() >= budget)
             continue;
-        group.clear();
-        positions.clear();
-        for (int a = 0; a < n; ++a) {
-            if (work.assignment[a] == m) {
-                group.push_back(a);
-                const std::vector<int> &at = work.at[static_cast<std::size_t>(a)];
-                positions.insert(positions.end(), at.begin(), at.end());
-            }
-        }
-        if (group.size() < 2 || positions.empty())
+        if (!gatherGroup(work, m, group, positions))
             continue;
         const auto groupCost = [&](int by) {
             std::int64_t cost = 0;
@@ -448,16 +454,7 @@ void makeForGroups(BandWork &work, ScreenLook &look, std::int64_t budget)
     for (const int m : keptGlyphsOf(work)) {
         if (work.keptCell[m] != 0 || look.pixelsSummed() >= budget)
             continue;
-        group.clear();
-        positions.clear();
-        for (int a = 0; a < n; ++a) {
-            if (work.assignment[a] == m) {
-                group.push_back(a);
-                const std::vector<int> &at = work.at[static_cast<std::size_t>(a)];
-                positions.insert(positions.end(), at.begin(), at.end());
-            }
-        }
-        if (group.size() < 2 || positions.empty())
+        if (!gatherGroup(work, m, group, positions))
             continue;
         const std::uint64_t made = majorityGlyph(work, group, m);
         if (std::find(glyph, glyph + n, made) != glyph + n)
