@@ -46,10 +46,8 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
     result.fit = std::move(conversion.fit);
     result.dat = conversion.dat;
     result.changes = conversion.changes;
-    if (result.changes.changedPixels > 0) {
-        for (const double band : conversion.lookDifference)
-            result.lookDifference += band;
-    }
+    if (result.changes.changedPixels > 0)
+        result.lookDifference = TotalLookDifference(conversion);
     return result;
 }
 

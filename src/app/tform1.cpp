@@ -642,7 +642,7 @@ void TForm1::toggleKept(int x, int y)
     else
         keptCells_.insert(at, cell);
     showKept();
-    showStatus(KeptStatus(keptCells_, KeptGlyphCount(StoredSet().font, keptCells_)));
+    showStatus(KeptStatus(keptCells_, KeptGlyphCount(Store.InputCharsets, keptCells_)));
 }
 
 void TForm1::showKept()

@@ -139,9 +139,7 @@ std::string SetReportText(const SetReport &set)
     } else {
         entry["used"] = conversion->used;
         entry["changed_pixels"] = conversion->changes.changedPixels;
-        double difference = 0;
-        for (const double band : conversion->lookDifference)
-            difference += band;
+        const double difference = TotalLookDifference(*conversion);
         entry["look_difference"] = look(difference);
         entry["look_share"] = std::round(LookShare(difference) * 1000.0) / 1000.0;
         Json charsets = Json::array();

@@ -22,9 +22,7 @@ std::string CountsLine(const std::string &name, const SetConversion &conversion,
         for (const int distinct : conversion.distinct)
             line += " " + std::to_string(distinct);
         line += ": " + std::to_string(conversion.changes.changedPixels) + " pixels changed";
-        double difference = 0;
-        for (const double band : conversion.lookDifference)
-            difference += band;
+        const double difference = TotalLookDifference(conversion);
         if (difference > 0)
             line += ", " + LookShareText(difference);
     }

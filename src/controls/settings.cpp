@@ -116,14 +116,6 @@ KeyPlace placeOf(const std::vector<IniLine> &lines, std::string_view key)
     return place;
 }
 
-std::string joined(const std::string &folder, const std::string &name)
-{
-    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
-        return folder + name;
-    // The program's own separator: a path of Windows has backslashes.
-    return folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + name;
-}
-
 /// The text of a settings file; none when it cannot be read.
 std::optional<std::string> readSettingsFile(const std::string &path)
 {
@@ -150,7 +142,9 @@ SettingsStore SettingsStoreOf(const std::string &exeName)
     // Without the program's own path, a relative name would look in the current folder.
     if (exeName.empty())
         return {};
-    const std::string file = joined(FolderOf(exeName), PortableSettingsName);
+    // Beside the program, with its own separator.
+    const std::string file =
+        exeName.substr(0, exeName.size() - NameOf(exeName).size()) + PortableSettingsName;
     return PathExists(file) ? SettingsStore{file} : SettingsStore{};
 }
 

@@ -53,3 +53,11 @@ std::string LookShareText(double difference)
     return std::string("looks ") + share + " % different (look difference " +
            std::to_string(std::llround(difference)) + ")";
 }
+
+double TotalLookDifference(const SetConversion &conversion)
+{
+    double difference = 0;
+    for (const double band : conversion.lookDifference)
+        difference += band;
+    return difference;
+}

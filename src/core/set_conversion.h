@@ -61,6 +61,9 @@ using GlyphPass = std::function<BuiltCharsets(const FontBytes &font)>;
 SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraFont,
                          const ConversionOptions &options, const GlyphPass &pass = {});
 
+/// The look difference of what NAME.dat shows, over the four bands.
+double TotalLookDifference(const SetConversion &conversion);
+
 /// A look difference as people can weigh it: "looks S % different (look difference D)", S the
 /// share of the screen (LookShare) to two decimals, D the difference to a whole number.
 std::string LookShareText(double difference);

@@ -117,10 +117,13 @@ FileResult WriteSteps::createTemporary(Output &output, const std::string &name)
     struct stat st
     {
     };
-    if (fs_.fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    const bool unknown = fs_.fstat(fd, &st) != 0;
+    if (unknown || st.st_nlink == 0) {
         const int error = errno;
         fs_.close(fd);
-        return Failure(output.path, st.st_nlink == 0 ? EEXIST : error);
+        if (unknown) // it has its name still, and nobody else will remove it
+            fs_.unlinkat(folderOf(output), where.c_str(), 0);
+        return Failure(output.path, unknown ? error : EEXIST);
     }
     output.handle = fd;
     output.temporary = where;

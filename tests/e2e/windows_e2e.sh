@@ -37,6 +37,8 @@ fail()
 # windows there were, the screenshots taken so far and the logs of Wine and Xvfb.
 keep_failure()
 {
+    # Whatever of it can be kept: a step that fails here must not end the report early.
+    set +e
     [[ -n ${artefacts:-} ]] || return 0
     local kept=$artefacts/failure
     mkdir -p "$kept"
