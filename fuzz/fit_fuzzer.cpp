@@ -1,7 +1,8 @@
 // Fits an arbitrary font into the budget of a limit and a number of extra glyphs, by pixels and
 // by look, converts each fitted font and compares the result with the drawing. Checks that every
-// band keeps at most the target of its own glyphs, that a band within the target is left as it is,
-// that the merges account for every changed pixel, and that NAME.dat shows the fitted picture.
+// band keeps at most the target of its own glyphs and glyphs made for groups, that a band within
+// the target is left as it is, that the merges account for every changed pixel, and that NAME.dat
+// shows the fitted picture.
 //
 // Input: the limit (byte 0, 1-128), the number of extra glyphs (byte 1, 0-128), the size of a
 // pool of glyphs (byte 2, 1-256); then the pool's glyphs, 8 bytes each, and one byte per screen
@@ -55,7 +56,19 @@ FUZZ_UNCOVERED void CheckBand(const FontBytes &drawn, const FitResult &fit, int 
     FUZZ_CHECK(band.distinct == static_cast<int>(own.size()));
     FUZZ_CHECK(band.kept == static_cast<int>(kept.size()));
     FUZZ_CHECK(kept.size() <= static_cast<std::size_t>(target));
-    FUZZ_CHECK(std::includes(own.begin(), own.end(), kept.begin(), kept.end()));
+    // A fit by look may show a glyph made for a group at the group's `into`: a glyph that the
+    // band draws nowhere. Every other kept glyph is one of the band's own.
+    std::set<std::uint64_t> made;
+    for (const GlyphMerge &merge : band.merges) {
+        if (merge.made) {
+            FUZZ_CHECK(fit.options.metric == FitMetric::Look);
+            made.insert(GlyphAt(fit.font, ScreenIndex(merge.into.row, merge.into.column)));
+        }
+    }
+    for (const std::uint64_t glyph : kept)
+        FUZZ_CHECK(own.count(glyph) == 1 || made.count(glyph) == 1);
+    for (const std::uint64_t glyph : made)
+        FUZZ_CHECK(own.count(glyph) == 0 && kept.count(glyph) == 1);
 
     int changed = 0;
     for (int p = 0; p < Positions; ++p) {
@@ -78,7 +91,8 @@ FUZZ_UNCOVERED void CheckBand(const FontBytes &drawn, const FitResult &fit, int 
     for (const GlyphMerge &merge : band.merges) {
         const std::uint64_t glyph =
             GlyphAt(drawn, ScreenIndex(merge.glyph.row, merge.glyph.column));
-        const std::uint64_t into = GlyphAt(drawn, ScreenIndex(merge.into.row, merge.into.column));
+        const std::uint64_t into =
+            GlyphAt(merge.made ? fit.font : drawn, ScreenIndex(merge.into.row, merge.into.column));
         FUZZ_CHECK(kept.count(into) == 1 && kept.count(glyph) == 0);
         int positions = 0;
         for (int p = 0; p < Positions; ++p) {
@@ -91,7 +105,9 @@ FUZZ_UNCOVERED void CheckBand(const FontBytes &drawn, const FitResult &fit, int 
         FUZZ_CHECK(merge.pixels == positions * DifferingPixels(glyph, into));
         merged += merge.pixels;
     }
-    FUZZ_CHECK(static_cast<int>(band.merges.size()) == band.distinct - band.kept);
+    // A made glyph's group lists the glyph drawn at `into` too.
+    FUZZ_CHECK(static_cast<int>(band.merges.size()) ==
+               band.distinct - band.kept + static_cast<int>(made.size()));
     FUZZ_CHECK(merged == changed);
 }
 

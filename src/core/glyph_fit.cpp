@@ -442,8 +442,8 @@ std::uint64_t majorityGlyph(const BandWork &work, const std::vector<int> &group,
 
 /// Each kept glyph (but those drawn at kept cells) that serves two or more glyphs is shown as
 /// a glyph made for its group, where the group then looks closer to the drawing: per pixel the
-/// value that most of its positions show. A made glyph that the band draws somewhere already
-/// is left to the choices above.
+/// value that most of its positions show. A made glyph that the band draws somewhere already,
+/// or that another group shows, is left to the choices above.
 void makeForGroups(BandWork &work, ScreenLook &look, std::int64_t budget)
 {
     const int n = work.band.count;
@@ -457,7 +457,12 @@ void makeForGroups(BandWork &work, ScreenLook &look, std::int64_t budget)
         if (!gatherGroup(work, m, group, positions))
             continue;
         const std::uint64_t made = majorityGlyph(work, group, m);
-        if (std::find(glyph, glyph + n, made) != glyph + n)
+        // Two kept glyphs shown alike would count as two: a made glyph is new to the band.
+        bool shown = std::find(glyph, glyph + n, made) != glyph + n;
+        for (int other = 0; other < n && !shown; ++other)
+            shown = work.isMade[static_cast<std::size_t>(other)] != 0 &&
+                    work.made[static_cast<std::size_t>(other)] == made;
+        if (shown)
             continue;
         const int count = static_cast<int>(positions.size());
         const std::int64_t drawn = look.around(positions.data(), count);
