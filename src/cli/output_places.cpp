@@ -46,13 +46,6 @@ bool clash(const Output &a, const Output &b)
     return !a.place.characterDevice && !b.place.characterDevice && SamePlace(a.place, b.place);
 }
 
-std::string lowerCase(std::string text)
-{
-    for (char &c : text)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return text;
-}
-
 /// The files that the run reads: by what they are, and by the names under which the set's
 /// loader, which takes a file of the set's name in any letter case, looks for them.
 struct RunInputs
@@ -65,7 +58,7 @@ struct RunInputs
         for (const std::string &path : SetFileNames(name)) {
             const FilePlace spelt = PlaceOf(path, false);
             if (spelt.folderFound)
-                names.emplace(spelt.folderDevice, spelt.folderInode, lowerCase(spelt.name));
+                names.emplace(spelt.folderDevice, spelt.folderInode, AsciiLowerCase(spelt.name));
             // A file found in another case is known by its name; the writer knows it by
             // what it is once the set is read.
             addFile(path);
@@ -79,7 +72,7 @@ struct RunInputs
     bool holdsName(const FilePlace &place) const
     {
         return place.folderFound &&
-               names.count({place.folderDevice, place.folderInode, lowerCase(place.name)}) > 0;
+               names.count({place.folderDevice, place.folderInode, AsciiLowerCase(place.name)}) > 0;
     }
     /// Whether output would overwrite one of the files, or take the place of one for the
     /// loader.

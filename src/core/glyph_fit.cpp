@@ -302,6 +302,29 @@ void showAt(ScreenLook &look, const std::vector<int> &positions, std::uint64_t g
         look.show(p, glyph);
 }
 
+/// Of glyph `current`, which the positions show, and the choices (in order; the first wins a
+/// tie), the one that makes the screen look closest to the drawing there; the positions are
+/// left showing it.
+int showClosest(ScreenLook &look, const std::vector<int> &positions, const std::uint64_t *glyph,
+                int current, const std::vector<int> &choices)
+{
+    const int count = static_cast<int>(positions.size());
+    int best = current;
+    std::int64_t least = look.around(positions.data(), count);
+    for (const int choice : choices) {
+        if (choice == current)
+            continue;
+        showAt(look, positions, glyph[choice]);
+        const std::int64_t cost = look.around(positions.data(), count);
+        if (cost < least) {
+            least = cost;
+            best = choice;
+        }
+    }
+    showAt(look, positions, glyph[best]);
+    return best;
+}
+
 /// The kept glyphs of the band, ascending.
 std::vector<int> keptGlyphsOf(const BandWork &work)
 {
@@ -335,21 +358,8 @@ void reassign(BandWork &work, ScreenLook &look, std::int64_t budget)
             choices.begin() +
             std::min<std::ptrdiff_t>(ReassignChoices, static_cast<std::ptrdiff_t>(choices.size()));
         std::partial_sort(choices.begin(), end, choices.end(), nearer);
-        const int count = static_cast<int>(positions.size());
-        int best = current;
-        std::int64_t least = look.around(positions.data(), count);
-        for (auto it = choices.begin(); it != end; ++it) {
-            if (*it == current)
-                continue;
-            showAt(look, positions, glyph[*it]);
-            const std::int64_t cost = look.around(positions.data(), count);
-            if (cost < least) {
-                least = cost;
-                best = *it;
-            }
-        }
-        showAt(look, positions, glyph[best]);
-        work.assignment[a] = best;
+        choices.erase(end, choices.end());
+        work.assignment[a] = showClosest(look, positions, glyph, current, choices);
     }
 }
 
@@ -399,19 +409,10 @@ void exchange(BandWork &work, ScreenLook &look, std::int64_t budget)
         if (ranked.empty())
             continue;
         std::sort(ranked.begin(), ranked.end());
-        const int count = static_cast<int>(positions.size());
-        int best = m;
-        std::int64_t least = look.around(positions.data(), count);
-        for (std::size_t i = 0; i < std::min<std::size_t>(ExchangeChoices, ranked.size()); ++i) {
-            const int g = ranked[i].second;
-            showAt(look, positions, glyph[g]);
-            const std::int64_t cost = look.around(positions.data(), count);
-            if (cost < least) {
-                least = cost;
-                best = g;
-            }
-        }
-        showAt(look, positions, glyph[best]);
+        std::vector<int> choices;
+        for (std::size_t i = 0; i < std::min<std::size_t>(ExchangeChoices, ranked.size()); ++i)
+            choices.push_back(ranked[i].second);
+        const int best = showClosest(look, positions, glyph, m, choices);
         if (best != m) {
             for (const int a : group)
                 work.assignment[a] = best;

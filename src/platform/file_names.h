@@ -23,6 +23,9 @@ std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs = RealF
 /// Whether two names are equal when ASCII upper and lower case are not told apart.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
+/// text with the ASCII letters A-Z in lower case; every other byte as it is.
+std::string AsciiLowerCase(std::string_view text);
+
 /// The folder part of path: "." for a bare name, "/" (or "C:\\") for a name in the root.
 std::string FolderOf(const std::string &path);
 

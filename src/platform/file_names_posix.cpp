@@ -22,10 +22,7 @@ std::string FindFileIgnoringCase(const std::string &path, FileSystem &fs)
         return path;
     if (names->exact.count(wanted) > 0)
         return path;
-    std::string lower = wanted;
-    for (char &c : lower)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    const auto found = names->byLowerCase.find(lower);
+    const auto found = names->byLowerCase.find(AsciiLowerCase(wanted));
     if (found == names->byLowerCase.end())
         return path;
     return path.substr(0, path.size() - wanted.size()) + found->second;

@@ -113,10 +113,7 @@ std::shared_ptr<const NamesIgnoringCase> FileSystem::namesIgnoringCase(const std
         return nullptr;
     auto index = std::make_shared<NamesIgnoringCase>();
     for (std::string &name : names) {
-        std::string lower = name;
-        for (char &c : lower)
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        const auto [at, added] = index->byLowerCase.try_emplace(std::move(lower), name);
+        const auto [at, added] = index->byLowerCase.try_emplace(AsciiLowerCase(name), name);
         if (!added && name < at->second)
             at->second = name;
         index->exact.insert(std::move(name));

@@ -1,8 +1,35 @@
 # The processes of an end-to-end test of the window, shared by window_e2e.sh (Linux),
 # windows_e2e.sh and windows_dpi.sh (Wine): ending a child, a guard for the whole run, bounded
-# waits and an Xvfb of the run's own. Sourced;
-# the test defines fail, sets work, program (its name in messages), WaitSeconds,
-# TotalSeconds and PollSeconds, and keeps xvfb_pid and app_pid up to date.
+# waits, an Xvfb of the run's own, and the step that rewrites the set on disk. Sourced; the test
+# defines fail (and cli_convert for that step), sets work, program (its name in messages),
+# WaitSeconds, TotalSeconds and PollSeconds, and keeps xvfb_pid and app_pid up to date.
+
+# Whether a file differs from a copy of what it held before.
+file_changed()
+{
+    ! cmp -s "$1" "$2"
+}
+
+# Rewrites 64 bytes of scene.FNT (the first glyphs of charset 0) in "$work/gui" and
+# "$work/cli2", runs the command given (keys that make the window convert), and checks that the
+# window's new scene.dat is trelk2dat's conversion of the rewritten set (cli_convert, defined by
+# the test).
+convert_rewritten_set()
+{
+    local folder
+    cp "$work/gui/scene.dat" "$work/before.dat"
+    for folder in gui cli2; do
+        head -c 64 /dev/zero | tr '\0' 'U' |
+            dd of="$work/$folder/scene.FNT" bs=64 seek=0 conv=notrunc status=none ||
+            fail "could not rewrite $work/$folder/scene.FNT"
+    done
+    "$@"
+    wait_for "a new scene.dat from the rewritten set" file_changed "$work/gui/scene.dat" \
+        "$work/before.dat" >/dev/null
+    cli_convert "$work/cli2/scene.SCR" >/dev/null
+    cmp "$work/gui/scene.dat" "$work/cli2/scene.dat" ||
+        fail "after the set changed on disk, scene.dat of the window is not the conversion of the new set"
+}
 
 # Ends a child: TERM, up to 5 s to go, then KILL.
 stop()

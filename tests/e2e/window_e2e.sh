@@ -151,12 +151,6 @@ status_line()
     timeout 5 xclip -o -selection primary 2>/dev/null
 }
 
-# Waits until a file differs from a copy of what it held before.
-file_changed()
-{
-    ! cmp -s "$1" "$2"
-}
-
 # Converts the set of FILE with trelk2dat into its folder; fails the test when it cannot.
 cli_convert()
 {
@@ -322,17 +316,7 @@ difference=$(compare -metric AE "$artefacts/window.png[$input_region]" \
 
 # --- The set rewritten on disk, converted at once with Ctrl+S -------------------------------
 # 64 bytes of the font change (the first glyphs of charset 0), in both copies.
-cp "$work/gui/scene.dat" "$work/before.dat"
-for folder in gui cli2; do
-    head -c 64 /dev/zero | tr '\0' 'U' |
-        dd of="$work/$folder/scene.FNT" bs=64 seek=0 conv=notrunc status=none ||
-        fail "could not rewrite $work/$folder/scene.FNT"
-done
-keys_to_main ctrl+s
-wait_for "a new scene.dat from the rewritten set" file_changed "$work/gui/scene.dat" "$work/before.dat" >/dev/null
-cli_convert "$work/cli2/scene.SCR" >/dev/null
-cmp "$work/gui/scene.dat" "$work/cli2/scene.dat" ||
-    fail "after the set changed on disk, scene.dat of the window is not the conversion of the new set"
+convert_rewritten_set keys_to_main ctrl+s
 status=$(wait_for "the status line" status_line)
 [[ $status == "scene.FNT changed on disk and was read again. Saved $work/gui/scene.dat"* ]] ||
     fail "the status line after converting a rewritten set reads '$status'"

@@ -117,11 +117,6 @@ focus_is()
     [[ $(xdotool getwindowfocus) == "$1" ]]
 }
 
-file_changed()
-{
-    ! cmp -s "$1" "$2"
-}
-
 # Gives a window the keyboard and sends it keys.
 keys_to()
 {
@@ -256,17 +251,7 @@ wait_for "close of the viewer" window_gone "$viewer_title" >/dev/null
 note "viewer: $viewer_name"
 
 # --- The set rewritten on disk, converted afresh with Ctrl+S ---------------------------------
-cp "$work/gui/scene.dat" "$work/before.dat"
-for folder in gui cli2; do
-    head -c 64 /dev/zero | tr '\0' 'U' |
-        dd of="$work/$folder/scene.FNT" bs=64 seek=0 conv=notrunc status=none ||
-        fail "could not rewrite $work/$folder/scene.FNT"
-done
-keys_to "$main" ctrl+s
-wait_for "a new scene.dat from the rewritten set" file_changed "$work/gui/scene.dat" "$work/before.dat" >/dev/null
-cli_convert "$work/cli2/scene.SCR" >/dev/null
-cmp "$work/gui/scene.dat" "$work/cli2/scene.dat" ||
-    fail "after the set changed on disk, scene.dat of the window is not the conversion of the new set"
+convert_rewritten_set keys_to "$main" ctrl+s
 note "the rewritten set was converted afresh"
 
 # --- Ctrl+O opens the open dialog ----------------------------------------------------------

@@ -32,6 +32,11 @@ struct TControl::Native
     int listHeight = 0;
     /// For an image: whether the pointer's leaving is being tracked.
     bool tracking = false;
+    /// For an image: its shown picture scaled to the screen, kept between paints and made
+    /// again once the picture or its size on the screen changes.
+    std::vector<std::uint32_t> scaled;
+    SIZE scaledSize{};
+    bool scaledStale = true;
     /// For an edit field: the bytes last set and the text they showed as, so that bytes that
     /// are no UTF-8 come back unchanged while the text is not edited.
     std::string setBytes;

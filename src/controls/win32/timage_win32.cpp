@@ -1,12 +1,11 @@
 // The image control as a window of its own that paints its shown picture (the picture with
 // its outlines, stretched to the control where it stretches) with StretchDIBits, scaled to
-// the screen's dpi by the nearest pixel.
+// the screen's dpi by the nearest pixel once per change of the picture or of its size.
 
 #include "controls/timage.h"
 #include "controls/win32/native_win32.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace Win32Controls {
 
@@ -40,7 +39,7 @@ POINT pictureAt(const TImage &image, LPARAM lParam)
             onPicture(image, static_cast<short>(HIWORD(lParam)), image.Shown().height, size.cy)};
 }
 
-void paint(HWND hwnd, TImage &image)
+void paint(HWND hwnd, TImage &image, TControl::Native &native)
 {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(hwnd, &paint);
@@ -51,12 +50,18 @@ void paint(HWND hwnd, TImage &image)
         // Scaled to the screen by the nearest pixel, never smoothed: at a whole scale each
         // picture pixel is a square block of its colour.
         const SIZE size = screenSize(image);
-        std::vector<std::uint32_t> scaled;
         const std::uint32_t *pixels = shown.pixels.data();
         if (size.cx != shown.width || size.cy != shown.height) {
-            scaled.resize(static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy));
-            ScaleNearest(pixels, shown.width, shown.height, scaled.data(), size.cx, size.cy);
-            pixels = scaled.data();
+            if (native.scaledStale || native.scaledSize.cx != size.cx ||
+                native.scaledSize.cy != size.cy) {
+                native.scaled.resize(static_cast<std::size_t>(size.cx) *
+                                     static_cast<std::size_t>(size.cy));
+                ScaleNearest(pixels, shown.width, shown.height, native.scaled.data(), size.cx,
+                             size.cy);
+                native.scaledSize = size;
+                native.scaledStale = false;
+            }
+            pixels = native.scaled.data();
         }
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -89,7 +94,7 @@ LRESULT CALLBACK ImageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        paint(hwnd, *image);
+        paint(hwnd, *image, *native);
         return 0;
     case WM_MOUSEMOVE:
         if (!native->tracking) {
@@ -131,5 +136,6 @@ void TImage::create()
 
 void TImage::repaint()
 {
+    native().scaledStale = true; // the shown picture was composed again
     InvalidateRect(native().hwnd, nullptr, FALSE);
 }
