@@ -237,14 +237,20 @@ std::string UsageText()
            "  FILE                 any file of an export set: NAME.FNT, NAME.SCR, NAME.COL or "
            "NAME\n"
            "  -x, --extra-font F   extra font of 1024 bytes placed into every output charset\n"
-           "  -n, --extra N        number of extra glyphs, 1-128 (default 10)\n"
-           "  -l, --limit L        warning limit of glyphs per charset, 1-128 (default 86)\n"
+           "  -n, --extra N        number of extra glyphs, 1-128 (default " +
+           std::to_string(StartExtraGlyphs) +
+           ")\n"
+           "  -l, --limit L        warning limit of glyphs per charset, 1-128 (default " +
+           std::to_string(StartLimit) +
+           ")\n"
            "  -o, --output F       output file (one FILE only; default NAME.dat beside it)\n"
            "      --preview F.png  also write the output picture, 256x240, as PNG (one FILE only)\n"
            "      --fit            fit each charset into max(1, min(L, 96-N)) glyphs first\n"
            "      --fitted-set     with --fit, also write NAME.fitted.FNT, .SCR and .COL\n"
            "      --fit-metric M   with --fit, keep least changed: look (default) or pixels\n"
-           "      --fit-effort N   with --fit, thousands of search steps a charset (default 800)\n"
+           "      --fit-effort N   with --fit, thousands of search steps a charset (default " +
+           std::to_string(DefaultFitEffort / 1000) +
+           ")\n"
            "      --keep CELLS     with --fit, keep cells R1-R2:C1-C2 as drawn (repeatable)\n"
            "      --colours LIST   colours of pixel values 0-3 as RRGGBB,RRGGBB,RRGGBB,RRGGBB\n"
            "      --report F       write a JSON report of the run to F (- for standard output)\n"
