@@ -37,7 +37,7 @@ TRect TControl::Bounds() const
 
 void TControl::showBounds()
 {
-    LayOut(*this);
+    PlaceWindow(*this);
 }
 
 void TControl::SetEnabled(bool enabled)

@@ -165,14 +165,32 @@ HWND MakeChild(TControl &control, const wchar_t *windowClass, DWORD style, DWORD
     return native.hwnd;
 }
 
-void LayOut(TControl &control)
+namespace {
+
+void setWindowPlace(TControl &control)
 {
-    TControl::Native &native = control.native();
+    const TControl::Native &native = control.native();
     const TForm::Native &form = control.Form().native();
     const TRect &place = control.Place();
     SetWindowPos(native.hwnd, nullptr, Scaled(form, place.left), Scaled(form, place.top),
                  Scaled(form, place.width), Scaled(form, place.height + native.listHeight),
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+void PlaceWindow(TControl &control)
+{
+    setWindowPlace(control);
+    if (control.native().fit)
+        control.native().fit();
+}
+
+void LayOut(TControl &control)
+{
+    TControl::Native &native = control.native();
+    const TForm::Native &form = control.Form().native();
+    setWindowPlace(control);
     // The window takes the new font before the old ones go; a narrowed font was made of the
     // font replaced.
     const HFONT replaced[] = {native.font, native.narrowed};

@@ -128,6 +128,8 @@ HWND MakeChild(TControl &control, const wchar_t *windowClass, DWORD style, DWORD
 /// Gives a control's window its place and its font (its own, made anew, or the form's), then
 /// what follows from them (fit).
 void LayOut(TControl &control);
+/// Gives a control's window its place and what follows from it (fit); its fonts stay as made.
+void PlaceWindow(TControl &control);
 /// The font that a control's text is drawn in: narrowed, its own, or the form's.
 HFONT FontOf(const TControl &control);
 /// Gives the control a narrower font (kept in native.narrowed) when text is wider than room
