@@ -253,6 +253,56 @@ TEST(LookDistance, APictureDiffersInTheBandsAroundAChangedGlyph)
               0.0);
 }
 
+TEST(LookDistance, TheScreenKeptUpToDateThroughTrialsIsTheScreenWorkedOutAfresh)
+{
+    const FontBytes drawn = DitheredPicture(2);
+    FontBytes shown = drawn;
+    ScreenLook look(drawn.data(), DefaultDisplayColours);
+    std::vector<int> all(ScreenFileSize);
+    for (int p = 0; p < ScreenFileSize; ++p)
+        all[static_cast<std::size_t>(p)] = p;
+    const auto sumAll = [&](ScreenLook &screen) {
+        return screen.around(all.data(), ScreenFileSize);
+    };
+    std::mt19937 random(7);
+    const auto word = [&] { return std::uint64_t{random()} << 32 | random(); };
+    for (int step = 0; step < 40; ++step) {
+        // Neighbouring cells on trial, each shown twice with its difference worked out between,
+        // then taken back or kept.
+        const int first = static_cast<int>(random() % (ScreenFileSize - ScreenColumns - 1));
+        std::vector<int> cells{first, first + 1, first + ScreenColumns};
+        sumAll(look);
+        look.beginTrial();
+        std::vector<std::uint64_t> glyphs;
+        for (int round = 0; round < 2; ++round) {
+            for (const int p : cells) {
+                glyphs.push_back(word());
+                look.show(p, glyphs.back());
+            }
+            look.around(cells.data(), static_cast<int>(cells.size()));
+        }
+        if (step % 3 == 0) {
+            look.keepTrial();
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                SetWord(shown, cells[i], glyphs[cells.size() + i]);
+        } else {
+            look.undoTrial();
+        }
+        if (step % 8 == 7) {
+            ScreenLook fresh(drawn.data(), DefaultDisplayColours);
+            for (int p = 0; p < ScreenFileSize; ++p)
+                fresh.show(p, WordAt(shown, p));
+            ASSERT_EQ(sumAll(look), sumAll(fresh)) << "step " << step;
+        }
+    }
+    // In look units, the whole picture's difference (which rounds otherwise).
+    const double difference =
+        Total(PictureLookDifference(drawn.data(), shown.data(), DefaultDisplayColours));
+    EXPECT_GT(difference, 0.0);
+    EXPECT_NEAR(static_cast<double>(sumAll(look)) * ScreenLook::UnitDifference, difference,
+                0.02 * difference);
+}
+
 TEST(LookFit, PixelsGiveTheFitsTheyGaveBeforeTheLook)
 {
     // Digests of the fitted fonts as the fit by pixels made them before the fit by look.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -150,6 +151,11 @@ constexpr int ExchangeChoices = 2;
 /// The pixels whose look the refinement of a fit may sum, shared by its fitted bands: counted,
 /// not timed, so that it stops at the same place on every machine (about a millisecond).
 constexpr std::int64_t RefinePixels = 60'000;
+/// The same for the swaps of kept glyphs (swapKept), which take at most SwapPasses passes over
+/// the SwapChoices x (kept glyphs) swaps that cost least by the table.
+constexpr std::int64_t SwapPixels = 80'000;
+constexpr int SwapPasses = 2;
+constexpr int SwapChoices = 4;
 
 /// One band on its way through the fit.
 struct BandWork
@@ -314,8 +320,10 @@ int showClosest(ScreenLook &look, const std::vector<int> &positions, const std::
     for (const int choice : choices) {
         if (choice == current)
             continue;
+        look.beginTrial();
         showAt(look, positions, glyph[choice]);
         const std::int64_t cost = look.around(positions.data(), count);
+        look.undoTrial();
         if (cost < least) {
             least = cost;
             best = choice;
@@ -420,6 +428,119 @@ void exchange(BandWork &work, ScreenLook &look, std::int64_t budget)
     }
 }
 
+/// Kept glyphs given up for glyphs that they do not serve, where the screen then looks closer to
+/// the drawing. A swap of kept glyph m for glyph j shows j at the positions of the glyphs that
+/// are nearer to j by the table than to the kept glyph they are shown as, and every other glyph
+/// of m's group as the kept glyph left that is nearest to it. The swaps are weighed on the
+/// screen cheapest first by the table, while the screen's pixels summed stay below budget.
+void swapKept(BandWork &work, ScreenLook &look, std::int64_t budget)
+{
+    const int n = work.band.count;
+    const std::uint64_t *glyph = work.band.glyph();
+    const auto index = [n](int a, int b) {
+        return static_cast<std::size_t>(a) * static_cast<std::size_t>(n) +
+               static_cast<std::size_t>(b);
+    };
+    // Per glyph: the distance to the kept glyph it is shown as, and the nearest other one.
+    std::vector<int> own(n), second(n);
+    const auto findNearest = [&] {
+        const std::vector<int> kept = keptGlyphsOf(work);
+        for (int a = 0; a < n; ++a) {
+            own[a] = work.distance(a, work.assignment[a]);
+            second[a] = -1;
+            for (const int m : kept) {
+                if (m != work.assignment[a] &&
+                    (second[a] < 0 || work.distance(a, m) < work.distance(a, second[a])))
+                    second[a] = m;
+            }
+        }
+        return kept;
+    };
+    struct Swap
+    {
+        std::int64_t cost; // by the table: what the swap adds to the band's cost
+        int out;
+        int in;
+        bool operator<(const Swap &other) const
+        {
+            return std::tie(cost, out, in) < std::tie(other.cost, other.out, other.in);
+        }
+    };
+    std::vector<Swap> swaps;
+    std::vector<std::int64_t> extra(n);
+    std::vector<char> weighed(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+    std::vector<int> next(n), positions;
+    for (int pass = 0; pass < SwapPasses && look.pixelsSummed() < budget; ++pass) {
+        const std::vector<int> kept = findNearest();
+        swaps.clear();
+        for (int j = 0; j < n; ++j) {
+            if (work.assignment[j] == j)
+                continue;
+            std::int64_t gained = 0;
+            std::fill(extra.begin(), extra.end(), 0);
+            for (int a = 0; a < n; ++a) {
+                const std::int64_t weight = work.band.visible[a];
+                const int toJ = a == j ? 0 : work.distance(a, j);
+                if (toJ < own[a])
+                    gained += weight * (toJ - own[a]);
+                else if (second[a] >= 0)
+                    extra[work.assignment[a]] +=
+                        weight * (std::min(toJ, work.distance(a, second[a])) - own[a]);
+            }
+            for (const int m : kept) {
+                if (work.keptCell[m] == 0 && second[m] >= 0 && weighed[index(m, j)] == 0)
+                    swaps.push_back({gained + extra[m], m, j});
+            }
+        }
+        // The cheapest few by the table: seldom more of them are weighed before the budget ends.
+        const auto weighedEnd =
+            swaps.begin() +
+            std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(swaps.size()),
+                                     SwapChoices * static_cast<std::ptrdiff_t>(kept.size()));
+        std::partial_sort(swaps.begin(), weighedEnd, swaps.end());
+        swaps.erase(weighedEnd, swaps.end());
+        bool swapped = false;
+        for (const Swap &swap : swaps) {
+            const int m = swap.out, j = swap.in;
+            if (look.pixelsSummed() >= budget)
+                break;
+            if (work.assignment[m] != m || work.assignment[j] == j)
+                continue; // an earlier swap changed them
+            weighed[index(m, j)] = 1;
+            positions.clear();
+            for (int a = 0; a < n; ++a) {
+                const int toJ = a == j ? 0 : work.distance(a, j);
+                next[a] = work.assignment[a];
+                if (toJ < own[a] || (next[a] == m && toJ < work.distance(a, second[a])))
+                    next[a] = j;
+                else if (next[a] == m)
+                    next[a] = second[a];
+                if (next[a] != work.assignment[a]) {
+                    const std::vector<int> &at = work.at[static_cast<std::size_t>(a)];
+                    positions.insert(positions.end(), at.begin(), at.end());
+                }
+            }
+            const int count = static_cast<int>(positions.size());
+            const std::int64_t before = look.around(positions.data(), count);
+            look.beginTrial();
+            for (int a = 0; a < n; ++a) {
+                if (next[a] != work.assignment[a])
+                    showAt(look, work.at[static_cast<std::size_t>(a)], glyph[next[a]]);
+            }
+            if (look.around(positions.data(), count) < before) {
+                look.keepTrial();
+                std::copy(next.begin(), next.end(), work.assignment.begin());
+                findNearest();
+                swapped = true;
+            } else {
+                look.undoTrial();
+            }
+        }
+        if (!swapped)
+            break;
+    }
+}
+
 /// Per pixel, the value that most of the group's visible positions show (on a tie, that of
 /// glyph `own`, else the lowest value).
 std::uint64_t majorityGlyph(const BandWork &work, const std::vector<int> &group, int own)
@@ -467,18 +588,20 @@ void makeForGroups(BandWork &work, ScreenLook &look, std::int64_t budget)
             continue;
         const int count = static_cast<int>(positions.size());
         const std::int64_t drawn = look.around(positions.data(), count);
+        look.beginTrial();
         showAt(look, positions, made);
         if (look.around(positions.data(), count) < drawn) {
+            look.keepTrial();
             work.made[static_cast<std::size_t>(m)] = made;
             work.isMade[static_cast<std::size_t>(m)] = 1;
         } else {
-            showAt(look, positions, glyph[m]);
+            look.undoTrial();
         }
     }
 }
 
 /// Refines the fitted bands on the whole screen by look, each band in turn with the other
-/// bands as they are then shown, within an equal share of RefinePixels each.
+/// bands as they are then shown, within an equal share of RefinePixels and of SwapPixels each.
 void refineByLook(std::vector<BandWork> &bands, const FontBytes &font, const FitOptions &options)
 {
     ScreenLook look(font.data(), options.colours);
@@ -500,12 +623,16 @@ void refineByLook(std::vector<BandWork> &bands, const FontBytes &font, const Fit
     for (const BandWork &work : bands)
         fitted += work.fitted ? 1 : 0;
     const std::int64_t share = RefinePixels / std::max(1, fitted);
+    const std::int64_t swapShare = SwapPixels / std::max(1, fitted);
     std::int64_t budget = 0;
     for (BandWork &work : bands) {
         if (work.fitted) {
             budget += share;
             reassign(work, look, budget);
             exchange(work, look, budget);
+            const std::int64_t summed = look.pixelsSummed();
+            swapKept(work, look, summed + swapShare);
+            budget += look.pixelsSummed() - summed;
             makeForGroups(work, look, budget);
         }
     }

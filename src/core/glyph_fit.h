@@ -104,8 +104,9 @@ struct FitResult
 /// Fits every band of font by options. A band that has at most options.target distinct glyphs
 /// is left exactly as it is. By look, the choice of each band is then refined on the whole
 /// screen, each position's glyph judged with its neighbours as they are shown (ScreenLook):
-/// a merged glyph goes into another kept glyph, or a kept glyph gives its place to one that
-/// it serves or to a glyph made for its group, while the picture gets closer to the drawing.
+/// a merged glyph goes into another kept glyph, a kept glyph gives its place to one that it
+/// serves or to one of another group (which takes in the glyphs nearer to it), or to a glyph
+/// made for its group, while the picture gets closer to the drawing.
 /// Deterministic: the same font and options give the same result on every machine.
 FitResult FitFont(const FontBytes &font, const FitOptions &options);
 

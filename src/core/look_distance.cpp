@@ -671,9 +671,11 @@ ScreenLook::ScreenLook(const std::uint8_t *drawn, const DisplayColours &colours)
     colours_ = std::make_unique<Colours>(lms);
     const std::size_t pixels = static_cast<std::size_t>(PictureWidth) * PictureHeight;
     drawn_.resize(pixels);
+    glyphs_.resize(ScreenFileSize);
     for (int p = 0; p < ScreenFileSize; ++p) {
         std::uint64_t glyph;
         std::memcpy(&glyph, drawn + PositionGlyphOffset(p), GlyphBytes);
+        glyphs_[static_cast<std::size_t>(p)] = glyph;
         const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 4; ++x) {
@@ -687,6 +689,7 @@ ScreenLook::ScreenLook(const std::uint8_t *drawn, const DisplayColours &colours)
     for (int y = 0; y < PictureHeight; ++y)
         acrossRow(y, 0, PictureWidth - 1);
     drawnBlur_.assign(3 * pixels, Unknown);
+    difference_.assign(pixels, 0); // the screen shows the drawing
     mark_.assign(pixels, 0);
 }
 
@@ -708,8 +711,11 @@ ScreenLook::~ScreenLook() = default;
 
 void ScreenLook::show(int p, std::uint64_t glyph)
 {
-    if (p < 0 || p >= ScreenFileSize)
+    if (p < 0 || p >= ScreenFileSize || glyphs_[static_cast<std::size_t>(p)] == glyph)
         return;
+    if (trial_)
+        shownBefore_.emplace_back(p, glyphs_[static_cast<std::size_t>(p)]);
+    glyphs_[static_cast<std::size_t>(p)] = glyph;
     const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 4; ++x) {
@@ -718,9 +724,50 @@ void ScreenLook::show(int p, std::uint64_t glyph)
         }
         acrossRow(top + y, left - 1, left + 4);
     }
+    // The pixels whose blur reaches into the cell are to be worked out anew.
+    for (int y = std::max(0, top - 2); y < std::min(PictureHeight, top + 10); ++y) {
+        for (int x = std::max(0, left - 1); x < std::min(PictureWidth, left + 5); ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * PictureWidth + x;
+            if (difference_[i] == Unknown)
+                continue;
+            if (trial_)
+                known_.emplace_back(i, difference_[i]);
+            difference_[i] = Unknown;
+        }
+    }
+}
+
+void ScreenLook::beginTrial()
+{
+    trial_ = true;
+    shownBefore_.clear();
+    known_.clear();
+}
+
+void ScreenLook::undoTrial()
+{
+    trial_ = false;
+    for (auto shown = shownBefore_.rbegin(); shown != shownBefore_.rend(); ++shown)
+        show(shown->first, shown->second);
+    // The screen is as it was: so are the differences known then.
+    for (auto known = known_.rbegin(); known != known_.rend(); ++known)
+        difference_[known->first] = known->second;
+}
+
+void ScreenLook::keepTrial()
+{
+    trial_ = false;
 }
 
 std::int64_t ScreenLook::pixel(int x, int y)
+{
+    std::int32_t &difference = difference_[static_cast<std::size_t>(y) * PictureWidth + x];
+    if (difference == Unknown)
+        difference = static_cast<std::int32_t>(differenceAt(x, y));
+    return difference;
+}
+
+std::int64_t ScreenLook::differenceAt(int x, int y)
 {
     std::uint32_t weights = 0;
     for (int dy = -2; dy <= 2; ++dy) {

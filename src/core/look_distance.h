@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // How different two glyphs, or two pictures, look on the screen. Each 2-bit value is shown in
@@ -93,6 +94,13 @@ public:
 
     /// Shows glyph (its 8 bytes as one word) at screen index p; nothing for rows 30 and 31.
     void show(int p, std::uint64_t glyph);
+
+    /// Starts a trial: the glyphs shown from here on can be taken back together (undoTrial),
+    /// and the differences worked out before the trial are then known again without working
+    /// them out anew. keepTrial keeps them shown. Trials do not nest.
+    void beginTrial();
+    void undoTrial();
+    void keepTrial();
     /// The difference over the pixels whose blur reaches into any of the positions' cells
     /// (screen indices; those of rows 30 and 31 count nothing), each pixel once.
     std::int64_t around(const int *positions, int count);
@@ -102,7 +110,9 @@ public:
 
 private:
     struct Colours;
+    /// The difference of a pixel, worked out once after each change of a glyph it sees.
     std::int64_t pixel(int x, int y);
+    std::int64_t differenceAt(int x, int y);
     /// Works out across_ for pixels left to right of row y.
     void acrossRow(int y, int left, int right);
 
@@ -112,7 +122,12 @@ private:
     std::vector<std::uint8_t> drawn_, shown_; // pixel values, row by row
     std::vector<std::uint32_t> across_;       // per pixel: the mix of the shown row's blur
     std::vector<std::int32_t> drawnBlur_;     // per pixel: L, a and b in whole units
-    std::vector<std::uint32_t> mark_;         // per pixel: the last call of around that summed it
+    std::vector<std::int32_t> difference_;    // per pixel: its difference, or Unknown
+    std::vector<std::uint64_t> glyphs_;       // per screen index: the glyph shown
+    bool trial_ = false;
+    std::vector<std::pair<int, std::uint64_t>> shownBefore_;  // per show on trial: p, glyph
+    std::vector<std::pair<std::size_t, std::int32_t>> known_; // differences the trial forgot
+    std::vector<std::uint32_t> mark_; // per pixel: the last call of around that summed it
     std::uint32_t call_ = 0;
     std::int64_t summed_ = 0;
     std::array<std::int32_t, 16> sharp_{}; // the unblurred term of values v, w at [v * 4 + w]
