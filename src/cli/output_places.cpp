@@ -103,12 +103,14 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
     // Only a fitted set can be named like the files of another set of the run (a set named
     // NAME.fitted): then the files of every set are gathered first; else each set's own.
     const bool acrossSets = options.fittedSet && options.files.size() > 1;
-    RunInputs everySet;
+    // The extra font, read by every set, is looked up once.
+    RunInputs extraFont;
+    if (!options.extraFont.empty())
+        extraFont.addFile(options.extraFont);
+    RunInputs everySet = extraFont;
     if (acrossSets) {
         for (const SetOutputs &set : sets)
             everySet.addSet(set.name);
-        if (!options.extraFont.empty())
-            everySet.addFile(options.extraFont);
     }
     // With nothing named but NAME.dat beside each set, only a NAME.dat that another name may
     // reach (a link, a second hard link) can be one of the set's files.
@@ -127,9 +129,8 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
         }
         RunInputs ownSet;
         if (!acrossSets) {
+            ownSet = extraFont;
             ownSet.addSet(names.name);
-            if (!options.extraFont.empty())
-                ownSet.addFile(options.extraFont);
         }
         const RunInputs &inputs = acrossSets ? everySet : ownSet;
         if (report != nullptr && !report->place.refusal.empty())
