@@ -19,6 +19,9 @@ namespace {
 constexpr std::array<int, 3> Across = {1, 2, 1};
 constexpr std::array<int, 5> Down = {1, 4, 6, 4, 1};
 constexpr float KernelSum = 64.0f;
+/// How far the blur reaches: pixels left and right, rows up and down.
+constexpr int ReachAcross = static_cast<int>(Across.size()) / 2;
+constexpr int ReachDown = static_cast<int>(Down.size()) / 2;
 
 /// How much the unblurred pixels count beside the blurred ones.
 constexpr float SharpWeight = 0.25f;
@@ -93,6 +96,46 @@ int valueAt(std::uint64_t glyph, int x, int y)
     return static_cast<int>(glyph >> (8 * y + 6 - 2 * x) & 3);
 }
 
+/// The mix of values that the blur takes in at (x, y) of a picture of width x height values,
+/// row by row, its edge pixels standing in for those beyond: the weight of value v in byte v.
+std::uint32_t mixAround(const std::uint8_t *values, int width, int height, int x, int y)
+{
+    std::uint32_t weights = 0;
+    for (int dy = -ReachDown; dy <= ReachDown; ++dy) {
+        const std::uint8_t *row = values + std::clamp(y + dy, 0, height - 1) * width;
+        for (int dx = -ReachAcross; dx <= ReachAcross; ++dx) {
+            weights += static_cast<std::uint32_t>(Down[dy + ReachDown] * Across[dx + ReachAcross])
+                       << 8 * row[std::clamp(x + dx, 0, width - 1)];
+        }
+    }
+    return weights;
+}
+
+/// The pixels whose blur reaches into the cell of screen index p (rows 0-29), clipped to the
+/// picture: columns left to right and rows top to bottom, inclusive.
+struct CellReach
+{
+    explicit CellReach(int p)
+        : left(std::max(0, p % ScreenColumns * 4 - ReachAcross))
+        , right(std::min(PictureWidth - 1, p % ScreenColumns * 4 + 3 + ReachAcross))
+        , top(std::max(0, p / ScreenColumns * 8 - ReachDown))
+        , bottom(std::min(PictureHeight - 1, p / ScreenColumns * 8 + 7 + ReachDown))
+    {}
+    int left, right, top, bottom;
+};
+
+/// Writes the values of glyph into the cell of screen index p of a picture of values.
+void paintCell(std::uint8_t *values, int p, std::uint64_t glyph)
+{
+    const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            values[static_cast<std::size_t>(top + y) * PictureWidth + left + x] =
+                static_cast<std::uint8_t>(valueAt(glyph, x, y));
+        }
+    }
+}
+
 /// The blurred colours of pictures of pixel values, in Oklab. A blurred colour depends only on
 /// how much of each value its neighbourhood holds, its mix: the weight of value v in byte v of
 /// a word (each at most 64). In a picture few mixes are different, so their colours are kept
@@ -111,15 +154,7 @@ public:
     /// edge pixels standing in for those beyond.
     const std::array<float, 3> &at(const std::uint8_t *values, int width, int height, int x, int y)
     {
-        std::uint32_t weights = 0;
-        for (int dy = -2; dy <= 2; ++dy) {
-            const std::uint8_t *row = values + std::clamp(y + dy, 0, height - 1) * width;
-            for (int dx = -1; dx <= 1; ++dx) {
-                weights += static_cast<std::uint32_t>(Down[dy + 2] * Across[dx + 1])
-                           << 8 * row[std::clamp(x + dx, 0, width - 1)];
-            }
-        }
-        return mix(weights);
+        return mix(mixAround(values, width, height, x, y));
     }
 
     /// The blurred colours of a glyph's 32 pixels (4 x 8 values, row by row), its edge pixels
@@ -586,9 +621,9 @@ std::array<double, BandCount> PictureLookDifference(const std::uint8_t *drawn,
                         GlyphBytes) == 0)
             continue;
         changed = true;
-        const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
-        for (int y = std::max(0, top - 2); y < std::min(PictureHeight, top + 10); ++y) {
-            for (int x = std::max(0, left - 1); x < std::min(PictureWidth, left + 5); ++x)
+        const CellReach reach(p);
+        for (int y = reach.top; y <= reach.bottom; ++y) {
+            for (int x = reach.left; x <= reach.right; ++x)
                 near[static_cast<std::size_t>(y) * PictureWidth + x] = 1;
         }
     }
@@ -676,13 +711,7 @@ ScreenLook::ScreenLook(const std::uint8_t *drawn, const DisplayColours &colours)
         std::uint64_t glyph;
         std::memcpy(&glyph, drawn + PositionGlyphOffset(p), GlyphBytes);
         glyphs_[static_cast<std::size_t>(p)] = glyph;
-        const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
-        for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 4; ++x) {
-                drawn_[static_cast<std::size_t>(top + y) * PictureWidth + left + x] =
-                    static_cast<std::uint8_t>(valueAt(glyph, x, y));
-            }
-        }
+        paintCell(drawn_.data(), p, glyph);
     }
     shown_ = drawn_;
     across_.resize(pixels);
@@ -699,8 +728,8 @@ void ScreenLook::acrossRow(int y, int left, int right)
     std::uint32_t *out = across_.data() + static_cast<std::size_t>(y) * PictureWidth;
     for (int x = std::max(0, left); x <= std::min(PictureWidth - 1, right); ++x) {
         std::uint32_t weights = 0;
-        for (int dx = -1; dx <= 1; ++dx) {
-            weights += static_cast<std::uint32_t>(Across[dx + 1])
+        for (int dx = -ReachAcross; dx <= ReachAcross; ++dx) {
+            weights += static_cast<std::uint32_t>(Across[dx + ReachAcross])
                        << 8 * row[std::clamp(x + dx, 0, PictureWidth - 1)];
         }
         out[x] = weights;
@@ -716,17 +745,15 @@ void ScreenLook::show(int p, std::uint64_t glyph)
     if (trial_)
         shownBefore_.emplace_back(p, glyphs_[static_cast<std::size_t>(p)]);
     glyphs_[static_cast<std::size_t>(p)] = glyph;
-    const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            shown_[static_cast<std::size_t>(top + y) * PictureWidth + left + x] =
-                static_cast<std::uint8_t>(valueAt(glyph, x, y));
-        }
-        acrossRow(top + y, left - 1, left + 4);
-    }
-    // The pixels whose blur reaches into the cell are to be worked out anew.
-    for (int y = std::max(0, top - 2); y < std::min(PictureHeight, top + 10); ++y) {
-        for (int x = std::max(0, left - 1); x < std::min(PictureWidth, left + 5); ++x) {
+    paintCell(shown_.data(), p, glyph);
+    const CellReach reach(p);
+    // The rows of the cell mix anew across it, and the pixels whose blur reaches into the cell
+    // are to be worked out anew.
+    const int top = p / ScreenColumns * 8;
+    for (int y = top; y < top + 8; ++y)
+        acrossRow(y, reach.left, reach.right);
+    for (int y = reach.top; y <= reach.bottom; ++y) {
+        for (int x = reach.left; x <= reach.right; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * PictureWidth + x;
             if (difference_[i] == Unknown)
                 continue;
@@ -770,8 +797,8 @@ std::int64_t ScreenLook::pixel(int x, int y)
 std::int64_t ScreenLook::differenceAt(int x, int y)
 {
     std::uint32_t weights = 0;
-    for (int dy = -2; dy <= 2; ++dy) {
-        weights += static_cast<std::uint32_t>(Down[dy + 2]) *
+    for (int dy = -ReachDown; dy <= ReachDown; ++dy) {
+        weights += static_cast<std::uint32_t>(Down[dy + ReachDown]) *
                    across_[static_cast<std::size_t>(std::clamp(y + dy, 0, PictureHeight - 1)) *
                                PictureWidth +
                            x];
@@ -779,16 +806,8 @@ std::int64_t ScreenLook::differenceAt(int x, int y)
     const std::size_t i = static_cast<std::size_t>(y) * PictureWidth + x;
     std::int32_t *drawn = &drawnBlur_[3 * i];
     if (drawn[0] == Unknown) {
-        std::uint32_t drawnWeights = 0;
-        for (int dy = -2; dy <= 2; ++dy) {
-            const std::uint8_t *row =
-                drawn_.data() + std::clamp(y + dy, 0, PictureHeight - 1) * PictureWidth;
-            for (int dx = -1; dx <= 1; ++dx) {
-                drawnWeights += static_cast<std::uint32_t>(Down[dy + 2] * Across[dx + 1])
-                                << 8 * row[std::clamp(x + dx, 0, PictureWidth - 1)];
-            }
-        }
-        const std::array<std::int32_t, 3> &colour = colours_->of(drawnWeights);
+        const std::array<std::int32_t, 3> &colour =
+            colours_->of(mixAround(drawn_.data(), PictureWidth, PictureHeight, x, y));
         std::copy(colour.begin(), colour.end(), drawn);
     }
     const std::array<std::int32_t, 3> &colour = colours_->of(weights);
@@ -809,9 +828,9 @@ std::int64_t ScreenLook::around(const int *positions, int count)
         const int p = positions[i];
         if (p < 0 || p >= ScreenFileSize)
             continue;
-        const int left = p % ScreenColumns * 4, top = p / ScreenColumns * 8;
-        for (int y = std::max(0, top - 2); y < std::min(PictureHeight, top + 10); ++y) {
-            for (int x = std::max(0, left - 1); x < std::min(PictureWidth, left + 5); ++x) {
+        const CellReach reach(p);
+        for (int y = reach.top; y <= reach.bottom; ++y) {
+            for (int x = reach.left; x <= reach.right; ++x) {
                 std::uint32_t &mark = mark_[static_cast<std::size_t>(y) * PictureWidth + x];
                 if (mark != call_) {
                     mark = call_;
