@@ -315,7 +315,6 @@ difference=$(compare -metric AE "$artefacts/window.png[$input_region]" \
     fail "the output preview differs from the input preview in $difference pixels"
 
 # --- The set rewritten on disk, converted at once with Ctrl+S -------------------------------
-# 64 bytes of the font change (the first glyphs of charset 0), in both copies.
 convert_rewritten_set keys_to_main ctrl+s
 status=$(wait_for "the status line" status_line)
 [[ $status == "scene.FNT changed on disk and was read again. Saved $work/gui/scene.dat"* ]] ||
