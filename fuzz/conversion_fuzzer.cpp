@@ -1,7 +1,7 @@
 // Runs a whole conversion on an arbitrary font, screen and colour tables with any number of
 // extra glyphs, and checks the charsets and screen codes it builds against a plain count of
-// each band's glyphs, NAME.dat against them, the store's steps against the conversion, and the
-// file written from it.
+// each band's glyphs, NAME.dat against them, the store's steps against the conversion, the
+// changed pixels and worst cells against the comparison, and the file written from it.
 //
 // Input: the number of extra glyphs (byte 0, taken modulo 129), then the bytes that the
 // font, the screen, the colour tables and the extra font are filled with in this order,
@@ -15,6 +15,7 @@
 #include "platform/safe_write.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -152,6 +153,26 @@ extern "C" FUZZ_UNCOVERED int LLVMFuzzerTestOneInput(const std::uint8_t *data, s
         CheckBand(set.font, conversion.built, conversion.used, k);
     const Bytes dat(conversion.dat.begin(), conversion.dat.end());
     CheckOutputFile(dat, extra, set, extraFont, conversion.built, conversion.used);
+
+    // The changed pixels are the ones counted, and each band's worst cell is a changed cell of
+    // the band, where the band has one.
+    const PixelChanges pixels = ChangedPixels(set.font, conversion.dat);
+    int changedPixels = 0;
+    std::array<bool, BandCount> bandChanged{};
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        const std::uint32_t cell = pixels[static_cast<std::size_t>(p)];
+        changedPixels += std::popcount(cell);
+        FUZZ_CHECK((cell != 0) ==
+                   (conversion.changes.cells[static_cast<std::size_t>(p)] != CellChange::Exact));
+        bandChanged[static_cast<std::size_t>(BandOf(p / ScreenColumns))] |= cell != 0;
+    }
+    FUZZ_CHECK(changedPixels == conversion.changes.changedPixels);
+    for (int k = 0; k < BandCount; ++k) {
+        const WorstCell &worst = conversion.worstCells[static_cast<std::size_t>(k)];
+        FUZZ_CHECK(worst.found() == bandChanged[static_cast<std::size_t>(k)]);
+        FUZZ_CHECK(!worst.found() || (BandOf(worst.p / ScreenColumns) == k &&
+                                      pixels[static_cast<std::size_t>(worst.p)] != 0));
+    }
 
     // The store's steps give the same bytes, however often each runs.
     Store = WorkStore{};

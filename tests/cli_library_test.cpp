@@ -143,12 +143,14 @@ TEST(CliOutputs, EachSetsOutputsFollowTheOptions)
         Options options;
         SetOutputs expected;
     };
-    const auto options = [](std::string output, bool fittedSet, std::string preview = {}) {
+    const auto options = [](std::string output, bool fittedSet, std::string preview = {},
+                            std::string diff = {}) {
         Options o;
         o.output = std::move(output);
         o.fit = fittedSet;
         o.fittedSet = fittedSet;
         o.preview = std::move(preview);
+        o.diff = std::move(diff);
         return o;
     };
     const Case cases[] = {
@@ -159,6 +161,9 @@ TEST(CliOutputs, EachSetsOutputsFollowTheOptions)
          options("o/x.bin", false, "p.png"),
          {"d/img", "o/x.bin", "o/x.bin", "p.png", {}}},
         {"standard output", options("-", false), {"d/img", "-", "standard output", "", {}}},
+        {"--preview and --diff",
+         options("", false, "p.png", "q.png"),
+         {"d/img", "d/img.dat", "d/img.dat", "p.png", {}, "q.png"}},
         {"the fitted set beside NAME.dat",
          options("o/x.bin", true),
          {"d/img",
@@ -189,6 +194,7 @@ TEST(CliOutputs, EachSetsOutputsFollowTheOptions)
         EXPECT_EQ(outputs.datName, c.expected.datName);
         EXPECT_EQ(outputs.preview, c.expected.preview);
         EXPECT_EQ(outputs.fittedSet, c.expected.fittedSet);
+        EXPECT_EQ(outputs.diff, c.expected.diff);
     }
 }
 

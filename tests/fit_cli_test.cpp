@@ -131,6 +131,7 @@ void ExpectReportTellsTheFiles(const Json &entry, const Bytes &drawn, const Byte
     EXPECT_EQ(entry.at("fitted"), !fitted.empty());
     const int firstExtra = std::max(0, 96 - extra);
     int total = 0;
+    std::vector<Json> worsts; // the charsets' worst cells
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE("charset " + std::to_string(k));
         const Json &charset = entry.at("charsets").at(static_cast<std::size_t>(k));
@@ -161,6 +162,18 @@ void ExpectReportTellsTheFiles(const Json &entry, const Bytes &drawn, const Byte
             }
         }
         EXPECT_EQ(charset.at("changed_pixels"), pixels);
+        // The worst cell is one of the band's changed cells, its share that of one cell: 100 %
+        // is a look difference of 100 for each of its 32 pixels.
+        const Json &worst = charset.at("worst_cell");
+        EXPECT_EQ(worst.is_null(), pixels == 0);
+        if (!worst.is_null()) {
+            const int row = worst.at("cell").at(0), column = worst.at("cell").at(1);
+            EXPECT_EQ(row % 4, k);
+            EXPECT_NE(ShownAt(dat, row, column), DrawnAt(drawn, row, column));
+            EXPECT_NEAR(worst.at("look_share_percent").get<double>(),
+                        worst.at("look_difference").get<double>() / 32, 0.01);
+            worsts.push_back(worst);
+        }
         EXPECT_EQ(charset.at("nearest"), nearest);
         EXPECT_EQ(charset.at("overwritten"), overwritten);
         total += pixels;
@@ -202,6 +215,15 @@ void ExpectReportTellsTheFiles(const Json &entry, const Bytes &drawn, const Byte
         EXPECT_EQ(merges, mergedPositions);
     }
     EXPECT_EQ(entry.at("changed_pixels"), total);
+    // The set's worst cell is the worst of the charsets'.
+    const Json &worst = entry.at("worst_cell");
+    EXPECT_EQ(worst.is_null(), worsts.empty());
+    if (!worst.is_null()) {
+        EXPECT_NE(std::find(worsts.begin(), worsts.end(), worst), worsts.end());
+        for (const Json &other : worsts)
+            EXPECT_GE(worst.at("look_difference"), other.at("look_difference"));
+    }
+    EXPECT_EQ(entry.at("look_share_percent"), entry.at("look_share"));
 }
 
 class FitCliTest : public ::testing::Test
@@ -323,6 +345,11 @@ TEST_F(FitCliTest, FittedBandsKeepAtMostTheTargetOfTheirOwnGlyphsAndTheReportTel
                 const std::string rest = run.out.substr(at, run.out.find('\n', at) - at);
                 EXPECT_NE(rest.find(" % different (look difference " +
                                     std::to_string(std::llround(look)) + ")"),
+                          std::string::npos)
+                    << rest;
+                const Json &cell = entry.at("worst_cell").at("cell");
+                EXPECT_NE(rest.find(", worst cell (" + std::to_string(cell.at(0).get<int>()) + "," +
+                                    std::to_string(cell.at(1).get<int>()) + ") looks "),
                           std::string::npos)
                     << rest;
             }

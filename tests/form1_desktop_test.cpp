@@ -82,6 +82,24 @@ TEST_F(Form1DesktopTest, KeysOpenConvertAndQuit)
     EXPECT_FALSE(form.window()->isVisible());
 }
 
+TEST_F(Form1DesktopTest, F6OutlinesTheWorstCellAndTakesTheOutlineAway)
+{
+    PooledSet({40, 140, 20, 1}).write(dir / "worst"); // band 1 has more glyphs than slots
+    showActive();
+    loadSet(dir / "worst.SCR");
+    QTest::keyClick(form.window(), Qt::Key_F5);
+    const auto outlined = [&](const char *image) {
+        return form.control<TImage>(image)->Marks(TForm1::WorstCellOutline).cells.size();
+    };
+    EXPECT_EQ(outlined("Image1"), 0u);
+    QTest::keyClick(form.window(), Qt::Key_F6);
+    EXPECT_EQ(outlined("Image1"), 1u);
+    EXPECT_EQ(outlined("Image2"), 1u);
+    QTest::keyClick(form.window(), Qt::Key_F6);
+    EXPECT_EQ(outlined("Image1"), 0u);
+    EXPECT_EQ(outlined("Image2"), 0u);
+}
+
 TEST_F(Form1DesktopTest, EnterLoadsTheTypedPathAndPressesTheFocusedButton)
 {
     SmallSet().write(dir / "typed");

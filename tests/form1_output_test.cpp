@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -196,6 +197,79 @@ TEST_F(Form1OutputTest, ShowChangedCellsOutlinesWhereNameDatDiffersFromTheDrawin
 
     checkBox("CheckBox3")->click();
     EXPECT_TRUE(output()->Marks(TForm1::ChangedCells).cells.empty());
+}
+
+TEST_F(Form1OutputTest, ShowChangedCellsMarksExactlyTheChangedPixelsAndTheWorstCellIsNamed)
+{
+    ColouredPooledSet({40, 140, 20, 100}).write(dir / "pic"); // more glyphs than slots in band 1
+    loadSet(dir / "pic");
+    EXPECT_FALSE(button("Button6")->isEnabled()) << "nothing converted yet";
+    button("BitBtn3")->click();
+    const Bytes dat = ReadBytes(dir / "pic.dat");
+    const Bytes font = ReadBytes(dir / "pic.FNT");
+    const QImage picture = Picture(output());
+    const TColor mark = RGB(255, 0, 255); // none of the window's four colours
+
+    // Ticked, every pixel that NAME.dat shows otherwise is marked, and no other, on the screen;
+    // the picture itself stays as drawn.
+    checkBox("CheckBox3")->click();
+    EXPECT_EQ(Picture(output()), picture);
+    const QImage shown = WidgetOf(*output())->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(256, 240));
+    int changed = 0;
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const bool differs = DecodedPixel(dat, x / 2, y) != InputPixel(font, x / 2, y);
+            const bool marked = shown.pixelColor(x, y) == QColor(255, 0, 255);
+            changed += differs ? 1 : 0;
+            if (marked != differs && ++wrong < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ")" << (differs ? " changed" : "");
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(changed, 0);
+    AssertNotNearPalette(output()->Marks(TForm1::ChangedCells).colour);
+    EXPECT_NE(output()->Marks(TForm1::ChangedCells).colour, mark);
+    EXPECT_NE(output()->Marks(TForm1::OverwrittenCells).colour, mark);
+    // Unticked, the screen shows no mark.
+    checkBox("CheckBox3")->click();
+    const ShownPicture &unmarked = output()->Shown();
+    EXPECT_EQ(std::count(unmarked.pixels.begin(), unmarked.pixels.end(), TCanvas::Argb(mark)), 0);
+
+    // The status line and the button name the worst cell, a changed one; a click outlines it
+    // on both pictures, around its own pixels, and another takes the outline away.
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("worst cell \\(([0-9]+),([0-9]+)\\) looks ([0-9.]+) % "
+                                          "different"))
+            .match(status());
+    ASSERT_TRUE(named.hasMatch()) << status().toStdString();
+    const int row = named.captured(1).toInt(), column = named.captured(2).toInt();
+    EXPECT_TRUE(DifferingPositions(dat, font).contains(row * 32 + column));
+    QPushButton *worst = button("Button6");
+    EXPECT_TRUE(worst->isEnabled());
+    EXPECT_EQ(worst->text(), QStringLiteral("W") + named.captured(0).mid(1));
+    worst->click();
+    const TRect around{column * 8 - 1, row * 8 - 1, 10, 10};
+    for (TImage *image : {form.control<TImage>("Image1"), output()}) {
+        const ImageMarks &outline = image->Marks(TForm1::WorstCellOutline);
+        EXPECT_EQ(outline.cells, std::vector<TRect>{around});
+        AssertNotNearPalette(outline.colour);
+        EXPECT_NE(outline.colour, mark);
+        if (row > 0) {
+            EXPECT_EQ(image->Shown().Pixel(column * 8 + 3, row * 8 - 1), outline.colour);
+        }
+    }
+    worst->click();
+    EXPECT_TRUE(output()->Marks(TForm1::WorstCellOutline).cells.empty());
+
+    // A set that converts as drawn has no worst cell.
+    ColouredPooledSet({40, 40, 40, 40}).write(dir / "plain");
+    loadSet(dir / "plain");
+    button("BitBtn3")->click();
+    EXPECT_FALSE(worst->isEnabled());
+    EXPECT_EQ(worst->text(), QStringLiteral("No cell changed"));
+    EXPECT_FALSE(status().contains(QStringLiteral("worst cell"))) << status().toStdString();
 }
 
 TEST_F(Form1OutputTest, KeptCellsAreOutlinedOnBothPicturesAndTheFitKeepsThemAsTrelk2datDoes)

@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "win32_window_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -88,6 +89,72 @@ TEST_F(Form1Win32Test, ConvertsAsTrelk2datAndShowsTheOverwrittenAndChangedCells)
     EXPECT_FALSE(output->Marks(TForm1::ChangedCells).cells.empty());
     EXPECT_NE(output->Shown().pixels, before.pixels);
     EXPECT_TRUE(showsItsPicture(*output));
+}
+
+TEST_F(Form1Win32Test, ChangedPixelsAreMarkedExactlyOnTheScreenAndF6OutlinesTheWorstCell)
+{
+    // Band 1 draws more glyphs than a charset holds, band 3 more than the extra glyphs leave.
+    PooledSet({40, 140, 20, 100}).write(dir / "pic");
+    form.LoadDroppedSet(dir / "pic.SCR");
+    click("BitBtn3");
+    ASSERT_TRUE(messages.empty()) << messages.front().text;
+    const Bytes dat = ReadBytes(dir / "pic.dat");
+    const Bytes font = ReadBytes(dir / "pic.FNT");
+    auto *input = find<TImage>(form, "Image1");
+    auto *output = find<TImage>(form, "Image2");
+    const std::uint32_t *bits = output->Canvas().Bits();
+    const std::vector<std::uint32_t> picture(bits, bits + 256 * 240);
+
+    // Ticked: on the screen, every pixel that NAME.dat shows otherwise is magenta, and no other;
+    // the picture itself stays as drawn.
+    click("CheckBox3");
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), output->Canvas().Bits()));
+    const std::vector<std::uint32_t> screen = ScreenPixels(hwndOf(*output), 256, 240);
+    int changed = 0;
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const bool differs = DecodedPixel(dat, x / 2, y) != InputPixel(font, x / 2, y);
+            changed += differs ? 1 : 0;
+            if ((screen[static_cast<std::size_t>(y * 256 + x)] == 0xFFFF00FFu) != differs &&
+                ++wrong < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ")" << (differs ? " changed" : "");
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(changed, 0);
+
+    // The button names the worst cell, a changed one; F6 outlines it on both pictures, around
+    // its own pixels, and a click on the button takes the outline away.
+    wchar_t caption[128] = {};
+    GetWindowTextW(hwndOf(*form.FindControl("Button6")), caption, 128);
+    const std::wstring wide = caption;
+    std::smatch named;
+    const std::string text(wide.begin(), wide.end());
+    ASSERT_TRUE(std::regex_match(text, named,
+                                 std::regex("Worst cell \\(([0-9]+),([0-9]+)\\) looks [0-9.]+ % "
+                                            "different")))
+        << text;
+    const int row = std::stoi(named[1]), column = std::stoi(named[2]);
+    const int slot = dat[static_cast<std::size_t>(4096 + row * 32 + column)] & 0x7F;
+    EXPECT_FALSE(std::equal(font.begin() + 8 * (row * 32 + column),
+                            font.begin() + 8 * (row * 32 + column) + 8,
+                            dat.begin() + row % 4 * 1024 + slot * 8));
+    SetForegroundWindow(static_cast<HWND>(form.NativeHandle()));
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = VK_F6;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+    ASSERT_TRUE(PumpUntil([&] { return !output->Marks(TForm1::WorstCellOutline).cells.empty(); }));
+    const TRect around{column * 8 - 1, row * 8 - 1, 10, 10};
+    for (const TImage *image : {input, output}) {
+        EXPECT_EQ(image->Marks(TForm1::WorstCellOutline).cells, std::vector<TRect>{around});
+        EXPECT_TRUE(showsItsPicture(*image));
+    }
+    click("Button6");
+    EXPECT_TRUE(input->Marks(TForm1::WorstCellOutline).cells.empty());
+    EXPECT_TRUE(output->Marks(TForm1::WorstCellOutline).cells.empty());
 }
 
 TEST_F(Form1Win32Test, TheViewerOpensModallyFromItsButtonWithTheCountOfTrelk2dat)

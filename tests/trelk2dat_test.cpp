@@ -603,6 +603,18 @@ TEST_F(Trelk2datTest, BadUsageConvertsNothing)
         {{"--limit=129", "SET"}, "the limit must be a whole number from 1 to 128, not '129'"},
         {{"-o", "OUT", "SET", "OTHER"}, "--output takes one FILE only"},
         {{"--preview", "OUT", "SET", "OTHER"}, "--preview takes one FILE only"},
+        {{"--diff", "OUT", "SET", "OTHER"}, "--diff takes one FILE only"},
+        {{"--diff", "-", "SET"}, "the difference picture cannot go to standard output"},
+        {{"--diff-colour", "00FF00", "SET"}, "--diff-colour needs --diff"},
+        {{"--diff", "d.png", "--diff-colour", "00FF0", "SET"},
+         "the difference colour must be an RRGGBB hexadecimal colour, not '00FF0'"},
+        {{"--diff", "d.png", "--diff-colour", "ff0000", "SET"},
+         "the difference colour must be none of the four colours and none of them faded "
+         "halfway toward grey, as the difference picture shows them, not 'FF0000'"},
+        {{"--diff", "d.png", "--diff-colour", "404040", "SET"}, "not '404040'"}, // black faded
+        {{"--colours", "000000,111111,222222,333333", "--diff", "d.png", "--diff-colour", "FF00FF",
+          "--diff-colour", "#484848", "SET"},
+         "not '484848'"},
         {{}, "no FILE given"},
         {{"-q", "-n", "5"}, "no FILE given"},
         {{"SET", "-o"}, "option '-o' needs a value"},
@@ -696,6 +708,125 @@ TEST_F(Trelk2datTest, PreviewIsTheOutputFilesPictureInTheWindowsStartColours)
     const RunResult unwritable = RunTrelk2dat({"--preview", dir / "missing/out.png", base});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_TRUE(Contains(unwritable.err, "Cannot write the preview file"));
+}
+
+/// The pixels of a PNG file as RGB colour values, line by line; empty when it is none of
+/// width x height.
+std::vector<TColor> PngPixels(const std::string &path, int width, int height)
+{
+    const Bytes png = ReadBytes(path);
+    int w = 0, h = 0, channels = 0;
+    stbi_uc *decoded =
+        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 3);
+    std::vector<TColor> pixels;
+    if (decoded != nullptr && w == width && h == height) {
+        for (int i = 0; i < w * h; ++i)
+            pixels.push_back(RGB(decoded[3 * i], decoded[3 * i + 1], decoded[3 * i + 2]));
+    }
+    stbi_image_free(decoded);
+    return pixels;
+}
+
+TEST_F(Trelk2datTest, DifferencePictureMarksExactlyThePixelsThatNameDatShowsOtherwise)
+{
+    struct Case
+    {
+        const char *name;
+        ExportSet set;
+        std::vector<std::string> args;
+        TColor mark;
+        std::vector<std::array<int, 4>> kept; // first and last row, first and last column
+        bool changes;
+    };
+    const TColor magenta = RGB(255, 0, 255);
+    const Case cases[] = {
+        {"fitted by look, with kept cells",
+         PooledSet({120, 90, 200, 40}),
+         {"--fit", "--fit-effort", "20", "-l", "40", "--keep", "0-1:0-31", "--keep", "12:3-4"},
+         magenta,
+         {{0, 1, 0, 31}, {12, 12, 3, 4}},
+         true},
+        {"fitted by pixels, another colour",
+         PooledSet({60, 60, 60, 60}),
+         {"--fit", "--fit-metric", "pixels", "-l", "30", "--diff-colour", "#80ff00"},
+         RGB(128, 255, 0),
+         {},
+         true},
+        {"over 128 glyphs without a fit", OverflowSet(), {}, magenta, {}, true},
+        {"magenta is a colour of the picture",
+         OverflowSet(),
+         {"--colours", "FF00FF,000000,FFFFFF,00FF00"},
+         RGB(0, 255, 255),
+         {},
+         true},
+        {"nothing changed", RichSet(), {}, magenta, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = writeSet(c.set, "set", c.name);
+        std::vector<std::string> args{"-q", "--diff", base + ".diff.PNG"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(base + ".SCR");
+        const RunResult run = RunTrelk2dat(args);
+        ASSERT_NE(run.status, 1) << run.err;
+        ASSERT_NE(run.status, 2) << run.err;
+
+        const Bytes dat = ReadBytes(base + ".dat");
+        const std::vector<TColor> picture = PngPixels(base + ".diff.PNG", 256, 240);
+        ASSERT_EQ(picture.size(), 256u * 240u);
+        std::array<TColor, 4> colours = {clBlue, clBlack, clWhite, clRed};
+        if (std::string(c.name) == "magenta is a colour of the picture")
+            colours = {RGB(255, 0, 255), clBlack, clWhite, RGB(0, 255, 0)};
+        const auto faded = [](TColor colour) {
+            return RGB(((colour & 0xFF) + 128) / 2, ((colour >> 8 & 0xFF) + 128) / 2,
+                       ((colour >> 16 & 0xFF) + 128) / 2);
+        };
+        int marked = 0;
+        int wrong = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                const int drawn = InputPixel(c.set.font, x / 2, y);
+                const bool changed = DecodedPixel(dat, x / 2, y) != drawn;
+                const bool border = x % 8 == 0 || x % 8 == 7 || y % 8 == 0 || y % 8 == 7;
+                const bool kept = std::any_of(c.kept.begin(), c.kept.end(), [&](const auto &r) {
+                    return y / 8 >= r[0] && y / 8 <= r[1] && x / 8 >= r[2] && x / 8 <= r[3];
+                });
+                const TColor expected = changed          ? c.mark
+                                        : kept && border ? RGB(255, 255, 0)
+                                                         : faded(colours[drawn]);
+                marked += changed ? 1 : 0;
+                if (picture[static_cast<std::size_t>(y * 256 + x)] != expected && ++wrong < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(marked > 0, c.changes) << marked;
+    }
+}
+
+TEST_F(Trelk2datTest, ADifferencePictureThatCannotBeWrittenLeavesTheSetsFilesAsTheyWere)
+{
+    const std::string base = writeSet(OverflowSet(), "set");
+    const Bytes before(OutputFileSize, 0x55);
+    WriteBytes(base + ".dat", before);
+    const RunResult run = RunTrelk2dat({"--diff", dir / "missing/diff.png", base});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "Cannot write the difference picture \"" +
+                                      (dir / "missing/diff.png") + "\""));
+    EXPECT_EQ(ReadBytes(base + ".dat"), before);
+    // It is a PNG picture, under a name that says so (in any case).
+    const RunResult jpeg = RunTrelk2dat({"--diff", dir / "diff.jpg", base});
+    EXPECT_EQ(jpeg.status, 2);
+    EXPECT_TRUE(Contains(jpeg.err, "trelk2dat: --diff writes a PNG picture: its name must end "
+                                   "in .png, not '" +
+                                       (dir / "diff.jpg") + "'\n"));
+    EXPECT_EQ(ReadBytes(base + ".dat"), before);
+#ifndef _WIN32
+    // A device takes the picture whatever its name.
+    const RunResult device = RunTrelk2dat({"-q", "--diff", "/dev/null", base});
+    EXPECT_EQ(device.status, 3) << device.err; // the charset over the limit
+    EXPECT_NE(ReadBytes(base + ".dat"), before);
+#endif
 }
 
 TEST_F(Trelk2datTest, HelpAndVersionExitWithoutConverting)

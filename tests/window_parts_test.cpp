@@ -284,6 +284,42 @@ TEST(ImageMarks, OutlinesShowOverThePictureWithoutChangingIt)
     EXPECT_EQ(form.Controls().size(), 1u);
 }
 
+TEST(ImageMarks, FillsCoverWholeRectanglesUnderLaterLayersAndGrowWithTheImage)
+{
+    TForm form(TForm::Kind::Main);
+    form.SetClientSize(64, 32);
+    auto *image = new TImage(form, "Image", {0, 0, 16, 8});
+    image->Canvas();
+    image->Stretch = true;
+    image->SetMarks(1, {clLime, {}, {{2, 1, 4, 1}, {14, 6, 4, 4}}});
+    image->SetMarks(2, {clFuchsia, {{4, 0, 8, 8}}});
+    const auto expectRow = [&](const ShownPicture &shown, int y, const std::vector<TColor> &row) {
+        for (std::size_t x = 0; x < row.size(); ++x)
+            EXPECT_EQ(shown.Pixel(static_cast<int>(x), y), row[x]) << x << ", " << y;
+    };
+    const TColor w = clWhite, l = clLime, f = clFuchsia;
+    expectRow(image->Shown(), 1, {w, w, l, l, f, l, w, w, w, w, w, f, w, w, w, w});
+    expectRow(image->Shown(), 6, {w, w, w, w, f, w, w, w, w, w, w, f, w, w, l, l});
+    expectRow(image->Shown(), 7, {w, w, w, w, f, f, f, f, f, f, f, f, w, w, l, l});
+    EXPECT_EQ(image->Canvas().Pixel(2, 1), clWhite) << "the picture keeps its pixels";
+
+    // Twice as large, each filled pixel is a block of four; the backend shows exactly that.
+    image->SetBounds({0, 0, 32, 16});
+    const ShownPicture &large = image->Shown();
+    for (const auto &[x, y] :
+         {std::pair{4, 2}, std::pair{11, 3}, std::pair{28, 12}, std::pair{31, 15}})
+        EXPECT_EQ(large.Pixel(x, y), clLime) << x << ", " << y;
+    for (const auto &[x, y] :
+         {std::pair{3, 2}, std::pair{12, 2}, std::pair{4, 4}, std::pair{27, 12}})
+        EXPECT_EQ(large.Pixel(x, y), clWhite) << x << ", " << y;
+    const QImage grabbed = WidgetOf(*image)->grab().toImage();
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(grabbed.pixel(x, y) & 0xFFFFFF,
+                      large.pixels[std::size_t(y * 32 + x)] & 0xFFFFFF);
+    }
+}
+
 TEST(MarkColours, FarFromEveryColourToAvoidAndFromOneAnother)
 {
     const std::initializer_list<TColor> palettes[] = {

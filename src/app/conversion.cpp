@@ -48,6 +48,7 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
     result.changes = conversion.changes;
     if (result.changes.changedPixels > 0)
         result.lookDifference = TotalLookDifference(conversion);
+    result.worstCell = WorstOf(conversion.worstCells);
     return result;
 }
 

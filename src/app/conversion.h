@@ -24,6 +24,7 @@ struct ConversionResult
     std::array<std::uint8_t, OutputFileSize> dat{}; // NAME.dat as assembled
     OutputChanges changes;                          // what NAME.dat shows against the drawing
     double lookDifference = 0; // of what NAME.dat shows, in the colours of the output preview
+    WorstCell worstCell;       // the changed cell that looks most different, in those colours
 };
 
 /// The colours of the palette as plain colour values, for the look.

@@ -148,6 +148,8 @@ std::string ConversionStatus(const ConversionResult &result)
         text += (i == 0 ? ": " : ", ") + why[i];
     if (result.lookDifference > 0)
         text += Dot + LookShareText(result.lookDifference);
+    if (result.worstCell.found())
+        text += (result.lookDifference > 0 ? ", " : Dot) + WorstCellText(result.worstCell);
     return text;
 }
 
@@ -253,4 +255,15 @@ std::string OutputCellText(const ConversionResult &result, int p)
            "\nCharset " + band + ", code " + std::to_string(code & 0x7F) +
            (code > 0x7F ? " (+128: bit 7 of the screen file)" : "") + "\nUsed at " +
            positions(uses) + "\n" + changeLine(result.changes.cells[static_cast<std::size_t>(p)]);
+}
+
+std::string WorstCellCaption(const ConversionResult *last)
+{
+    if (last == nullptr)
+        return "Worst cell";
+    if (!last->worstCell.found())
+        return "No cell changed";
+    std::string text = WorstCellText(last->worstCell);
+    text[0] = 'W';
+    return text;
 }

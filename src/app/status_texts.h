@@ -12,7 +12,8 @@ struct LoadResult;
 
 /// After a conversion: "Saved PATH · used a b c d · N pixels differ from the picture" and why
 /// they differ, with how it was fitted and how near the best fit that came ("fitted by look
-/// to T glyphs a charset, optimal") and the look difference; or why NAME.dat was not written.
+/// to T glyphs a charset, optimal"), the look difference and the worst cell; or why NAME.dat
+/// was not written.
 std::string ConversionStatus(const ConversionResult &result);
 
 /// The distinct glyphs that font draws at the cells, over the four bands.
@@ -45,3 +46,7 @@ std::string GoneStatus(const std::vector<std::string> &names);
 /// NAME.dat shows the drawn glyph is known for the drawing that was converted last (last).
 std::string InputCellText(const FontBytes &drawing, int p, const ConversionResult *last);
 std::string OutputCellText(const ConversionResult &result, int p);
+
+/// The caption of the button that outlines the worst cell: "Worst cell (R,C) looks S %
+/// different", or that there is none.
+std::string WorstCellCaption(const ConversionResult *last);

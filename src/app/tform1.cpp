@@ -13,6 +13,7 @@
 #include "core/work_store.h"
 #include "platform/file_names.h"
 #include "platform/read_file.h"
+#include "preview/difference_picture.h"
 #include "preview/screen_previews.h"
 
 #include <algorithm>
@@ -190,6 +191,9 @@ void TForm1::createControls()
     CheckBox4 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox4), "by pixels",
                              PlaceOf(Form1Control::CheckBox4), 11, clWhite);
     CheckBox4->SetEnabled(false);
+    Button6 = button(Form1Control::Button6, WorstCellCaption(nullptr).c_str(), 11, {});
+    Button6->SetHint("Outline the cell that looks most different on both pictures (F6)");
+    Button6->SetEnabled(false);
     for (const Form1Control area : {Form1Control::StaticText18, Form1Control::StaticText19}) {
         auto *label = new TLabel(*this, NameOf(area), "", PlaceOf(area), {11, true}, false);
         label->SetColours(clWhite);
@@ -211,6 +215,7 @@ void TForm1::createControls()
     viewerButtons_[2]->OnClick = [this] { Button3Click(); };
     viewerButtons_[3]->OnClick = [this] { Button4Click(); };
     Button5->OnClick = [this] { Button5Click(); };
+    Button6->OnClick = [this] { toggleWorstCell(); };
     CheckBox1->OnClick = [this] { CheckBox1Click(); };
 
     LabeledEdit1->OnReturn = [this] { loadTypedSet(); };
@@ -225,11 +230,12 @@ void TForm1::createControls()
 
 void TForm1::setTabOrder()
 {
-    TControl *const order[] = {
-        LabeledEdit1,      BitBtn1,      BitBtn3,           ColorBox1,         ColorBox2,
-        ColorBox3,         ColorBox4,    viewerButtons_[0], viewerButtons_[1], viewerButtons_[2],
-        viewerButtons_[3], LabeledEdit4, Button5,           CheckBox1,         CheckBox2,
-        CheckBox4,         CheckBox3};
+    TControl *const order[] = {LabeledEdit1,      BitBtn1,           BitBtn3,
+                               ColorBox1,         ColorBox2,         ColorBox3,
+                               ColorBox4,         viewerButtons_[0], viewerButtons_[1],
+                               viewerButtons_[2], viewerButtons_[3], LabeledEdit4,
+                               Button5,           CheckBox1,         CheckBox2,
+                               CheckBox4,         CheckBox3,         Button6};
     SetTabOrder(order);
 }
 
@@ -238,6 +244,7 @@ void TForm1::createShortcuts()
     AddShortcut(TShortcut::CtrlO, [this] { BitBtn1Click(); });
     AddShortcut(TShortcut::CtrlS, [this] { BitBtn3Click(); });
     AddShortcut(TShortcut::F5, [this] { BitBtn3Click(); });
+    AddShortcut(TShortcut::F6, [this] { toggleWorstCell(); });
     AddShortcut(TShortcut::CtrlQ, [this] { Close(); });
 }
 
@@ -532,6 +539,7 @@ void TForm1::BitBtn3Click()
             countCaptions_[index]->SetColours(clRed);
     }
     lastConversion_ = std::move(result);
+    worstShown_ = false;
     showChanges();
     showStatus((reloadNote_.empty() ? std::string() : reloadNote_ + " ") +
                ConversionStatus(*lastConversion_));
@@ -601,17 +609,25 @@ void TForm1::showOutputCell(int x, int y)
     StaticText18->SetCaption(OutputCellText(*lastConversion_, p));
 }
 
-TColor TForm1::markColour(MarkLayer layer) const
+TColor TForm1::markingColour() const
 {
     // Against the colours in which the output preview was drawn.
     const std::array<TColor, 4> &shown = lastConversion_ ? lastConversion_->palette : Store.Palette;
-    return MarkColour({shown[0], shown[1], shown[2], shown[3]}, layer);
+    return DefaultMarkingColour(DisplayColoursOf(shown));
+}
+
+TColor TForm1::markColour(MarkLayer layer) const
+{
+    // Outlines keep clear of the colours of the output preview and of its changed pixels.
+    const std::array<TColor, 4> &shown = lastConversion_ ? lastConversion_->palette : Store.Palette;
+    return MarkColour({shown[0], shown[1], shown[2], shown[3], markingColour()}, layer);
 }
 
 void TForm1::showChanges()
 {
     ImageMarks overwritten{markColour(OverwrittenCells), {}};
     ImageMarks changed{markColour(ChangedCells), {}};
+    ImageMarks pixels{markingColour(), {}};
     if (lastConversion_) {
         for (int p = 0; p < ScreenFileSize; ++p) {
             const CellChange change = lastConversion_->changes.cells[static_cast<std::size_t>(p)];
@@ -620,10 +636,39 @@ void TForm1::showChanges()
             if (change != CellChange::Exact && CheckBox3->Checked())
                 changed.cells.push_back(cellOf(p));
         }
+        if (CheckBox3->Checked()) {
+            for (const MarkedRun &run :
+                 MarkedRuns(ChangedPixels(lastConversion_->drawn, lastConversion_->dat)))
+                pixels.fills.push_back({run.x, run.y, run.width, 1});
+        }
     }
     Image2->SetMarks(ChangedCells, std::move(changed));
     Image2->SetMarks(OverwrittenCells, std::move(overwritten));
+    Image2->SetMarks(ChangedPixelMarks, std::move(pixels));
     showKept();
+    Button6->SetCaption(WorstCellCaption(lastConversion_ ? &*lastConversion_ : nullptr));
+    Button6->SetEnabled(lastConversion_ && lastConversion_->worstCell.found());
+    showWorstCell();
+}
+
+void TForm1::toggleWorstCell()
+{
+    if (!lastConversion_ || !lastConversion_->worstCell.found())
+        return;
+    worstShown_ = !worstShown_;
+    showWorstCell();
+}
+
+void TForm1::showWorstCell()
+{
+    ImageMarks worst{markColour(WorstCellOutline), {}};
+    if (worstShown_ && lastConversion_ && lastConversion_->worstCell.found()) {
+        // Around the cell, so that its own pixels stay in sight.
+        const TRect cell = cellOf(lastConversion_->worstCell.p);
+        worst.cells.push_back({cell.left - 1, cell.top - 1, cell.width + 2, cell.height + 2});
+    }
+    Image1->SetMarks(WorstCellOutline, worst);
+    Image2->SetMarks(WorstCellOutline, std::move(worst));
 }
 
 void TForm1::toggleKept(int x, int y)

@@ -30,12 +30,14 @@ public:
     /// The title without a loaded set.
     static const std::string Title;
 
-    /// The outline layers of the output preview, Image2.
+    /// The mark layers of the output preview, Image2, drawn in this order.
     enum MarkLayer {
-        ChangedCells,     // positions whose glyph in NAME.dat differs from the drawing
-        OverwrittenCells, // positions whose slot an extra glyph took
-        GlyphUses,        // the uses of the glyph under the pointer in the charset viewer
-        KeptCells,        // on both previews: the cells whose glyphs the fit keeps as drawn
+        ChangedCells,      // positions whose glyph in NAME.dat differs from the drawing
+        OverwrittenCells,  // positions whose slot an extra glyph took
+        GlyphUses,         // the uses of the glyph under the pointer in the charset viewer
+        KeptCells,         // on both previews: the cells whose glyphs the fit keeps as drawn
+        WorstCellOutline,  // on both previews: around the cell that looks most different
+        ChangedPixelMarks, // with the changed cells: the pixels NAME.dat shows otherwise
     };
 
     void BitBtn1Click();
@@ -97,6 +99,9 @@ private:
     void showGlyphUses(int k, int code);
     void showChanges();
     TColor markColour(MarkLayer layer) const;
+    TColor markingColour() const;
+    void toggleWorstCell();
+    void showWorstCell();
     void toggleKept(int x, int y);
     void showKept();
 
@@ -146,6 +151,7 @@ private:
     TCheckBox *CheckBox2; // fit the picture to the limit before converting
     TCheckBox *CheckBox3; // outline the changed cells on the output preview
     TCheckBox *CheckBox4; // fit by the fewest changed pixels rather than by look
+    TButton *Button6;     // names the worst cell; a click (or F6) outlines it
     TLabel *StaticText18; // what the pointer is over in a preview
     TLabel *StaticText19; // the status line
 
@@ -171,6 +177,8 @@ private:
     /// Why the settings could not be kept, until the status line has said it.
     std::string settingsNote_;
     std::optional<ConversionResult> lastConversion_;
+    /// Whether the worst cell of the last conversion is outlined.
+    bool worstShown_ = false;
     /// The warning limit and the number of extra glyphs, as the arrows set them; Label1 and
     /// Label6 show them.
     int limit_ = StartLimit;

@@ -52,6 +52,7 @@ constexpr ControlPlace Places[] = {
     {CheckBox2, "CheckBox2", 704, 455, 200, 20},
     {CheckBox3, "CheckBox3", 704, 479, 310, 20},
     {CheckBox4, "CheckBox4", 908, 455, 106, 20},
+    {Button6, "Button6", 704, 503, 310, 24},
     {StaticText18, "StaticText18", 8, 451, 300, 78},
     // Below the designed area.
     {StaticText19, "StaticText19", 8, 562, 1003, 40},

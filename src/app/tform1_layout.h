@@ -53,6 +53,7 @@ enum class Form1Control {
     CheckBox2,    // fit the picture to the limit before converting
     CheckBox3,    // outline the changed cells on the output preview
     CheckBox4,    // fit by the fewest changed pixels rather than by look
+    Button6,      // names the worst cell and outlines it on both previews
     StaticText18, // what the pointer is over in a preview
     StaticText19, // the status line, below the designed area
 };

@@ -13,6 +13,7 @@
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 #include "preview/canvas.h"
+#include "preview/difference_picture.h"
 #include "preview/screen_previews.h"
 
 #include <cstdio>
@@ -53,6 +54,17 @@ std::string encodePreview(const SetConversion &conversion, const DisplayColours 
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
 }
 
+/// Where NAME.dat shows other pixels than the drawing, as PNG.
+std::string encodeDifference(const FontBytes &drawn, const SetConversion &conversion,
+                             const Options &options, std::vector<std::uint8_t> &png)
+{
+    TCanvas canvas(256, 240);
+    const std::vector<ScreenPosition> none;
+    DrawDifferencePicture(canvas, drawn, ChangedPixels(drawn, conversion.dat), options.colours,
+                          options.markingColour(), options.fit ? options.keep : none);
+    return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
+}
+
 /// What the whole run shares between its sets.
 struct Run
 {
@@ -82,6 +94,7 @@ bool warn(Run &run, const std::string &name, const SetConversion &conversion)
 struct SetFiles
 {
     std::vector<std::uint8_t> preview;
+    std::vector<std::uint8_t> diff;
     std::vector<std::uint8_t> screen;  // of the fitted set
     std::vector<std::uint8_t> colours; // of the fitted set
 };
@@ -111,6 +124,8 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
         batch.add(outputs.dat, dat);
     if (!outputs.preview.empty())
         batch.add(outputs.preview, {{files.preview.data(), files.preview.size()}});
+    if (!outputs.diff.empty())
+        batch.add(outputs.diff, {{files.diff.data(), files.diff.size()}});
     if (run.options.fittedSet) {
         batch.add(outputs.fittedSet[0], {{conversion.fit->font.data(), FontFileSize}});
         batch.add(outputs.fittedSet[1], {{files.screen.data(), files.screen.size()}});
@@ -185,6 +200,12 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
         if (const std::string problem = encodePreview(conversion, options.colours, files.preview);
             !problem.empty())
             return finish(ExitFailed, PreviewFileError(outputs.preview, problem));
+    }
+    if (!outputs.diff.empty()) {
+        if (const std::string problem =
+                encodeDifference(set.set.bytes.font, conversion, options, files.diff);
+            !problem.empty())
+            return finish(ExitFailed, DifferenceFileError(outputs.diff, problem));
     }
     if (options.fittedSet) {
         files.screen.assign(set.set.bytes.screen.begin(), set.set.bytes.screen.end());

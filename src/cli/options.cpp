@@ -1,9 +1,11 @@
 #include "cli/options.h"
 
 #include "platform/stop_signals.h"
+#include "preview/difference_picture.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -43,6 +45,21 @@ std::string takePath(const std::string &value, std::string &path, const std::str
     return {};
 }
 
+/// One colour as RRGGBB in hexadecimal, which may begin with #; none when it is not one.
+std::optional<TColor> colourOf(std::string_view text)
+{
+    if (text.starts_with('#'))
+        text.remove_prefix(1);
+    unsigned rgb = 0;
+    const char *end = text.data() + text.size();
+    if (text.size() != 6 ||
+        text.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos ||
+        std::from_chars(text.data(), end, rgb, 16).ptr != end)
+        return std::nullopt;
+    return RGB(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF),
+               static_cast<int>(rgb & 0xFF));
+}
+
 /// Four colours as RRGGBB in hexadecimal (each may begin with #), separated by commas, or
 /// what is wrong with them.
 std::string takeColours(const std::string &value, DisplayColours &colours)
@@ -51,20 +68,14 @@ std::string takeColours(const std::string &value, DisplayColours &colours)
     std::string_view rest = value;
     for (std::size_t v = 0; v < taken.size(); ++v) {
         const std::size_t comma = v + 1 < taken.size() ? rest.find(',') : rest.size();
-        std::string_view colour = rest.substr(0, comma);
-        if (colour.starts_with('#'))
-            colour.remove_prefix(1);
-        unsigned rgb = 0;
-        const char *end = colour.data() + colour.size();
-        if (comma == std::string_view::npos || colour.size() != 6 ||
-            colour.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos ||
-            std::from_chars(colour.data(), end, rgb, 16).ptr != end) {
+        const std::optional<TColor> colour =
+            comma == std::string_view::npos ? std::nullopt : colourOf(rest.substr(0, comma));
+        if (!colour) {
             return "the colours must be four RRGGBB hexadecimal colours separated by commas, "
                    "for pixel values 0-3, not '" +
                    value + "'";
         }
-        taken[v] = RGB(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF),
-                       static_cast<int>(rgb & 0xFF));
+        taken[v] = *colour;
         rest = rest.substr(std::min(rest.size(), comma + 1));
     }
     colours = taken;
@@ -134,6 +145,19 @@ constexpr OptionEntry OptionTable[] = {
          if (v == "-")
              return std::string("the preview cannot go to standard output");
          return takePath(v, o.preview, w);
+     }},
+    {"diff", 0, true,
+     [](Options &o, const std::string &v, const std::string &w) {
+         if (v == "-")
+             return std::string("the difference picture cannot go to standard output");
+         return takePath(v, o.diff, w);
+     }},
+    {"diff-colour", 0, true,
+     [](Options &o, const std::string &v, const std::string &) {
+         o.diffColour = colourOf(v);
+         if (!o.diffColour)
+             return "the difference colour must be an RRGGBB hexadecimal colour, not '" + v + "'";
+         return std::string();
      }},
     {"fit", 0, false,
      [](Options &o, const std::string &, const std::string &) {
@@ -245,6 +269,9 @@ std::string UsageText()
            ")\n"
            "  -o, --output F       output file (one FILE only; default NAME.dat beside it)\n"
            "      --preview F.png  also write the output picture, 256x240, as PNG (one FILE only)\n"
+           "      --diff F.png     also write where NAME.dat shows other pixels than the drawing,\n"
+           "                       256x240, as PNG (one FILE only)\n"
+           "      --diff-colour C  with --diff, the colour of the changed pixels, RRGGBB\n"
            "      --fit            fit each charset into max(1, min(L, 96-N)) glyphs first\n"
            "      --fitted-set     with --fit, also write NAME.fitted.FNT, .SCR and .COL\n"
            "      --fit-metric M   with --fit, keep least changed: look (default) or pixels\n"
@@ -266,6 +293,9 @@ std::string UsageText()
            "of the preview.\n"
            "--keep keeps every glyph drawn at the cells, rows 0-29 and columns 0-31 inclusive\n"
            "(each side one number or FIRST-LAST); the others are fitted around them.\n"
+           "--diff shows every changed pixel in FF00FF (else in 00FF00, 00FFFF, FF8000 or\n"
+           "FFFF00, the first that is none of the colours) and the rest of the drawing faded\n"
+           "halfway toward grey; kept cells are outlined.\n"
            "The fitted set goes beside NAME.dat (beside the set with -o - or a device).\n"
            "An output that is one of the set's own input files is refused. Long options\n"
            "may be shortened where that leaves no doubt: --lim for --limit.\n"
@@ -348,6 +378,19 @@ std::string ParseOptions(int argc, char **argv, Options &options)
         return "--output takes one FILE only";
     if (!options.preview.empty() && options.files.size() > 1)
         return "--preview takes one FILE only";
+    if (!options.diff.empty() && options.files.size() > 1)
+        return "--diff takes one FILE only";
+    if (options.diffColour && options.diff.empty())
+        return "--diff-colour needs --diff";
+    if (options.diffColour && !MarkingColourUsable(*options.diffColour, options.colours)) {
+        char rgb[8];
+        std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", *options.diffColour & 0xFF,
+                      *options.diffColour >> 8 & 0xFF, *options.diffColour >> 16 & 0xFF);
+        return std::string("the difference colour must be none of the four colours and none of "
+                           "them faded halfway toward grey, as the difference picture shows them, "
+                           "not '") +
+               rgb + "'";
+    }
     if (options.fittedSet && !options.fit)
         return "--fitted-set needs --fit";
     if (options.fitMetric && !options.fit)
@@ -368,4 +411,9 @@ FitOptions Options::fitOptions() const
             .colours = colours,
             .effort = fitEffort.value_or(DefaultFitEffort),
             .keep = keep};
+}
+
+TColor Options::markingColour() const
+{
+    return diffColour.value_or(DefaultMarkingColour(colours));
 }

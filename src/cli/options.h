@@ -16,6 +16,8 @@ struct Options
     int limit = StartLimit;
     std::string output; // "-": standard output
     std::string preview;
+    std::string diff;                      // the difference picture
+    std::optional<TColor> diffColour;      // of its changed pixels; else DefaultMarkingColour
     bool fit = false;                      // fit each band into its budget before converting
     bool fittedSet = false;                // with fit: also write the fitted export set
     std::optional<FitMetric> fitMetric;    // with fit; look when not given
@@ -29,6 +31,8 @@ struct Options
 
     /// How to fit, when fit is set.
     FitOptions fitOptions() const;
+    /// The colour of the changed pixels of the difference picture.
+    TColor markingColour() const;
 
     bool outputToStandardOutput() const { return output == "-"; }
     bool reportToStandardOutput() const { return report == "-"; }

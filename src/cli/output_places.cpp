@@ -96,6 +96,14 @@ bool reachesStandardOutput(const Output &output, const FilePlace &standardOutput
            output.place.inode == standardOutput.inode;
 }
 
+/// Whether a picture written as PNG may take output's name: a file's ends in .png (in any
+/// case); a device or a FIFO takes any name.
+bool pngName(const Output &output)
+{
+    return AsciiLowerCase(output.path).ends_with(".png") || output.place.characterDevice ||
+           output.place.pipe;
+}
+
 /// The check of the outputs of every set; the message, or an empty string.
 std::string checkSets(const Options &options, const std::vector<SetOutputs> &sets,
                       const Output *chosen, const Output *report)
@@ -114,19 +122,22 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
     }
     // With nothing named but NAME.dat beside each set, only a NAME.dat that another name may
     // reach (a link, a second hard link) can be one of the set's files.
-    const bool besideOnly =
-        chosen == nullptr && report == nullptr && options.preview.empty() && !options.fittedSet;
+    const bool besideOnly = chosen == nullptr && report == nullptr && options.preview.empty() &&
+                            options.diff.empty() && !options.fittedSet;
     for (std::size_t i = 0; i < options.files.size(); ++i) {
         const SetOutputs &names = sets[i];
         if (besideOnly && OnlyName(names.dat))
             continue;
         std::vector<Output> outputs{chosen != nullptr ? *chosen : outputAt(names.dat, false)};
         outputs.front().path = names.datName;
-        for (const std::string &path :
-             {names.preview, names.fittedSet[0], names.fittedSet[1], names.fittedSet[2]}) {
+        for (const std::string &path : {names.preview, names.diff, names.fittedSet[0],
+                                        names.fittedSet[1], names.fittedSet[2]}) {
             if (!path.empty())
                 outputs.push_back(outputAt(path, false));
         }
+        if (!names.diff.empty() && !pngName(outputAt(names.diff, false)))
+            return "--diff writes a PNG picture: its name must end in .png, not '" + names.diff +
+                   "'";
         RunInputs ownSet;
         if (!acrossSets) {
             ownSet = extraFont;

@@ -37,6 +37,22 @@ Json inMetric(double value, FitMetric metric)
     return metric == FitMetric::Pixels ? Json(std::llround(value)) : look(value);
 }
 
+/// A share in per cent, to a thousandth.
+Json percent(double share)
+{
+    return std::round(share * 1000.0) / 1000.0;
+}
+
+/// The cell that looks most different, or null where no cell changed.
+Json worstCell(const WorstCell &cell)
+{
+    if (!cell.found())
+        return nullptr;
+    return {{"cell", Json::array({cell.p / ScreenColumns, cell.p % ScreenColumns})},
+            {"look_difference", look(cell.difference)},
+            {"look_share_percent", percent(CellLookShare(cell.difference))}};
+}
+
 Json charset(const SetConversion &conversion, int k)
 {
     Json merges = Json::array();
@@ -59,6 +75,7 @@ Json charset(const SetConversion &conversion, int k)
                   {"used", conversion.used[band]},
                   {"changed_pixels", conversion.changes.bandChangedPixels[band]},
                   {"look_difference", look(conversion.lookDifference[band])},
+                  {"worst_cell", worstCell(conversion.worstCells[band])},
                   {"fit_cost", nullptr},
                   {"lower_bound", nullptr},
                   {"proven", nullptr},
@@ -135,13 +152,18 @@ std::string SetReportText(const SetReport &set)
         entry["changed_pixels"] = nullptr;
         entry["look_difference"] = nullptr;
         entry["look_share"] = nullptr;
+        entry["look_share_percent"] = nullptr;
+        entry["worst_cell"] = nullptr;
         entry["charsets"] = nullptr;
     } else {
         entry["used"] = conversion->used;
         entry["changed_pixels"] = conversion->changes.changedPixels;
         const double difference = TotalLookDifference(*conversion);
         entry["look_difference"] = look(difference);
-        entry["look_share"] = std::round(LookShare(difference) * 1000.0) / 1000.0;
+        // look_share as it always was, and under a name that says its unit.
+        entry["look_share"] = percent(LookShare(difference));
+        entry["look_share_percent"] = entry["look_share"];
+        entry["worst_cell"] = worstCell(WorstOf(conversion->worstCells));
         Json charsets = Json::array();
         for (int k = 0; k < OutputCharsetCount; ++k)
             charsets.push_back(charset(*conversion, k));

@@ -25,6 +25,8 @@ std::string CountsLine(const std::string &name, const SetConversion &conversion,
         const double difference = TotalLookDifference(conversion);
         if (difference > 0)
             line += ", " + LookShareText(difference);
+        if (const WorstCell worst = WorstOf(conversion.worstCells); worst.found())
+            line += ", " + WorstCellText(worst);
     }
     return line + "\n";
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 /// The glyph counts line of a converted set: "NAME: used a b c d (limit L)", and with fitting
-/// ", fitted from a b c d: N pixels changed"; with a line break.
+/// ", fitted from a b c d: N pixels changed", how different it looks and its worst cell; with a
+/// line break.
 std::string CountsLine(const std::string &name, const SetConversion &conversion, int limit);
 
 /// The warnings about a converted set, without "trelk2dat: ": every charset over the limit

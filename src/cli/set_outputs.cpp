@@ -11,6 +11,7 @@ SetOutputs OutputsOf(const std::string &file, const Options &options, const File
     outputs.dat = options.output.empty() ? outputs.name + ".dat" : options.output;
     outputs.datName = options.outputToStandardOutput() ? "standard output" : outputs.dat;
     outputs.preview = options.preview;
+    outputs.diff = options.diff;
     if (options.fittedSet) {
         const bool device = output.characterDevice || output.pipe;
         const bool beside = !options.output.empty() && !options.outputToStandardOutput() && !device;
@@ -21,9 +22,23 @@ SetOutputs OutputsOf(const std::string &file, const Options &options, const File
     return outputs;
 }
 
+namespace {
+
+std::string cannotWrite(const char *what, const std::string &path, const std::string &reason)
+{
+    return std::string("Cannot write the ") + what + " \"" + path + "\": " + reason + ".";
+}
+
+} // namespace
+
 std::string PreviewFileError(const std::string &path, const std::string &reason)
 {
-    return "Cannot write the preview file \"" + path + "\": " + reason + ".";
+    return cannotWrite("preview file", path, reason);
+}
+
+std::string DifferenceFileError(const std::string &path, const std::string &reason)
+{
+    return cannotWrite("difference picture", path, reason);
 }
 
 std::string SetOutputError(const SetOutputs &outputs, const FileResult &failure)
@@ -31,11 +46,11 @@ std::string SetOutputError(const SetOutputs &outputs, const FileResult &failure)
     if (failure.path != outputs.datName) {
         if (failure.path == outputs.preview)
             return PreviewFileError(failure.path, failure.reason);
+        if (failure.path == outputs.diff)
+            return DifferenceFileError(failure.path, failure.reason);
         for (const std::string &fitted : outputs.fittedSet) {
-            if (failure.path == fitted) {
-                return "Cannot write the fitted set file \"" + failure.path +
-                       "\": " + failure.reason + ".";
-            }
+            if (failure.path == fitted)
+                return cannotWrite("fitted set file", failure.path, failure.reason);
         }
     }
     return OutputFileError(failure);

@@ -17,6 +17,7 @@ struct SetOutputs
     /// The fitted export set beside NAME.dat (beside the set when NAME.dat goes to standard
     /// output or a device): NAME.fitted.FNT, .SCR and .COL; empty without --fitted-set.
     std::array<std::string, 3> fittedSet;
+    std::string diff{}; // the difference picture; empty without --diff
 };
 
 /// The set of FILE, a file of its set or the set's NAME, and its outputs. output is where
@@ -26,6 +27,9 @@ SetOutputs OutputsOf(const std::string &file, const Options &options, const File
 
 /// Cannot write the preview file "PATH": REASON.
 std::string PreviewFileError(const std::string &path, const std::string &reason);
+
+/// Cannot write the difference picture "PATH": REASON.
+std::string DifferenceFileError(const std::string &path, const std::string &reason);
 
 /// The message for a file of the set that could not be written, worded for its kind.
 std::string SetOutputError(const SetOutputs &outputs, const FileResult &failure);

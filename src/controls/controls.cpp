@@ -77,6 +77,12 @@ TButton::TButton(TForm &form, std::string name, std::string caption, TRect place
     create();
 }
 
+void TButton::SetCaption(const std::string &caption)
+{
+    caption_ = caption;
+    showCaption();
+}
+
 int TButton::CaptionRoom() const
 {
     // Within the button's frame: 4 pixels a side.

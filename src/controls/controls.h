@@ -67,6 +67,8 @@ public:
     TButton(TForm &form, std::string name, std::string caption, TRect place, TFontSpec font);
 
     const std::string &Caption() const { return caption_; }
+    /// Shows another caption, drawn narrower where it is wider than its room.
+    void SetCaption(const std::string &caption);
     /// What a click does, also for a click by the program.
     void Click();
     /// How wide the caption may be drawn before it is drawn narrower: the place within the
@@ -77,6 +79,7 @@ public:
 
 private:
     void create();
+    void showCaption();
 
     std::string caption_;
 };

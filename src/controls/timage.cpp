@@ -56,7 +56,7 @@ void TImage::Invalidate()
 
 void TImage::SetMarks(int layer, ImageMarks marks)
 {
-    if (marks.cells.empty()) {
+    if (marks.Empty()) {
         if (marks_.erase(layer) == 0)
             return;
     } else {
@@ -73,6 +73,19 @@ const ImageMarks &TImage::Marks(int layer) const
 }
 
 namespace {
+
+/// Fills cell on picture, clipped to the picture.
+void fill(ShownPicture &picture, const TRect &cell, std::uint32_t argb)
+{
+    const int left = std::max(cell.left, 0);
+    const int right = std::min(cell.left + cell.width, picture.width); // exclusive
+    if (left >= right)
+        return;
+    for (int y = std::max(cell.top, 0); y < std::min(cell.top + cell.height, picture.height); ++y) {
+        const auto line = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width;
+        std::fill(line + left, line + right, argb);
+    }
+}
 
 /// Outlines cell on picture: its border pixels, clipped to the picture.
 void outline(ShownPicture &picture, const TRect &cell, std::uint32_t argb)
@@ -129,13 +142,15 @@ void TImage::compose()
         std::copy(bits, bits + shown_.pixels.size(), shown_.pixels.begin());
     else
         ScaleNearest(bits, width, height, shown_.pixels.data(), shown_.width, shown_.height);
+    const auto scaled = [&](const TRect &cell) {
+        return TRect{cell.left * scaleX, cell.top * scaleY, cell.width * scaleX,
+                     cell.height * scaleY};
+    };
     for (const auto &[layer, marks] : marks_) {
         const std::uint32_t argb = TCanvas::Argb(marks.colour);
-        for (const TRect &cell : marks.cells) {
-            outline(
-                shown_,
-                {cell.left * scaleX, cell.top * scaleY, cell.width * scaleX, cell.height * scaleY},
-                argb);
-        }
+        for (const TRect &cell : marks.fills)
+            fill(shown_, scaled(cell), argb);
+        for (const TRect &cell : marks.cells)
+            outline(shown_, scaled(cell), argb);
     }
 }

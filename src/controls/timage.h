@@ -9,12 +9,16 @@
 #include <memory>
 #include <vector>
 
-/// Outlines shown over an image's picture on the screen, never drawn into the picture: each
-/// rectangle in picture pixels, outlined along its border pixels in one colour.
+/// Marks shown over an image's picture on the screen, never drawn into the picture, in one
+/// colour: rectangles in picture pixels filled whole, then rectangles outlined along their
+/// border pixels.
 struct ImageMarks
 {
     TColor colour = clBlack;
-    std::vector<TRect> cells;
+    std::vector<TRect> cells; // outlined
+    std::vector<TRect> fills{};
+
+    bool Empty() const { return cells.empty() && fills.empty(); }
 };
 
 /// The pixels that an image shows: its picture with the outlines, 0xFFRRGGBB words, width
@@ -54,10 +58,10 @@ public:
     /// The picture with its outlines as shown; empty before the first use of Canvas().
     const ShownPicture &Shown() const { return shown_; }
 
-    /// Sets the outlines of one layer (replacing what it held); layers are drawn in the order
-    /// of their numbers. Empty cells clear the layer.
+    /// Sets the marks of one layer (replacing what it held); layers are drawn in the order
+    /// of their numbers. Empty marks clear the layer.
     void SetMarks(int layer, ImageMarks marks);
-    /// The outlines of a layer; none when it was never set.
+    /// The marks of a layer; none when it was never set.
     const ImageMarks &Marks(int layer) const;
 
     /// The pointer moved over the control; x and y are relative to its top-left corner.

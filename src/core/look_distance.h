@@ -104,6 +104,9 @@ public:
     /// The difference over the pixels whose blur reaches into any of the positions' cells
     /// (screen indices; those of rows 30 and 31 count nothing), each pixel once.
     std::int64_t around(const int *positions, int count);
+    /// The difference over the 32 pixels of the cell at screen index p alone (nothing for
+    /// rows 30 and 31): over every cell these sum to the screen's. Defined in cell_looks.cpp.
+    std::int64_t inCell(int p);
 
     /// How many pixels the calls of around have summed so far.
     std::int64_t pixelsSummed() const { return summed_; }

@@ -149,6 +149,26 @@ FontBytes ShownFont(std::span<const std::uint8_t, OutputFileSize> dat)
     return shown;
 }
 
+PixelChanges ChangedPixels(const FontBytes &drawn,
+                           std::span<const std::uint8_t, OutputFileSize> dat)
+{
+    const FontBytes shown = ShownFont(dat);
+    PixelChanges changes{};
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        std::uint32_t bits = 0;
+        for (int y = 0; y < GlyphBytes; ++y) {
+            const auto at = static_cast<std::size_t>(PositionGlyphOffset(p) + y);
+            const int row = drawn[at] ^ shown[at];
+            for (int x = 0; x < 4; ++x) {
+                if ((row >> (6 - 2 * x) & 3) != 0)
+                    bits |= 1u << (4 * y + x);
+            }
+        }
+        changes[static_cast<std::size_t>(p)] = bits;
+    }
+    return changes;
+}
+
 std::array<double, BandCount>
 OutputLookDifference(const FontBytes &drawn, std::span<const std::uint8_t, OutputFileSize> dat,
                      const DisplayColours &colours)

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 ExportSetBytes StoredSet()
 {
@@ -40,17 +39,17 @@ SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraF
     // Where nothing can have changed, every position shows its own glyph (cells start Exact).
     if (result.fit || MayChangePicture(result.used, options.extraGlyphs)) {
         result.changes = CompareWithOutput(set.font, converted, result.dat, options.extraGlyphs);
-        if (options.lookDifference)
+        if (options.lookDifference) {
             result.lookDifference = OutputLookDifference(set.font, result.dat, options.colours);
+            result.worstCells = WorstCells(set.font, result.dat, result.changes, options.colours);
+        }
     }
     return result;
 }
 
 std::string LookShareText(double difference)
 {
-    char share[32];
-    std::snprintf(share, sizeof share, "%.2f", LookShare(difference));
-    return std::string("looks ") + share + " % different (look difference " +
+    return LooksDifferentText(LookShare(difference)) + " (look difference " +
            std::to_string(std::llround(difference)) + ")";
 }
 

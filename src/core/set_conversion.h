@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cell_looks.h"
 #include "core/export_set.h"
 #include "core/file_layout.h"
 #include "core/glyph_dedup.h"
@@ -44,6 +45,8 @@ struct SetConversion
     /// The look difference of what NAME.dat shows, per band, in the options' colours; zero
     /// where nothing can have changed (see MayChangePicture) and where the options ask for none.
     std::array<double, BandCount> lookDifference{};
+    /// Per band, the changed cell that looks most different, told where the look difference is.
+    std::array<WorstCell, BandCount> worstCells{};
 };
 
 /// Whether a conversion with these counts can show another glyph than the drawn one anywhere:

@@ -97,6 +97,14 @@ void TButton::create()
     });
 }
 
+void TButton::showCaption()
+{
+    auto *button = static_cast<QPushButton *>(WidgetOf(*this));
+    button->setText(DisplayPath(caption_));
+    showFont(); // unnarrowed, for the new caption
+    fitCaption(button, button->text(), CaptionRoom());
+}
+
 void TCheckBox::create()
 {
     auto *box = new QCheckBox(DisplayPath(caption_), WindowOf(Form()));

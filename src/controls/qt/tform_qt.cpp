@@ -179,6 +179,9 @@ void TForm::AddShortcut(TShortcut keys, std::function<void()> action)
     case TShortcut::F5:
         sequence = QKeySequence(Qt::Key_F5);
         break;
+    case TShortcut::F6:
+        sequence = QKeySequence(Qt::Key_F6);
+        break;
     }
     auto *shortcut = new QShortcut(sequence, native_->window);
     QObject::connect(shortcut, &QShortcut::activated, shortcut, [this, action = std::move(action)] {

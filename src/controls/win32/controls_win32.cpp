@@ -140,10 +140,18 @@ void TButton::create()
         Click();
         return true;
     };
-    native().draw = [this, wide = WideOf(caption_)](const DRAWITEMSTRUCT &item) {
-        drawButton(*this, wide, item);
+    native().draw = [this](const DRAWITEMSTRUCT &item) {
+        drawButton(*this, WideOf(caption_), item);
     };
     LayOut(*this);
+}
+
+void TButton::showCaption()
+{
+    HWND hwnd = native().hwnd;
+    SetWindowTextW(hwnd, WideOf(caption_).c_str());
+    native().fit();
+    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 void TCheckBox::create()

@@ -380,6 +380,9 @@ void TForm::AddShortcut(TShortcut keys, std::function<void()> action)
         case TShortcut::F5:
             table.push_back({FVIRTKEY, VK_F5, id});
             break;
+        case TShortcut::F6:
+            table.push_back({FVIRTKEY, VK_F6, id});
+            break;
         }
     }
     if (native_->accelerators != nullptr)

@@ -1,0 +1,90 @@
+#include "core/cell_looks.h"
+
+#include <cstdio>
+#include <cstring>
+
+std::int64_t ScreenLook::inCell(int p)
+{
+    if (p < 0 || p >= ScreenFileSize)
+        return 0;
+    const int left = p % ScreenColumns * 4;
+    const int top = p / ScreenColumns * GlyphBytes;
+    std::int64_t sum = 0;
+    for (int y = top; y < top + GlyphBytes; ++y) {
+        for (int x = left; x < left + 4; ++x)
+            sum += pixel(x, y);
+    }
+    return sum;
+}
+
+double CellLookShare(double difference)
+{
+    // A cell is one of the screen's cells: its share of itself is that many times its share
+    // of the screen.
+    return LookShare(difference) * ScreenFileSize;
+}
+
+std::array<WorstCell, BandCount> WorstCells(const FontBytes &drawn,
+                                            std::span<const std::uint8_t, OutputFileSize> dat,
+                                            const OutputChanges &changes,
+                                            const DisplayColours &colours)
+{
+    std::array<WorstCell, BandCount> worst{};
+    const auto changed = [&](int p) {
+        return changes.cells[static_cast<std::size_t>(p)] != CellChange::Exact;
+    };
+    bool any = false;
+    for (int p = 0; p < ScreenFileSize && !any; ++p)
+        any = changed(p);
+    if (!any)
+        return worst;
+    // Every changed glyph is shown first: a cell's pixels are blurred with its neighbours.
+    const FontBytes shown = ShownFont(dat);
+    ScreenLook look(drawn.data(), colours);
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        if (!changed(p))
+            continue;
+        std::uint64_t glyph;
+        std::memcpy(&glyph, &shown[static_cast<std::size_t>(PositionGlyphOffset(p))], GlyphBytes);
+        look.show(p, glyph);
+    }
+    std::array<std::int64_t, BandCount> most{};
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        if (!changed(p))
+            continue;
+        const auto band = static_cast<std::size_t>(BandOf(p / ScreenColumns));
+        const std::int64_t units = look.inCell(p);
+        if (!worst[band].found() || units > most[band]) {
+            most[band] = units;
+            worst[band] = {p, static_cast<double>(units) * ScreenLook::UnitDifference};
+        }
+    }
+    return worst;
+}
+
+WorstCell WorstOf(const std::array<WorstCell, BandCount> &cells)
+{
+    WorstCell worst;
+    for (const WorstCell &cell : cells) {
+        if (!cell.found())
+            continue;
+        if (!worst.found() || cell.difference > worst.difference ||
+            (cell.difference == worst.difference && cell.p < worst.p))
+            worst = cell;
+    }
+    return worst;
+}
+
+std::string LooksDifferentText(double share)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "looks %.2f %% different", share);
+    return text;
+}
+
+std::string WorstCellText(const WorstCell &cell)
+{
+    return "worst cell (" + std::to_string(cell.p / ScreenColumns) + "," +
+           std::to_string(cell.p % ScreenColumns) + ") " +
+           LooksDifferentText(CellLookShare(cell.difference));
+}
