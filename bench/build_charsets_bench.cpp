@@ -1,6 +1,8 @@
-// BuildCharsets alone, on the working store, for a typical picture and for the worst case; and
-// the search for nearest slots in both its variants.
+// BuildCharsets alone, on the working store, for a typical picture and for the worst case; the
+// search for nearest slots in both its variants; the comparison of NAME.dat with the drawing
+// and the look of what it changed.
 
+#include "core/cell_looks.h"
 #include "core/glyph_dedup.h"
 #include "core/nearest_slots.h"
 #include "core/output_changes.h"
@@ -121,18 +123,18 @@ BENCHMARK_CAPTURE(BM_NearestSlotKeys, avx512, NearestSlotKeysAvx512, ProcessorHa
 
 namespace {
 
-/// CompareWithOutput on 64 different conversions in turn (made with 10 extra glyphs), as
-/// trelk2dat runs it on every set whose picture may have changed.
-void BM_CompareWithOutputInTurn(benchmark::State &state, SetKind kind)
+/// A set as drawn and its NAME.dat.
+struct Conversion
+{
+    FontBytes drawn;
+    OutputFileBytes dat;
+};
+
+/// 64 different conversions of one kind (made with 10 extra glyphs); none when the sets cannot
+/// be made.
+std::vector<Conversion> ConversionsInTurn(benchmark::State &state, SetKind kind)
 {
     const std::vector<SampleSet> sets = SetsInTurn(state, kind, 64);
-    if (sets.empty())
-        return;
-    struct Conversion
-    {
-        FontBytes drawn;
-        OutputFileBytes dat;
-    };
     std::vector<Conversion> conversions(sets.size());
     for (std::size_t n = 0; n < conversions.size(); ++n) {
         const SampleSet &set = sets[n];
@@ -145,6 +147,16 @@ void BM_CompareWithOutputInTurn(benchmark::State &state, SetKind kind)
         conversions[n].drawn = set.font;
         conversions[n].dat = OutputFileContent();
     }
+    return conversions;
+}
+
+/// CompareWithOutput on 64 different conversions in turn, as trelk2dat runs it on every set
+/// whose picture may have changed.
+void BM_CompareWithOutputInTurn(benchmark::State &state, SetKind kind)
+{
+    const std::vector<Conversion> conversions = ConversionsInTurn(state, kind);
+    if (conversions.empty())
+        return;
     std::size_t n = 0;
     for (auto _ : state) {
         const Conversion &c = conversions[n];
@@ -154,8 +166,40 @@ void BM_CompareWithOutputInTurn(benchmark::State &state, SetKind kind)
     }
 }
 
+/// What a conversion that tells the look adds to the comparison, in turn as above: the look
+/// difference of the screen, or the worst cells beside it.
+enum class Look { Screen, Cells };
+
+void BM_LookOfChangesInTurn(benchmark::State &state, SetKind kind, Look look)
+{
+    const std::vector<Conversion> conversions = ConversionsInTurn(state, kind);
+    if (conversions.empty())
+        return;
+    std::vector<OutputChanges> changes;
+    for (const Conversion &c : conversions)
+        changes.push_back(CompareWithOutput(c.drawn, c.drawn, c.dat, 10));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const Conversion &c = conversions[n];
+        if (look == Look::Screen) {
+            benchmark::DoNotOptimize(OutputLookDifference(c.drawn, c.dat, DefaultDisplayColours));
+        } else {
+            benchmark::DoNotOptimize(WorstCells(c.drawn, c.dat, changes[n], DefaultDisplayColours));
+        }
+        n = (n + 1) % conversions.size();
+    }
+}
+
 BENCHMARK_CAPTURE(BM_CompareWithOutputInTurn, mixed, SetKind::Mixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CompareWithOutputInTurn, worst_case, SetKind::Worst)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LookOfChangesInTurn, screen_mixed, SetKind::Mixed, Look::Screen)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LookOfChangesInTurn, cells_mixed, SetKind::Mixed, Look::Cells)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LookOfChangesInTurn, screen_worst_case, SetKind::Worst, Look::Screen)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LookOfChangesInTurn, cells_worst_case, SetKind::Worst, Look::Cells)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -77,8 +77,11 @@ TEST(CliMessages, TheCountsLineSaysWhatWasUsedAndWhatFittingChanged)
                   std::to_string(fitted.changes.changedPixels) + " pixels changed, " +
                   LookShareText(fitted.lookDifference[0] + fitted.lookDifference[1] +
                                 fitted.lookDifference[2] + fitted.lookDifference[3]) +
-                  "\n");
+                  ", " + WorstCellText(WorstOf(fitted.worstCells)) + "\n");
     EXPECT_EQ(LookShareText(30720.0 * 100 / 200), "looks 0.50 % different (look difference 15360)");
+    // A cell's share is of its own 32 pixels.
+    EXPECT_EQ(WorstCellText({ScreenIndex(12, 5), 32.0 * 100 / 8}),
+              "worst cell (12,5) looks 12.50 % different");
     EXPECT_GT(fitted.changes.changedPixels, 0);
 }
 
