@@ -147,6 +147,45 @@ TEST_F(Win32Form, UpDownArrowsStepWithinTheLimits)
     EXPECT_EQ(clicks, 3);
 }
 
+TEST_F(Win32Form, UpDownArrowHeldDownStepsFasterOnceHeldASecondAndTakesTheWheel)
+{
+    auto *spin = new TUpDown(form, "UpDown1", {10, 70, 17, 24}, 1, 10000, 1);
+    // Each step is a click; the steps of one repeat come at once.
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::vector<int>> repeats;
+    Clock::time_point last{};
+    spin->OnClick = [&] {
+        const Clock::time_point now = Clock::now();
+        if (repeats.empty() || now - last > std::chrono::milliseconds(20))
+            repeats.emplace_back();
+        repeats.back().push_back(spin->Position());
+        last = now;
+    };
+    HWND hwnd = ::hwndOf(*spin);
+    RECT rect{};
+    GetClientRect(hwnd, &rect);
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rect.right / 2, 2));
+    const bool faster = PumpUntil([&] { return !repeats.empty() && repeats.back().size() > 1; });
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(rect.right / 2, 2));
+    Pump();
+    EXPECT_TRUE(faster);
+    ASSERT_GE(repeats.size(), 2u);
+    EXPECT_EQ(repeats.front(), std::vector<int>{2});
+    EXPECT_EQ(repeats.back().size(), static_cast<std::size_t>(TUpDown::HeldSteps(1000)));
+    EXPECT_EQ(repeats.back().back(), spin->Position());
+
+    // The wheel over the arrows steps them, wherever the focus is.
+    auto *edit = new TEdit(form, "LabeledEdit1", {40, 10, 100, 19});
+    edit->SetFocus();
+    const int before = spin->Position();
+    RECT place{};
+    GetWindowRect(hwnd, &place);
+    PostMessageW(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-2 * WHEEL_DELTA)),
+                 MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2));
+    Pump();
+    EXPECT_EQ(spin->Position(), before - 2);
+}
+
 TEST_F(Win32Form, ColourBoxListsTheEntriesAndTakesTheUsersPick)
 {
     auto *box = new TColorBox(form, "ColorBox1", {10, 100, 145, 22}, clBlue);

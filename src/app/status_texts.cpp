@@ -115,8 +115,9 @@ std::string KeptStatus(const std::vector<ScreenPosition> &cells, int glyphs)
     const auto count = static_cast<long long>(cells.size());
     return "Kept " + std::to_string(count) + " cell" + plural(count) + " with their " +
            std::to_string(glyphs) + " glyph" + plural(glyphs) +
-           ": a fit shows them as drawn, as trelk2dat --fit does with " + KeepArguments(cells) +
-           " (Ctrl+K copies them; Esc lets all go; right-click or right-drag to keep or let go).";
+           ", which a fit shows as drawn (Ctrl+K copies them for trelk2dat --fit, Esc lets all "
+           "go): " +
+           KeepArguments(cells);
 }
 
 std::string ConversionStatus(const ConversionResult &result)
@@ -155,12 +156,13 @@ std::string ConversionStatus(const ConversionResult &result)
 std::string ExtraGlyphsText(int extraGlyphs, const std::string &extraFont)
 {
     const int first = FirstExtraSlot(extraGlyphs);
-    const std::string slots = first == ExtraSlotsEnd - 1 ? "slot 95"
-                                                         : "slots " + std::to_string(first) + "-" +
-                                                               std::to_string(ExtraSlotsEnd - 1);
+    const int last = ExtraSlotsEnd - 1;
+    const std::string slots =
+        first == last ? "slot " + std::to_string(last) + " holds"
+                      : "slots " + std::to_string(first) + "-" + std::to_string(last) + " hold";
     if (extraFont.empty())
-        return slots + " hold empty glyphs: no extra font is loaded";
-    return slots + " hold the extra glyphs of " + NameOf(extraFont);
+        return slots + " empty glyphs: no extra font is loaded";
+    return slots + " the extra glyphs of " + NameOf(extraFont);
 }
 
 std::string SetNotLoadedStatus(const std::string &picked, const LoadResult &why, bool fontShown,

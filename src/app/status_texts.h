@@ -23,8 +23,9 @@ std::string ExtraGlyphsText(int extraGlyphs, const std::string &extraFont);
 /// The distinct glyphs that font draws at the cells, over the four bands.
 int KeptGlyphCount(const FontBytes &font, const std::vector<ScreenPosition> &cells);
 
-/// What a right click or drag on the input preview did: "Kept N cells with their G glyphs:
-/// ..." with the --keep arguments that keep them in trelk2dat, or that no cell is kept.
+/// What a right click or drag on the input preview did: "Kept N cells with their G glyphs,
+/// ...: --keep R:C ...", ending with the arguments that keep them in trelk2dat; or that no
+/// cell is kept.
 std::string KeptStatus(const std::vector<ScreenPosition> &cells, int glyphs);
 
 /// After a load of the set picked as picked that failed as why says: what the previews and the
