@@ -40,27 +40,6 @@ std::wstring textOf(HWND hwnd)
     return text;
 }
 
-/// A key pressed and let go on the window with the focus, as the keyboard sends it.
-void press(WORD key, bool control = false)
-{
-    std::vector<INPUT> inputs;
-    const auto add = [&](WORD vk, bool up) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    if (control)
-        add(VK_CONTROL, false);
-    add(key, false);
-    add(key, true);
-    if (control)
-        add(VK_CONTROL, true);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Pump();
-}
-
 class Win32Form : public ::testing::Test
 {
 protected:
@@ -100,7 +79,7 @@ TEST_F(Win32Form, ButtonsClickByMouseAndByEnterWhenFocused)
     Pump();
     EXPECT_EQ(clicks, 1);
     other->SetFocus();
-    press(VK_RETURN);
+    Press(VK_RETURN);
     EXPECT_EQ(otherClicks, 1);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(form.FindControl("BitBtn3"), button);
@@ -234,7 +213,7 @@ TEST_F(Win32Form, EditGivesBackItsTextInUtf8AndReportsEnter)
     int returns = 0;
     edit->OnReturn = [&] { ++returns; };
     edit->SetFocus();
-    press(VK_RETURN);
+    Press(VK_RETURN);
     EXPECT_EQ(returns, 1);
 }
 
@@ -342,9 +321,9 @@ TEST_F(Win32Form, ShortcutsAndDropsReachTheForm)
     form.AddShortcut(TShortcut::F5, [&] { ++converted; });
     form.AddShortcut(TShortcut::CtrlO, [&] { ++opened; });
     edit->SetFocus();
-    press(VK_F5);
-    press('O', true);
-    press('O'); // no shortcut: the letter goes to the field
+    Press(VK_F5);
+    Press('O', true);
+    Press('O'); // no shortcut: the letter goes to the field
     EXPECT_EQ(converted, 1);
     EXPECT_EQ(opened, 1);
 
@@ -396,7 +375,7 @@ TEST_F(Win32Form, ShowModalHoldsTheOwnerUntilTheDialogCloses)
     EXPECT_TRUE(button->Focused()) << "the focus comes back to where it was";
 
     // Escape closes a dialog.
-    Application::Post([&] { press(VK_ESCAPE); });
+    Application::Post([&] { Press(VK_ESCAPE); });
     dialog.ShowModal();
     EXPECT_FALSE(dialog.Showing());
     EXPECT_TRUE(IsWindowEnabled(hwndOf()));

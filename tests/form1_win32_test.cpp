@@ -61,27 +61,6 @@ protected:
         return line->Hint().empty() ? line->Caption() : line->Hint();
     }
 
-    /// A key pressed and let go, as the keyboard sends it to the window in front.
-    static void press(WORD key, bool control = false)
-    {
-        std::vector<INPUT> inputs;
-        const auto add = [&](WORD vk, bool up) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = vk;
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            inputs.push_back(input);
-        };
-        if (control)
-            add(VK_CONTROL, false);
-        add(key, false);
-        add(key, true);
-        if (control)
-            add(VK_CONTROL, true);
-        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-        Pump();
-    }
-
     /// Whether an image shows on the screen exactly the picture and outlines it holds.
     static bool showsItsPicture(const TImage &image)
     {
@@ -234,7 +213,7 @@ TEST_F(Form1Win32Test, ARightDragKeepsARectangleThatEscLetsGoAndCtrlKCopies)
     EXPECT_EQ(input->Marks(TForm1::KeptCells).cells.size(), 32u);
     EXPECT_TRUE(status().ends_with(": --keep 0-3:0-7")) << status();
 
-    press('K', true);
+    Press('K', true);
     std::string copied;
     if (OpenClipboard(nullptr)) {
         if (HANDLE text = GetClipboardData(CF_UNICODETEXT)) {
@@ -245,7 +224,7 @@ TEST_F(Form1Win32Test, ARightDragKeepsARectangleThatEscLetsGoAndCtrlKCopies)
         CloseClipboard();
     }
     EXPECT_EQ(copied, "--keep 0-3:0-7");
-    press(VK_ESCAPE);
+    Press(VK_ESCAPE);
     EXPECT_TRUE(input->Marks(TForm1::KeptCells).cells.empty());
 }
 
