@@ -140,7 +140,7 @@ std::string ConversionStatus(const ConversionResult &result)
         why.push_back(std::to_string(count(CellChange::Merged)) + " positions merged");
     if (count(CellChange::Nearest) > 0) {
         why.push_back(std::to_string(count(CellChange::Nearest)) +
-                      " show the nearest stored glyph (over 128 in a charset)");
+                      " show the nearest stored glyph (over 128 in an output charset)");
     }
     if (count(CellChange::Overwritten) > 0) {
         why.push_back(std::to_string(count(CellChange::Overwritten)) +
