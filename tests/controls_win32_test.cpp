@@ -40,27 +40,6 @@ std::wstring textOf(HWND hwnd)
     return text;
 }
 
-/// A key pressed and let go on the window with the focus, as the keyboard sends it.
-void press(WORD key, bool control = false)
-{
-    std::vector<INPUT> inputs;
-    const auto add = [&](WORD vk, bool up) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    if (control)
-        add(VK_CONTROL, false);
-    add(key, false);
-    add(key, true);
-    if (control)
-        add(VK_CONTROL, true);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Pump();
-}
-
 class Win32Form : public ::testing::Test
 {
 protected:
@@ -100,7 +79,7 @@ TEST_F(Win32Form, ButtonsClickByMouseAndByEnterWhenFocused)
     Pump();
     EXPECT_EQ(clicks, 1);
     other->SetFocus();
-    press(VK_RETURN);
+    Press(VK_RETURN);
     EXPECT_EQ(otherClicks, 1);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(form.FindControl("BitBtn3"), button);
@@ -145,6 +124,45 @@ TEST_F(Win32Form, UpDownArrowsStepWithinTheLimits)
         clickAt(down);
     EXPECT_EQ(spin->Position(), 0);
     EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(Win32Form, UpDownArrowHeldDownStepsFasterOnceHeldASecondAndTakesTheWheel)
+{
+    auto *spin = new TUpDown(form, "UpDown1", {10, 70, 17, 24}, 1, 10000, 1);
+    // Each step is a click; the steps of one repeat come at once.
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::vector<int>> repeats;
+    Clock::time_point last{};
+    spin->OnClick = [&] {
+        const Clock::time_point now = Clock::now();
+        if (repeats.empty() || now - last > std::chrono::milliseconds(20))
+            repeats.emplace_back();
+        repeats.back().push_back(spin->Position());
+        last = now;
+    };
+    HWND hwnd = ::hwndOf(*spin);
+    RECT rect{};
+    GetClientRect(hwnd, &rect);
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rect.right / 2, 2));
+    const bool faster = PumpUntil([&] { return !repeats.empty() && repeats.back().size() > 1; });
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(rect.right / 2, 2));
+    Pump();
+    EXPECT_TRUE(faster);
+    ASSERT_GE(repeats.size(), 2u);
+    EXPECT_EQ(repeats.front(), std::vector<int>{2});
+    EXPECT_EQ(repeats.back().size(), static_cast<std::size_t>(TUpDown::HeldSteps(1000)));
+    EXPECT_EQ(repeats.back().back(), spin->Position());
+
+    // The wheel over the arrows steps them, wherever the focus is.
+    auto *edit = new TEdit(form, "LabeledEdit1", {40, 10, 100, 19});
+    edit->SetFocus();
+    const int before = spin->Position();
+    RECT place{};
+    GetWindowRect(hwnd, &place);
+    PostMessageW(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-2 * WHEEL_DELTA)),
+                 MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2));
+    Pump();
+    EXPECT_EQ(spin->Position(), before - 2);
 }
 
 TEST_F(Win32Form, ColourBoxListsTheEntriesAndTakesTheUsersPick)
@@ -195,7 +213,7 @@ TEST_F(Win32Form, EditGivesBackItsTextInUtf8AndReportsEnter)
     int returns = 0;
     edit->OnReturn = [&] { ++returns; };
     edit->SetFocus();
-    press(VK_RETURN);
+    Press(VK_RETURN);
     EXPECT_EQ(returns, 1);
 }
 
@@ -303,9 +321,9 @@ TEST_F(Win32Form, ShortcutsAndDropsReachTheForm)
     form.AddShortcut(TShortcut::F5, [&] { ++converted; });
     form.AddShortcut(TShortcut::CtrlO, [&] { ++opened; });
     edit->SetFocus();
-    press(VK_F5);
-    press('O', true);
-    press('O'); // no shortcut: the letter goes to the field
+    Press(VK_F5);
+    Press('O', true);
+    Press('O'); // no shortcut: the letter goes to the field
     EXPECT_EQ(converted, 1);
     EXPECT_EQ(opened, 1);
 
@@ -357,7 +375,7 @@ TEST_F(Win32Form, ShowModalHoldsTheOwnerUntilTheDialogCloses)
     EXPECT_TRUE(button->Focused()) << "the focus comes back to where it was";
 
     // Escape closes a dialog.
-    Application::Post([&] { press(VK_ESCAPE); });
+    Application::Post([&] { Press(VK_ESCAPE); });
     dialog.ShowModal();
     EXPECT_FALSE(dialog.Showing());
     EXPECT_TRUE(IsWindowEnabled(hwndOf()));

@@ -5,7 +5,9 @@
 #include "app/tform2.h"
 #include "controls/application.h"
 #include "controls/controls.h"
+#include "controls/tcolorbox.h"
 #include "controls/timage.h"
+#include "controls/tupdown.h"
 #include "test_support.h"
 #include "win32_window_support.h"
 
@@ -17,6 +19,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,13 @@ protected:
     {
         SendMessageW(hwndOf(*form.FindControl(name)), BM_CLICK, 0, 0);
         Pump();
+    }
+
+    /// The whole status line (a long one shows its start and end, and all of it as its hint).
+    std::string status() const
+    {
+        const auto *line = find<TLabel>(form, "StaticText19");
+        return line->Hint().empty() ? line->Caption() : line->Hint();
     }
 
     /// Whether an image shows on the screen exactly the picture and outlines it holds.
@@ -231,6 +241,78 @@ TEST_F(Form1Win32Test, ASetDroppedFromAFolderOfAnyNameIsLoaded)
     EXPECT_EQ(form.Caption(), "pic.FNT - The Trelk Screen Converter");
     click("BitBtn3");
     EXPECT_TRUE(Exists(folder + "/pic.dat"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Form1Win32Test, TheStatusLineNamesTheExtraFontInNameDat)
+{
+    PooledSet({40, 1, 1, 1}).write(dir / "pic");
+    form.LoadDroppedSet(dir / "pic.SCR");
+    click("BitBtn3");
+    EXPECT_TRUE(status().ends_with(" slots 86-95 hold empty glyphs: no extra font is loaded"))
+        << status();
+    WriteBytes(dir / "constants.bin", Bytes(1024, 0x77));
+    form.LoadDroppedExtraFont(dir / "constants.bin");
+    ASSERT_FALSE(find<TCheckBox>(form, "CheckBox1")->Checked());
+    click("BitBtn3");
+    EXPECT_TRUE(status().ends_with(" slots 86-95 hold the extra glyphs of constants.bin"))
+        << status();
+}
+
+TEST_F(Form1Win32Test, ARightDragKeepsARectangleThatEscLetsGoAndCtrlKCopies)
+{
+    PooledSet({200, 120, 60, 150}).write(dir / "pic");
+    form.LoadDroppedSet(dir / "pic.SCR");
+    SetForegroundWindow(static_cast<HWND>(form.NativeHandle()));
+    Pump();
+    auto *input = find<TImage>(form, "Image1");
+    HWND image = hwndOf(*input);
+    const auto at = [](int row, int column) { return MAKELPARAM(column * 8 + 4, row * 8 + 4); };
+    SendMessageW(image, WM_RBUTTONDOWN, MK_RBUTTON, at(0, 0));
+    SendMessageW(image, WM_MOUSEMOVE, MK_RBUTTON, at(5, 9));
+    SendMessageW(image, WM_MOUSEMOVE, MK_RBUTTON, at(3, 7));
+    SendMessageW(image, WM_RBUTTONUP, 0, at(3, 7));
+    SendMessageW(image, WM_MOUSEMOVE, 0, at(9, 9)); // the drag is over
+    Pump();
+    EXPECT_EQ(input->Marks(TForm1::KeptCells).cells.size(), 32u);
+    EXPECT_TRUE(status().ends_with(": --keep 0-3:0-7")) << status();
+
+    Press('K', true);
+    std::string copied;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE text = GetClipboardData(CF_UNICODETEXT)) {
+            copied =
+                Utf8Name(std::filesystem::path(static_cast<const wchar_t *>(GlobalLock(text))));
+            GlobalUnlock(text);
+        }
+        CloseClipboard();
+    }
+    EXPECT_EQ(copied, "--keep 0-3:0-7");
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(input->Marks(TForm1::KeptCells).cells.empty());
+}
+
+TEST_F(Form1Win32Test, TheWheelOverANumberStepsItsSpinButton)
+{
+    const auto turn = [](const TControl &control, int notches) {
+        RECT place{};
+        GetWindowRect(hwndOf(control), &place);
+        // The wheel goes to the window with the focus; the window under the pointer takes it.
+        PostMessageW(GetFocus() != nullptr ? GetFocus() : hwndOf(control), WM_MOUSEWHEEL,
+                     MAKEWPARAM(0, static_cast<WORD>(notches * WHEEL_DELTA)),
+                     MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2));
+        Pump();
+    };
+    const auto *limit = find<TLabel>(form, "Label1");
+    find<TControl>(form, "ColorBox1")->SetFocus(); // a list would take the wheel itself
+    turn(*limit, 2);
+    EXPECT_EQ(limit->Caption(), "88");
+    turn(*find<TUpDown>(form, "UpDown1"), -3);
+    EXPECT_EQ(limit->Caption(), "85");
+    EXPECT_EQ(find<TColorBox>(form, "ColorBox1")->Selected(), clBlue);
 }
 
 } // namespace

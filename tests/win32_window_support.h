@@ -35,6 +35,27 @@ inline bool PumpUntil(const std::function<bool()> &done, int milliseconds = 5000
     return done();
 }
 
+/// A key pressed and let go on the window with the focus, as the keyboard sends it.
+inline void Press(WORD key, bool control = false)
+{
+    std::vector<INPUT> inputs;
+    const auto add = [&](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (control)
+        add(VK_CONTROL, false);
+    add(key, false);
+    add(key, true);
+    if (control)
+        add(VK_CONTROL, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Pump();
+}
+
 /// The pixels that a window shows, as 0xFFRRGGBB words, read from its device context once it
 /// has painted.
 inline std::vector<std::uint32_t> ScreenPixels(HWND hwnd, int width, int height)

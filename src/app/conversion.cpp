@@ -21,6 +21,7 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
 {
     ConversionResult result;
     result.extraGlyphs = options.extraGlyphs;
+    result.extraFont = extraFontPath;
     result.palette = Store.Palette;
     result.drawn = Store.InputCharsets;
     if (options.fit)

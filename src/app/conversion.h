@@ -17,6 +17,7 @@ struct ConversionResult
     std::string writeError; // empty when NAME.dat was written
     std::array<int, OutputCharsetCount> used{};
     int extraGlyphs = 0;
+    std::string extraFont; // the extra font whose glyphs went in; empty: none, empty glyphs
     std::array<TColor, 4> palette{};                // the colours of the output preview
     FontBytes drawn{};                              // the picture as loaded
     std::optional<int> fitTarget;                   // glyphs a band when it was fitted first

@@ -57,6 +57,7 @@ int start(int argc, char **argv)
             static_cast<TImage *>(Form1.FindControl(preview))->Canvas().Pen.Color = clBlack;
 
         Form1.Show();
+        Form1.KeepCells(request.keep);
         if (!request.file.empty()) {
             // Loaded once the window is up, so that an error box has it to stand over.
             Application::Post([&Form1, file = request.file] { Form1.LoadDroppedSet(file); });

@@ -96,14 +96,6 @@ bool reachesStandardOutput(const Output &output, const FilePlace &standardOutput
            output.place.inode == standardOutput.inode;
 }
 
-/// Whether a picture written as PNG may take output's name: a file's ends in .png (in any
-/// case); a device or a FIFO takes any name.
-bool pngName(const Output &output)
-{
-    return AsciiLowerCase(output.path).ends_with(".png") || output.place.characterDevice ||
-           output.place.pipe;
-}
-
 /// The check of the outputs of every set; the message, or an empty string.
 std::string checkSets(const Options &options, const std::vector<SetOutputs> &sets,
                       const Output *chosen, const Output *report)
@@ -135,9 +127,6 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
             if (!path.empty())
                 outputs.push_back(outputAt(path, false));
         }
-        if (!names.diff.empty() && !pngName(outputAt(names.diff, false)))
-            return "--diff writes a PNG picture: its name must end in .png, not '" + names.diff +
-                   "'";
         RunInputs ownSet;
         if (!acrossSets) {
             ownSet = extraFont;

@@ -176,11 +176,17 @@ void TForm::AddShortcut(TShortcut keys, std::function<void()> action)
     case TShortcut::CtrlQ:
         sequence = QKeySequence(Qt::CTRL | Qt::Key_Q);
         break;
+    case TShortcut::CtrlK:
+        sequence = QKeySequence(Qt::CTRL | Qt::Key_K);
+        break;
     case TShortcut::F5:
         sequence = QKeySequence(Qt::Key_F5);
         break;
     case TShortcut::F6:
         sequence = QKeySequence(Qt::Key_F6);
+        break;
+    case TShortcut::Escape:
+        sequence = QKeySequence(Qt::Key_Escape);
         break;
     }
     auto *shortcut = new QShortcut(sequence, native_->window);
