@@ -4,8 +4,8 @@
 // fit's arithmetic: linear light and Oklab; and the measures that compare two pictures.
 
 #include "core/colour.h"
-#include "core/glyph_fit.h"
-#include "core/look_distance.h"
+#include "fit/glyph_fit.h"
+#include "fit/look_distance.h"
 
 #include <array>
 #include <cmath>

@@ -9,7 +9,7 @@
 
 #include "core/glyph_dedup.h"
 #include "core/output_file.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "core/work_store.h"
 #include "fuzz_support.h"
 #include "platform/safe_write.h"

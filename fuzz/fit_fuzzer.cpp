@@ -8,9 +8,9 @@
 // pool of glyphs (byte 2, 1-256); then the pool's glyphs, 8 bytes each, and one byte per screen
 // position that picks its glyph from the pool, both going round the rest of the input.
 
-#include "core/glyph_fit.h"
-#include "core/output_changes.h"
-#include "core/set_conversion.h"
+#include "fit/glyph_fit.h"
+#include "conversion/output_changes.h"
+#include "conversion/set_conversion.h"
 #include "fuzz_support.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "core/glyph_dedup.h"
-#include "core/glyph_fit.h"
-#include "core/pmedian.h"
+#include "fit/glyph_fit.h"
+#include "fit/pmedian.h"
 #include "core/work_store.h"
 #include "test_support.h"
 

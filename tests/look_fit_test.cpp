@@ -1,9 +1,9 @@
 // The fit by look: the look distance of glyphs and pictures, and fits by it against the fit by
 // pixels, which must stay as it was.
 
-#include "core/glyph_fit.h"
-#include "core/look_distance.h"
-#include "core/output_changes.h"
+#include "fit/glyph_fit.h"
+#include "fit/look_distance.h"
+#include "conversion/output_changes.h"
 #include "test_support.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "core/glyph_fit.h"
-#include "core/output_changes.h"
-#include "core/set_conversion.h"
+#include "fit/glyph_fit.h"
+#include "conversion/output_changes.h"
+#include "conversion/set_conversion.h"
 #include "test_support.h"
 
 #include <algorithm>

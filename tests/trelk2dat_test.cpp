@@ -4,7 +4,7 @@
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "preview/canvas.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/colour.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 
 #include <array>
 #include <cstdint>

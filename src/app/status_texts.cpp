@@ -1,7 +1,7 @@
 #include "app/status_texts.h"
 
 #include "core/input_files.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
 

@@ -1,4 +1,4 @@
-#include "core/output_changes.h"
+#include "conversion/output_changes.h"
 
 #include "core/slot_search.h"
 

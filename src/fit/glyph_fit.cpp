@@ -1,7 +1,7 @@
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
 
 #include "core/glyph_table.h"
-#include "core/pmedian.h"
+#include "fit/pmedian.h"
 
 #include <algorithm>
 #include <cstring>

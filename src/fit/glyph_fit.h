@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/file_layout.h"
-#include "core/look_distance.h"
+#include "fit/look_distance.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/look_distance.h"
+#include "fit/look_distance.h"
 
 #include <algorithm>
 #include <bit>
