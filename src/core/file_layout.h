@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 constexpr int GlyphBytes = 8;
 constexpr int CharsetGlyphs = 128;
@@ -76,6 +77,14 @@ constexpr int InputGlyphOffset(int f, int g)
 constexpr int PositionGlyphOffset(int p)
 {
     return p * GlyphBytes;
+}
+
+/// The glyph at screen index p of a font file's bytes, its 8 bytes as one word.
+inline std::uint64_t GlyphAtPosition(const std::uint8_t *font, int p)
+{
+    std::uint64_t glyph;
+    std::memcpy(&glyph, font + PositionGlyphOffset(p), GlyphBytes);
+    return glyph;
 }
 
 /// Byte offset of slot s of output charset k in the four output charsets.
