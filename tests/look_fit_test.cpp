@@ -128,16 +128,6 @@ std::set<std::uint64_t> BandGlyphs(const FontBytes &font, int k)
     return glyphs;
 }
 
-std::uint64_t Digest(const FontBytes &font)
-{
-    std::uint64_t hash = 1469598103934665603u;
-    for (const std::uint8_t byte : font) {
-        hash ^= byte;
-        hash *= 1099511628211u;
-    }
-    return hash;
-}
-
 } // namespace
 
 TEST(LookDistance, ADitherShiftedByAPixelIsNearAndAFlatBlockFar)
@@ -303,9 +293,11 @@ TEST(LookDistance, TheScreenKeptUpToDateThroughTrialsIsTheScreenWorkedOutAfresh)
                 0.02 * difference);
 }
 
-TEST(LookFit, PixelsGiveTheFitsTheyGaveBeforeTheLook)
+TEST(LookFit, ByPixelsEveryGlyphIsShownAsTheNearestKeptGlyph)
 {
-    // Digests of the fitted fonts as the fit by pixels made them before the fit by look.
+    // The fit by pixels is the solver's choice alone: nothing of the look refines it. Every
+    // position shows the kept glyph of its band that is fewest pixels away from the drawn one,
+    // a kept glyph shows itself, and the band's cost is the pixels it changes.
     FontBytes scene{};
     std::ifstream in(EXAMPLES_DIR "/scene.FNT", std::ios::binary);
     in.read(reinterpret_cast<char *>(scene.data()), static_cast<std::streamsize>(scene.size()));
@@ -326,22 +318,39 @@ TEST(LookFit, PixelsGiveTheFitsTheyGaveBeforeTheLook)
 
     const struct
     {
+        const char *name;
         const FontBytes &font;
-        int target;
-        std::uint64_t digest;
-        int changedPixels;
-    } cases[] = {
-        {scene, 16, 0x4991ff0442b7b545u, 676},   {scene, 48, 0x7d0ec01185361a57u, 7},
-        {noise, 16, 0x7549842165bab53fu, 16771}, {noise, 48, 0x3c954c5c9040a67au, 13335},
-        {noise, 86, 0x5acf129c308997d0u, 10386}, {pooled, 16, 0xff8cedc42da4be3eu, 13434},
-        {pooled, 48, 0xcd57d2a34328bfecu, 6828}, {pooled, 86, 0x418bcf0a03dbc35au, 2208},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE("target " + std::to_string(c.target));
-        const FitResult fit = FitFont(c.font, {.target = c.target, .metric = FitMetric::Pixels});
-        EXPECT_EQ(Digest(fit.font), c.digest);
-        EXPECT_EQ(fit.changedPixels, c.changedPixels);
-        EXPECT_EQ(FitFont(c.font, c.target).font, fit.font);
+    } pictures[] = {{"scene", scene}, {"noise", noise}, {"pooled", pooled}};
+    for (const auto &picture : pictures) {
+        for (const int target : {16, 48, 86}) {
+            SCOPED_TRACE(std::string(picture.name) + ", target " + std::to_string(target));
+            const FitResult fit =
+                FitFont(picture.font, {.target = target, .metric = FitMetric::Pixels});
+            int changed = 0;
+            for (int k = 0; k < 4; ++k) {
+                const std::set<std::uint64_t> kept = BandGlyphs(fit.font, k);
+                const BandFit &band = fit.bands[static_cast<std::size_t>(k)];
+                EXPECT_LE(band.kept, target);
+                int bandChanged = 0;
+                for (int row = k; row < 32; row += 4) {
+                    for (int c = 0; c < 32; ++c) {
+                        const std::uint64_t drawn = WordAt(picture.font, row * 32 + c);
+                        const std::uint64_t shown = WordAt(fit.font, row * 32 + c);
+                        int nearest = 64;
+                        for (const std::uint64_t glyph : kept)
+                            nearest = std::min(nearest, GlyphDistance(drawn, glyph));
+                        ASSERT_EQ(GlyphDistance(drawn, shown), nearest) << row << ", " << c;
+                        if (row < 30)
+                            bandChanged += nearest;
+                    }
+                }
+                EXPECT_EQ(band.changedPixels, bandChanged);
+                EXPECT_EQ(band.cost, static_cast<double>(bandChanged));
+                changed += bandChanged;
+            }
+            EXPECT_EQ(fit.changedPixels, changed);
+            EXPECT_EQ(FitFont(picture.font, target).font, fit.font);
+        }
     }
 }
 
