@@ -57,18 +57,19 @@ TEST(LookColours, EveryMixHasTheSameColourOnEveryPath)
                     for (std::uint32_t w2 = 0; w0 + w1 + w2 <= 64; ++w2) {
                         const std::uint32_t weights =
                             w0 | w1 << 8 | w2 << 16 | (64 - w0 - w1 - w2) << 24;
-                        differing += look.mixed(weights, path) !=
-                                     look.mixed(weights, LookPath::Plain);
+                        differing +=
+                            look.mixed(weights, path) != look.mixed(weights, LookPath::Plain);
                         ++compared;
                     }
                 }
             }
             EXPECT_EQ(differing, 0) << "path " << static_cast<int>(path);
         }
-        // A mix of one value is that value's colour: black has no lightness, white all.
-        EXPECT_FLOAT_EQ(look.mixed(64u << 8, LookPath::Plain)[0] + 1.0f, 1.0f);
-        if (colours == DefaultDisplayColours)
+        // A mix of one value is that value's colour: black (1) has no lightness, white (2) all.
+        if (colours == DefaultDisplayColours) {
+            EXPECT_FLOAT_EQ(look.mixed(64u << 8, LookPath::Plain)[0] + 1.0f, 1.0f);
             EXPECT_NEAR(look.mixed(64u << 16, LookPath::Plain)[0], 1.0f, 1e-3f);
+        }
     }
     EXPECT_GE(compared, 3 * 47'905) << "every mix, at least on the best path";
 }
@@ -84,10 +85,9 @@ TEST(LookBlur, AGlyphOnItsOwnBlursAsAPictureThatRepeatsItsEdges)
     std::mt19937_64 random(3);
     for (int i = 0; i < 200; ++i) {
         // Random glyphs, and glyphs whose edges differ from their inside.
-        const std::uint64_t glyph =
-            i % 2 == 0 ? random() : GlyphFrom([&](int x, int y) {
-                return x == 0 || x == 3 || y == 0 || y == 7 ? static_cast<int>(random() % 4) : 1;
-            });
+        const std::uint64_t glyph = i % 2 == 0 ? random() : GlyphFrom([&](int x, int y) {
+            return x == 0 || x == 3 || y == 0 || y == 7 ? static_cast<int>(random() % 4) : 1;
+        });
         const std::array<std::uint8_t, GlyphPixels> values = GlyphValues(glyph);
         std::array<Channels, GlyphPixels> blurred;
         glyphBlur.glyph(values.data(), blurred.data());
@@ -147,9 +147,8 @@ TEST(FitRefinement, APictureWhereOnlyASwapOfAKeptGlyphComesCloser)
     {
         const char *name;
         void (*step)(BandWork &, ScreenLook &, std::int64_t);
-    } others[] = {{"reassign", ReassignMerged},
-                  {"exchange", ExchangeKept},
-                  {"made glyphs", MakeForGroups}};
+    } others[] = {
+        {"reassign", ReassignMerged}, {"exchange", ExchangeKept}, {"made glyphs", MakeForGroups}};
     for (const auto &other : others) {
         SCOPED_TRACE(other.name);
         other.step(work, look, NoBudget);
