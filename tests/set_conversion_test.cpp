@@ -7,7 +7,7 @@
 #include "core/output_file.h"
 #include "conversion/set_conversion.h"
 #include "core/work_store.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 #include "core/input_files.h"
 #include "core/output_file.h"
 #include "conversion/set_conversion.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"
 

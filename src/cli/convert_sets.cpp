@@ -12,7 +12,7 @@
 #include "platform/safe_write.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/screen_previews.h"
 
 #include <cstdio>

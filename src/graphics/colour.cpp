@@ -1,4 +1,4 @@
-#include "core/colour.h"
+#include "graphics/colour.h"
 
 namespace {
 
