@@ -23,8 +23,6 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
     result.extraGlyphs = options.extraGlyphs;
     result.palette = Store.Palette;
     result.drawn = Store.InputCharsets;
-    if (options.fit)
-        result.fitTarget = options.fit->target;
     // The look of what NAME.dat shows is told in the colours of the output preview.
     ConversionOptions converting = options;
     converting.colours = DisplayColoursOf(result.palette);

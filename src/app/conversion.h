@@ -19,8 +19,7 @@ struct ConversionResult
     int extraGlyphs = 0;
     std::array<TColor, 4> palette{};                // the colours of the output preview
     FontBytes drawn{};                              // the picture as loaded
-    std::optional<int> fitTarget;                   // glyphs a band when it was fitted first
-    std::optional<FitResult> fit;                   // and how, with how near the best fit it came
+    std::optional<FitResult> fit; // when it was fitted first: how, and how near the best fit
     std::array<std::uint8_t, OutputFileSize> dat{}; // NAME.dat as assembled
     OutputChanges changes;                          // what NAME.dat shows against the drawing
     double lookDifference = 0; // of what NAME.dat shows, in the colours of the output preview
