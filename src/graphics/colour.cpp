@@ -2,48 +2,46 @@
 
 namespace {
 
-/// Classic values of the system colours, for programs that install no resolver.
+/// Classic values of the system colours, for programs that install no resolver; the system
+/// colours not listed are black.
+struct ClassicColour
+{
+    TColor system;
+    TColor value;
+};
+constexpr ClassicColour ClassicColours[] = {
+    {clBackground, RGB(0, 128, 128)},
+    {clActiveCaption, RGB(0, 0, 128)},
+    {clInactiveCaption, RGB(128, 128, 128)},
+    {clMenu, RGB(192, 192, 192)},
+    {clWindow, RGB(255, 255, 255)},
+    {clCaptionText, RGB(255, 255, 255)},
+    {clActiveBorder, RGB(192, 192, 192)},
+    {clInactiveBorder, RGB(192, 192, 192)},
+    {clAppWorkSpace, RGB(128, 128, 128)},
+    {clHighlight, RGB(0, 0, 128)},
+    {clHighlightText, RGB(255, 255, 255)},
+    {clBtnFace, RGB(192, 192, 192)},
+    {clBtnShadow, RGB(128, 128, 128)},
+    {clGrayText, RGB(128, 128, 128)},
+    {clInactiveCaptionText, RGB(192, 192, 192)},
+    {clBtnHighlight, RGB(255, 255, 255)},
+    {cl3DLight, RGB(192, 192, 192)},
+    {clInfoBk, RGB(255, 255, 225)},
+    {clHotLight, RGB(0, 0, 255)},
+    {clGradientActiveCaption, RGB(16, 132, 208)},
+    {clGradientInactiveCaption, RGB(181, 181, 181)},
+    {clMenuHighlight, RGB(0, 0, 128)},
+    {clMenuBar, RGB(192, 192, 192)},
+};
+
 TColor classicSystemColour(int index)
 {
-    switch (index) {
-    case 1:
-        return RGB(0, 128, 128);
-    case 2:
-        return RGB(0, 0, 128);
-    case 3:
-    case 16:
-    case 17:
-        return RGB(128, 128, 128);
-    case 4:
-    case 10:
-    case 11:
-    case 15:
-    case 22:
-    case 30:
-        return RGB(192, 192, 192);
-    case 5:
-    case 9:
-    case 14:
-    case 20:
-        return RGB(255, 255, 255);
-    case 12:
-        return RGB(128, 128, 128);
-    case 13:
-    case 29:
-        return RGB(0, 0, 128);
-    case 19:
-        return RGB(192, 192, 192);
-    case 24:
-        return RGB(255, 255, 225);
-    case 26:
-        return RGB(0, 0, 255);
-    case 27:
-        return RGB(16, 132, 208);
-    case 28:
-        return RGB(181, 181, 181);
-    default:
-        return RGB(0, 0, 0);
+    for (const ClassicColour &classic : ClassicColours) {
+        if (classic.system == SystemColour(index))
+            return classic.value;
     }
+    return clBlack;
 }
 
 SystemColourResolver currentResolver = classicSystemColour;
