@@ -25,9 +25,7 @@ int PixelsApart(std::uint64_t a, std::uint64_t b)
 
 std::uint64_t GlyphOf(const FontBytes &font, int row, int column)
 {
-    std::uint64_t glyph;
-    std::memcpy(&glyph, &font[static_cast<std::size_t>((row * 32 + column) * 8)], 8);
-    return glyph;
+    return GlyphAtPosition(font.data(), ScreenIndex(row, column));
 }
 
 FontBytes FontOf(const ExportSet &set)

@@ -50,18 +50,6 @@ std::uint64_t Stripes(int a, int b, int phase)
     return GlyphOf([=](int, int y) { return (y + phase) % 2 == 0 ? a : b; });
 }
 
-std::uint64_t WordAt(const FontBytes &font, int p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, &font[static_cast<std::size_t>(p * 8)], 8);
-    return word;
-}
-
-void SetWord(FontBytes &font, int p, std::uint64_t word)
-{
-    std::memcpy(&font[static_cast<std::size_t>(p * 8)], &word, 8);
-}
-
 /// A shaded picture as an artist dithers one: brightness from a few soft blobs and a slope,
 /// in error diffusion between black, red and white (values 1, 3, 2 in the start colours), so
 /// that its bands hold far more glyphs than a budget.
@@ -104,7 +92,10 @@ FontBytes DitheredPicture(std::uint32_t seed)
     }
     FontBytes font{};
     for (int p = 0; p < 1024; ++p) {
-        SetWord(font, p, GlyphOf([&](int x, int y) {
+        SetGlyphAtPosition(
+            font.data(), p,
+            GlyphOf(
+                [&](int x, int y) {
                     return values[static_cast<std::size_t>(((p / 32) * 8 + y) * Width +
                                                            (p % 32) * 4 + x)];
                 }));
@@ -123,7 +114,7 @@ std::set<std::uint64_t> BandGlyphs(const FontBytes &font, int k)
     std::set<std::uint64_t> glyphs;
     for (int row = k; row < 32; row += 4) {
         for (int c = 0; c < 32; ++c)
-            glyphs.insert(WordAt(font, row * 32 + c));
+            glyphs.insert(GlyphAtPosition(font.data(), row * 32 + c));
     }
     return glyphs;
 }
@@ -229,7 +220,7 @@ TEST(LookDistance, APictureDiffersInTheBandsAroundAChangedGlyph)
     // A glyph of row 13 (band 1) changed: its blur reaches two pixel rows into rows 12 and 14,
     // not into rows 11 and 15 of band 3.
     FontBytes changed = drawn;
-    SetWord(changed, 13 * 32 + 9, ~WordAt(drawn, 13 * 32 + 9));
+    SetGlyphAtPosition(changed.data(), 13 * 32 + 9, ~GlyphAtPosition(drawn.data(), 13 * 32 + 9));
     const std::array<double, BandCount> bands =
         PictureLookDifference(drawn.data(), changed.data(), DefaultDisplayColours);
     EXPECT_GT(bands[1], 0.0);
@@ -238,7 +229,7 @@ TEST(LookDistance, APictureDiffersInTheBandsAroundAChangedGlyph)
     EXPECT_EQ(bands[3], 0.0);
     // Rows 30 and 31 are not on the screen.
     FontBytes hidden = drawn;
-    SetWord(hidden, 30 * 32 + 3, ~WordAt(drawn, 30 * 32 + 3));
+    SetGlyphAtPosition(hidden.data(), 30 * 32 + 3, ~GlyphAtPosition(drawn.data(), 30 * 32 + 3));
     EXPECT_EQ(Total(PictureLookDifference(drawn.data(), hidden.data(), DefaultDisplayColours)),
               0.0);
 }
@@ -274,14 +265,14 @@ TEST(LookDistance, TheScreenKeptUpToDateThroughTrialsIsTheScreenWorkedOutAfresh)
         if (step % 3 == 0) {
             look.keepTrial();
             for (std::size_t i = 0; i < cells.size(); ++i)
-                SetWord(shown, cells[i], glyphs[cells.size() + i]);
+                SetGlyphAtPosition(shown.data(), cells[i], glyphs[cells.size() + i]);
         } else {
             look.undoTrial();
         }
         if (step % 8 == 7) {
             ScreenLook fresh(drawn.data(), DefaultDisplayColours);
             for (int p = 0; p < ScreenFileSize; ++p)
-                fresh.show(p, WordAt(shown, p));
+                fresh.show(p, GlyphAtPosition(shown.data(), p));
             ASSERT_EQ(sumAll(look), sumAll(fresh)) << "step " << step;
         }
     }
@@ -314,7 +305,7 @@ TEST(LookFit, ByPixelsEveryGlyphIsShownAsTheNearestKeptGlyph)
             glyph = pick();
     }
     for (int p = 0; p < 1024; ++p)
-        SetWord(pooled, p, pool[(p / 32) % 4][pick() % 150]);
+        SetGlyphAtPosition(pooled.data(), p, pool[(p / 32) % 4][pick() % 150]);
 
     const struct
     {
@@ -334,8 +325,9 @@ TEST(LookFit, ByPixelsEveryGlyphIsShownAsTheNearestKeptGlyph)
                 int bandChanged = 0;
                 for (int row = k; row < 32; row += 4) {
                     for (int c = 0; c < 32; ++c) {
-                        const std::uint64_t drawn = WordAt(picture.font, row * 32 + c);
-                        const std::uint64_t shown = WordAt(fit.font, row * 32 + c);
+                        const std::uint64_t drawn =
+                            GlyphAtPosition(picture.font.data(), row * 32 + c);
+                        const std::uint64_t shown = GlyphAtPosition(fit.font.data(), row * 32 + c);
                         int nearest = 64;
                         for (const std::uint64_t glyph : kept)
                             nearest = std::min(nearest, GlyphDistance(drawn, glyph));
@@ -379,8 +371,8 @@ TEST(LookFit, KeepsTheBandsOwnGlyphsAndComesCloserToTheDrawingThanPixels)
                 std::map<std::uint64_t, std::uint64_t> shownAs;
                 for (int row = k; row < 32; row += 4) {
                     for (int c = 0; c < 32; ++c) {
-                        const std::uint64_t glyph = WordAt(drawn, row * 32 + c);
-                        const std::uint64_t shown = WordAt(look.font, row * 32 + c);
+                        const std::uint64_t glyph = GlyphAtPosition(drawn.data(), row * 32 + c);
+                        const std::uint64_t shown = GlyphAtPosition(look.font.data(), row * 32 + c);
                         EXPECT_EQ(shownAs.emplace(glyph, shown).first->second, shown);
                         if (kept.contains(glyph)) {
                             EXPECT_EQ(shown, glyph);
@@ -417,7 +409,8 @@ TEST(LookFit, AGlyphMadeForAGroupIsShownWhereItLooksCloserThanAnyDrawnOneButNotA
     };
     FontBytes drawn{};
     for (int p = 0; p < 1024; ++p)
-        SetWord(drawn, p, p / 32 % 4 == 0 ? spotted[static_cast<std::size_t>(p % 4)] : Flat(0));
+        SetGlyphAtPosition(drawn.data(), p,
+                           p / 32 % 4 == 0 ? spotted[static_cast<std::size_t>(p % 4)] : Flat(0));
     const auto lookOf = [&](const FontBytes &shown) {
         return Total(PictureLookDifference(drawn.data(), shown.data(), DefaultDisplayColours));
     };
@@ -436,13 +429,13 @@ TEST(LookFit, AGlyphMadeForAGroupIsShownWhereItLooksCloserThanAnyDrawnOneButNotA
     EXPECT_EQ(fit.changedPixels, changed);
     for (int p = 0; p < 960; p += 128) {
         for (int c = 0; c < 32; ++c)
-            EXPECT_EQ(WordAt(fit.font, p + c), Flat(0)) << "position " << p + c;
+            EXPECT_EQ(GlyphAtPosition(fit.font.data(), p + c), Flat(0)) << "position " << p + c;
     }
     for (const std::uint64_t glyph : spotted) {
         FontBytes shown = drawn;
         for (int p = 0; p < 1024; p += 128) {
             for (int c = 0; c < 32; ++c)
-                SetWord(shown, p + c, glyph);
+                SetGlyphAtPosition(shown.data(), p + c, glyph);
         }
         EXPECT_LT(lookOf(fit.font), lookOf(shown));
     }
@@ -455,7 +448,7 @@ TEST(LookFit, AGlyphMadeForAGroupIsShownWhereItLooksCloserThanAnyDrawnOneButNotA
     }
     for (int p = 0; p < 1024; p += 128) {
         for (int c = 0; c < 32; ++c)
-            EXPECT_EQ(WordAt(kept.font, p + c), spotted[2]) << "position " << p + c;
+            EXPECT_EQ(GlyphAtPosition(kept.font.data(), p + c), spotted[2]) << "position " << p + c;
     }
 }
 
@@ -470,7 +463,7 @@ TEST(LookFit, TheColoursChangeTheLookAndBandsThatFitStay)
     // Rows 0-3 drawn again below: a band of at most 32 glyphs stays as it is.
     FontBytes few = drawn;
     for (int p = 128; p < 1024; ++p)
-        SetWord(few, p, WordAt(drawn, p % 128));
+        SetGlyphAtPosition(few.data(), p, GlyphAtPosition(drawn.data(), p % 128));
     const FitResult whole = FitFont(few, {.target = 40});
     EXPECT_EQ(whole.font, few);
     for (const BandFit &band : whole.bands) {
@@ -516,7 +509,7 @@ TEST(LookFit, TheShownPictureIsWhatTheOutputShows)
             std::memcpy(&expected,
                         &dat[static_cast<std::size_t>(SlotOffset(p / 32 % 4, (p * 7) & 0x7F))], 8);
         }
-        ASSERT_EQ(WordAt(shown, p), expected) << p;
+        ASSERT_EQ(GlyphAtPosition(shown.data(), p), expected) << p;
     }
     EXPECT_EQ(OutputLookDifference(shown, dat, DefaultDisplayColours),
               (std::array<double, BandCount>{}));

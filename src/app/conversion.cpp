@@ -38,7 +38,7 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
         });
     FinishCharsets(options.extraGlyphs);
     result.writeError = WriteOutputFile(pickedName, extraFontPath);
-    result.outputPath = Store.OutputBaseName + ".dat";
+    result.outputPath = OutputFileName(Store.OutputBaseName);
 
     std::copy(conversion.used.begin(), conversion.used.end(), result.used.begin());
     result.fit = std::move(conversion.fit);

@@ -1,14 +1,13 @@
 #include "app/status_texts.h"
 
-#include "core/input_files.h"
 #include "conversion/set_conversion.h"
+#include "core/input_files.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -96,12 +95,7 @@ int KeptGlyphCount(const FontBytes &font, const std::vector<ScreenPosition> &cel
 {
     std::vector<std::pair<int, std::uint64_t>> glyphs; // band, glyph
     for (const ScreenPosition &cell : cells) {
-        std::uint64_t glyph = 0;
-        std::memcpy(&glyph,
-                    &font[static_cast<std::size_t>(
-                        PositionGlyphOffset(ScreenIndex(cell.row, cell.column)))],
-                    GlyphBytes);
-        glyphs.emplace_back(BandOf(cell.row), glyph);
+        glyphs.emplace_back(BandOf(cell.row), GlyphAtPosition(font.data(), cell.index()));
     }
     std::sort(glyphs.begin(), glyphs.end());
     return static_cast<int>(std::unique(glyphs.begin(), glyphs.end()) - glyphs.begin());

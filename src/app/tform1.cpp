@@ -10,6 +10,7 @@
 #include "controls/application.h"
 #include "core/input_files.h"
 #include "core/message_dlg.h"
+#include "core/output_file.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
 #include "platform/read_file.h"
@@ -308,7 +309,8 @@ bool TForm1::loadPickedSet()
         showKept();
         SetCaption(NameOf(fontPath) + " - " + Title);
         showStatus("Loaded the set of " + NameOf(picked) + " from " + FolderOf(picked) +
-                   "; Convert writes " + NameOf(ChangeFileExt(picked, "")) + ".dat there.");
+                   "; Convert writes " + NameOf(OutputFileName(ChangeFileExt(picked, ""))) +
+                   " there.");
     } else {
         loadedSet_.clear();
         SetCaption(Title);
@@ -631,12 +633,8 @@ void TForm1::toggleKept(int x, int y)
     const int p = positionAt(x, y);
     if (p < 0 || loadedSet_.empty())
         return;
-    const ScreenPosition cell{p / ScreenColumns, p % ScreenColumns};
-    const auto at =
-        std::lower_bound(keptCells_.begin(), keptCells_.end(), cell,
-                         [](const ScreenPosition &a, const ScreenPosition &b) {
-                             return ScreenIndex(a.row, a.column) < ScreenIndex(b.row, b.column);
-                         });
+    const ScreenPosition cell = ScreenPosition::of(p);
+    const auto at = std::lower_bound(keptCells_.begin(), keptCells_.end(), cell);
     if (at != keptCells_.end() && *at == cell)
         keptCells_.erase(at);
     else
@@ -649,7 +647,7 @@ void TForm1::showKept()
 {
     ImageMarks kept{markColour(KeptCells), {}};
     for (const ScreenPosition &cell : keptCells_)
-        kept.cells.push_back(cellOf(ScreenIndex(cell.row, cell.column)));
+        kept.cells.push_back(cellOf(cell.index()));
     Image1->SetMarks(KeptCells, kept);
     Image2->SetMarks(KeptCells, std::move(kept));
 }

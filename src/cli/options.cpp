@@ -103,9 +103,7 @@ std::string takeKeep(const std::string &value, std::vector<ScreenPosition> &keep
         for (int column = left; column <= right; ++column)
             keep.push_back({row, column});
     }
-    std::sort(keep.begin(), keep.end(), [](const ScreenPosition &a, const ScreenPosition &b) {
-        return ScreenIndex(a.row, a.column) < ScreenIndex(b.row, b.column);
-    });
+    std::sort(keep.begin(), keep.end());
     keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
     return {};
 }

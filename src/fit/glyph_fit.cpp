@@ -5,7 +5,6 @@
 #include "fit/refine.h"
 
 #include <algorithm>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,11 +49,6 @@ void fillDistances(const std::uint64_t *glyphs, int n, std::uint8_t *table)
             table[b * n + a] = d;
         }
     }
-}
-
-ScreenPosition positionOf(int p)
-{
-    return {p / ScreenColumns, p % ScreenColumns};
 }
 
 /// The least of count bytes (255 for none).
@@ -225,8 +219,8 @@ BandFit finishBand(BandWork &work, int k, FontBytes &fitted)
         if (into == a && !made)
             continue;
         const int pixels = band.visible[a] * GlyphDistance(band.glyph()[a], work.shown(a));
-        fit.merges.push_back({positionOf(band.first[a]), positionOf(band.first[into]),
-                              band.visible[a], pixels, made});
+        fit.merges.push_back({ScreenPosition::of(band.first[a]),
+                              ScreenPosition::of(band.first[into]), band.visible[a], pixels, made});
         fit.changedPixels += pixels;
     }
     fit.cost = static_cast<double>(work.cost) * work.unit;
@@ -234,11 +228,8 @@ BandFit finishBand(BandWork &work, int k, FontBytes &fitted)
     fit.proven = work.cost == work.bound;
     for (int i = 0; i < BandPositions; ++i) {
         const std::uint64_t shown = work.shown(band.indexAt[i]);
-        if (shown != band.glyph()[band.indexAt[i]]) {
-            std::memcpy(&fitted[static_cast<std::size_t>(
-                            PositionGlyphOffset(BandGlyphs::screenIndex(k, i)))],
-                        &shown, GlyphBytes);
-        }
+        if (shown != band.glyph()[band.indexAt[i]])
+            SetGlyphAtPosition(fitted.data(), BandGlyphs::screenIndex(k, i), shown);
     }
     return fit;
 }
@@ -299,7 +290,7 @@ FitResult FitFont(const FontBytes &font, const FitOptions &options)
     for (const ScreenPosition &cell : options.keep) {
         if (cell.row >= 0 && cell.row < ScreenRows && cell.column >= 0 &&
             cell.column < ScreenColumns)
-            keepAt[static_cast<std::size_t>(ScreenIndex(cell.row, cell.column))] = 1;
+            keepAt[static_cast<std::size_t>(cell.index())] = 1;
     }
     std::vector<BandWork> bands;
     bands.reserve(BandCount);

@@ -31,14 +31,6 @@ inline int GlyphDistance(std::uint64_t a, std::uint64_t b)
 /// the extra glyphs.
 int FitTarget(int limit, int extraGlyphs);
 
-/// A screen position; rows 0-31, columns 0-31.
-struct ScreenPosition
-{
-    int row = 0;
-    int column = 0;
-    friend bool operator==(const ScreenPosition &, const ScreenPosition &) = default;
-};
-
 /// One glyph shown as another: every position of the band that showed the glyph first
 /// drawn at `glyph` now shows the glyph first drawn at `into`. Positions are first
 /// occurrences on the visible screen (rows 0-29), or in rows 30-31 for a glyph that only
