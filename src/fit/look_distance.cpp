@@ -54,8 +54,8 @@ std::array<double, BandCount> PictureLookDifference(const std::uint8_t *drawn,
     std::array<double, BandCount> difference{};
     if (!changed)
         return difference;
-    const LookColours look(colours);
-    const auto blur = std::make_unique<Blur>(look);
+    const LookColours display(colours);
+    const auto blur = std::make_unique<Blur>(display);
     for (int y = 0; y < PictureHeight; ++y) {
         double sum = 0.0;
         for (int x = 0; x < PictureWidth; ++x) {
@@ -65,7 +65,7 @@ std::array<double, BandCount> PictureLookDifference(const std::uint8_t *drawn,
             // Each colour is copied before the next lookup, which may take its place.
             const Channels was = blur->at(before.data(), PictureWidth, PictureHeight, x, y);
             const Channels &is = blur->at(after.data(), PictureWidth, PictureHeight, x, y);
-            sum += OklabDistance(was, is) + look.sharp(before[i], after[i]);
+            sum += OklabDistance(was, is) + display.sharp(before[i], after[i]);
         }
         difference[static_cast<std::size_t>(BandOf(y / 8))] += LookScale * sum;
     }

@@ -28,19 +28,19 @@ std::int64_t wholeRoot(std::int64_t square)
 struct ScreenLook::Colours
 {
     explicit Colours(const DisplayColours &colours)
-        : look(colours)
+        : display(colours)
     {}
 
     const std::array<std::int32_t, 3> &of(std::uint32_t weights)
     {
         return units.of(weights, [this](std::uint32_t w) {
-            const Channels colour = look.mixed(w);
+            const Channels colour = display.mixed(w);
             return std::array<std::int32_t, 3>{toOklabUnits(colour[0]), toOklabUnits(colour[1]),
                                                toOklabUnits(colour[2])};
         });
     }
 
-    LookColours look;
+    LookColours display;
     MixCache<std::array<std::int32_t, 3>, 13> units;
 };
 
@@ -49,7 +49,8 @@ ScreenLook::ScreenLook(const std::uint8_t *drawn, const DisplayColours &colours)
 {
     for (int v = 0; v < 4; ++v) {
         for (int w = 0; w < 4; ++w)
-            sharp_[static_cast<std::size_t>(v * 4 + w)] = toOklabUnits(colours_->look.sharp(v, w));
+            sharp_[static_cast<std::size_t>(v * 4 + w)] =
+                toOklabUnits(colours_->display.sharp(v, w));
     }
     const std::size_t pixels = static_cast<std::size_t>(PictureWidth) * PictureHeight;
     drawn_.resize(pixels);
