@@ -4,9 +4,9 @@
 #include "fit/band_work.h"
 #include "fit/blur.h"
 #include "fit/refine.h"
+#include "test_support.h"
 
 #include <algorithm>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -14,24 +14,6 @@
 #include <vector>
 
 namespace {
-
-/// A glyph from its pixel values, row by row (value(x 0-3, y 0-7)).
-template<class Value>
-std::uint64_t GlyphFrom(Value value)
-{
-    std::uint64_t glyph = 0;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 4; ++x)
-            glyph |= static_cast<std::uint64_t>(value(x, y) & 3) << (8 * y + 6 - 2 * x);
-    }
-    return glyph;
-}
-
-void SetGlyph(FontBytes &font, int row, int column, std::uint64_t glyph)
-{
-    std::memcpy(&font[static_cast<std::size_t>(PositionGlyphOffset(ScreenIndex(row, column)))],
-                &glyph, GlyphBytes);
-}
 
 constexpr std::int64_t NoBudget = std::numeric_limits<std::int64_t>::max();
 
@@ -85,7 +67,7 @@ TEST(LookBlur, AGlyphOnItsOwnBlursAsAPictureThatRepeatsItsEdges)
     std::mt19937_64 random(3);
     for (int i = 0; i < 200; ++i) {
         // Random glyphs, and glyphs whose edges differ from their inside.
-        const std::uint64_t glyph = i % 2 == 0 ? random() : GlyphFrom([&](int x, int y) {
+        const std::uint64_t glyph = i % 2 == 0 ? random() : GlyphOf([&](int x, int y) {
             return x == 0 || x == 3 || y == 0 || y == 7 ? static_cast<int>(random() % 4) : 1;
         });
         const std::array<std::uint8_t, GlyphPixels> values = GlyphValues(glyph);
@@ -114,17 +96,17 @@ TEST(FitRefinement, APictureWhereOnlyASwapOfAKeptGlyphComesCloser)
     // other glyph kept serves the bars better, the black group would lose more than it gains
     // by giving its place to a bar, and its majority glyph is black: only a swap of the white
     // glyph for a bar comes closer.
-    const std::uint64_t black = GlyphFrom([](int, int) { return 1; });
-    const std::uint64_t white = GlyphFrom([](int, int) { return 2; });
-    const std::uint64_t bar = GlyphFrom([](int, int y) { return y == 3 || y == 4 ? 2 : 1; });
+    const std::uint64_t black = GlyphOf([](int, int) { return 1; });
+    const std::uint64_t white = GlyphOf([](int, int) { return 2; });
+    const std::uint64_t bar = GlyphOf([](int, int y) { return y == 3 || y == 4 ? 2 : 1; });
     const std::uint64_t barOff = bar ^ std::uint64_t{1} << (8 * 3 + 6); // one pixel red
     FontBytes font{};
     for (int p = 0; p < ScreenRows * ScreenColumns + 2 * ScreenColumns; ++p)
-        SetGlyph(font, p / ScreenColumns, p % ScreenColumns, black);
-    SetGlyph(font, 0, 0, white);
+        SetGlyphAtPosition(font.data(), p, black);
+    SetGlyphAtPosition(font.data(), ScreenIndex(0, 0), white);
     for (int column = 0; column < 10; ++column) {
-        SetGlyph(font, 8, column, bar);
-        SetGlyph(font, 12, column, barOff);
+        SetGlyphAtPosition(font.data(), ScreenIndex(8, column), bar);
+        SetGlyphAtPosition(font.data(), ScreenIndex(12, column), barOff);
     }
     BandWork work(font, 0);
     ASSERT_EQ(work.band.count, 4);

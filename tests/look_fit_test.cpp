@@ -21,18 +21,6 @@
 
 namespace {
 
-/// A glyph from its pixel values, row by row (value(x 0-3, y 0-7)).
-template<class Value>
-std::uint64_t GlyphOf(Value value)
-{
-    std::uint64_t glyph = 0;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 4; ++x)
-            glyph |= static_cast<std::uint64_t>(value(x, y) & 3) << (8 * y + 6 - 2 * x);
-    }
-    return glyph;
-}
-
 std::uint64_t Flat(int v)
 {
     return GlyphOf([v](int, int) { return v; });
