@@ -2,10 +2,10 @@
 // search for nearest slots in both its variants; the comparison of NAME.dat with the drawing
 // and the look of what it changed.
 
-#include "core/cell_looks.h"
+#include "conversion/cell_looks.h"
+#include "conversion/output_changes.h"
 #include "core/glyph_dedup.h"
 #include "core/nearest_slots.h"
-#include "core/output_changes.h"
 #include "core/output_file.h"
 #include "core/work_store.h"
 #include "sample_sets.h"

@@ -10,8 +10,8 @@
 //     fit_heldout --sets N F   writes N export sets of these pictures (shifted and recoloured
 //                              by seed) as F/setNNNN.FNT, .SCR, .COL, for timing trelk2dat
 
-#include "core/glyph_fit.h"
-#include "core/look_distance.h"
+#include "fit/glyph_fit.h"
+#include "fit/look_distance.h"
 #include "oklab.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "cli/run_report.h"
 #include "cli/set_messages.h"
 #include "cli/set_outputs.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "test_support.h"
 
 #include <fcntl.h>

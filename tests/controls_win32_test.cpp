@@ -28,11 +28,6 @@
 
 namespace {
 
-HWND hwndOf(const TControl &control)
-{
-    return static_cast<HWND>(control.NativeHandle());
-}
-
 std::wstring textOf(HWND hwnd)
 {
     wchar_t text[512] = {};
@@ -52,7 +47,7 @@ protected:
         Pump();
     }
 
-    HWND hwndOf() const { return static_cast<HWND>(form.NativeHandle()); }
+    HWND hwndOf() const { return HwndOf(form); }
 
     TForm form{TForm::Kind::Dialog};
 };
@@ -75,7 +70,7 @@ TEST_F(Win32Form, ButtonsClickByMouseAndByEnterWhenFocused)
     int otherClicks = 0;
     button->OnClick = [&] { ++clicks; };
     other->OnClick = [&] { ++otherClicks; };
-    SendMessageW(::hwndOf(*button), BM_CLICK, 0, 0);
+    SendMessageW(HwndOf(*button), BM_CLICK, 0, 0);
     Pump();
     EXPECT_EQ(clicks, 1);
     other->SetFocus();
@@ -91,7 +86,7 @@ TEST_F(Win32Form, CheckBoxTurnsAndReportsChangeThenClick)
     std::vector<std::string> events;
     box->OnClick = [&] { events.push_back(box->Checked() ? "click on" : "click off"); };
     box->OnChange = [&] { events.push_back("change"); };
-    SendMessageW(::hwndOf(*box), BM_CLICK, 0, 0);
+    SendMessageW(HwndOf(*box), BM_CLICK, 0, 0);
     Pump();
     EXPECT_TRUE(box->Checked());
     box->SetChecked(false); // by the program: no click
@@ -105,7 +100,7 @@ TEST_F(Win32Form, UpDownArrowsStepWithinTheLimits)
     auto *spin = new TUpDown(form, "UpDown1", {10, 70, 17, 24}, 0, 2, 1);
     int clicks = 0;
     spin->OnClick = [&] { ++clicks; };
-    HWND hwnd = ::hwndOf(*spin);
+    HWND hwnd = HwndOf(*spin);
     RECT rect{};
     GetClientRect(hwnd, &rect);
     const auto clickAt = [&](int y) {
@@ -168,7 +163,7 @@ TEST_F(Win32Form, UpDownArrowHeldDownStepsFasterOnceHeldASecondAndTakesTheWheel)
 TEST_F(Win32Form, ColourBoxListsTheEntriesAndTakesTheUsersPick)
 {
     auto *box = new TColorBox(form, "ColorBox1", {10, 100, 145, 22}, clBlue);
-    HWND hwnd = ::hwndOf(*box);
+    HWND hwnd = HwndOf(*box);
     EXPECT_EQ(box->Bounds(), (TRect{10, 100, 145, 22}));
     const auto entries = ColourEntries();
     ASSERT_EQ(SendMessageW(hwnd, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(entries.size()));
@@ -199,7 +194,7 @@ TEST_F(Win32Form, ColourBoxListsTheEntriesAndTakesTheUsersPick)
 TEST_F(Win32Form, EditGivesBackItsTextInUtf8AndReportsEnter)
 {
     auto *edit = new TEdit(form, "LabeledEdit1", {10, 130, 200, 19});
-    HWND hwnd = ::hwndOf(*edit);
+    HWND hwnd = HwndOf(*edit);
     edit->SetText("Gr\xC3\xBC\xC3\x9F"
                   "e \xE6\x97\xA5\xE6\x9C\xAC"); // Grüße 日本
     EXPECT_EQ(textOf(hwnd), L"Gr\u00FC\u00DFe \u65E5\u672C");
@@ -231,7 +226,7 @@ TEST_F(Win32Form, LabelsSizeToTheirCaptionAndNarrowToTheirPlace)
     auto *narrow = new TLabel(form, "Label3", caption, {10, 200, room, 16}, {13, false});
     EXPECT_LE(narrow->Bounds().width, room);
     EXPECT_GT(narrow->Bounds().width, room * 3 / 4);
-    EXPECT_EQ(textOf(::hwndOf(*narrow)), std::wstring(caption.begin(), caption.end()));
+    EXPECT_EQ(textOf(HwndOf(*narrow)), std::wstring(caption.begin(), caption.end()));
     // A label of fixed size takes out the middle of a text that needs more lines than it has.
     auto *path = new TLabel(form, "StaticText18", "", {10, 220, 120, 16}, {13, false}, false);
     const std::string long_path = "C:\\Users\\someone\\Pictures\\very\\deep\\folder\\scene.SCR";
@@ -241,7 +236,7 @@ TEST_F(Win32Form, LabelsSizeToTheirCaptionAndNarrowToTheirPlace)
     EXPECT_EQ(path->Hint(), long_path);
     path->SetFittedCaption("scene.SCR");
     EXPECT_EQ(path->Caption(), "scene.SCR");
-    EXPECT_EQ(textOf(::hwndOf(*path)), L"scene.SCR");
+    EXPECT_EQ(textOf(HwndOf(*path)), L"scene.SCR");
 }
 
 TEST_F(Win32Form, ImageShowsItsPicturePixelForPixelAndStretchedUnsmoothed)
@@ -259,13 +254,13 @@ TEST_F(Win32Form, ImageShowsItsPicturePixelForPixelAndStretchedUnsmoothed)
     const ShownPicture &shown = image->Shown();
     ASSERT_EQ(shown.width, 40);
     EXPECT_EQ(shown.Pixel(2, 3), clRed);
-    EXPECT_EQ(ScreenPixels(::hwndOf(*image), 40, 30), shown.pixels);
+    EXPECT_EQ(ScreenPixels(HwndOf(*image), 40, 30), shown.pixels);
 
     // Twice the size: each picture pixel becomes a block of 2 x 2, with no mixed colours.
     const std::vector<std::uint32_t> picture(canvas.Bits(), canvas.Bits() + 40 * 30);
     image->Stretch = true;
     image->SetBounds({20, 20, 80, 60});
-    const std::vector<std::uint32_t> stretched = ScreenPixels(::hwndOf(*image), 80, 60);
+    const std::vector<std::uint32_t> stretched = ScreenPixels(HwndOf(*image), 80, 60);
     EXPECT_EQ(stretched, image->Shown().pixels);
     int wrong = 0;
     for (int y = 0; y < 60; ++y) {
@@ -304,7 +299,7 @@ TEST_F(Win32Form, ImageReportsARightClickAndACtrlClickOnly)
     auto *image = new TImage(form, "Image1", {20, 20, 64, 64});
     std::vector<std::pair<int, int>> clicks;
     image->OnRightClick = [&](int x, int y) { clicks.emplace_back(x, y); };
-    HWND hwnd = ::hwndOf(*image);
+    HWND hwnd = HwndOf(*image);
     SendMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 7));
     SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(30, 40));
     SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -336,18 +331,7 @@ TEST_F(Win32Form, ShortcutsAndDropsReachTheForm)
         y = atY;
     });
     EXPECT_NE(GetWindowLongPtrW(hwndOf(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
-    // What the shell hands over for a file dropped at (50, 60): DROPFILES and the names.
-    const std::wstring name = L"C:\\art\\\u00E9t\u00E9.SCR";
-    const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
-    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->pt = {50, 60};
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), name.c_str(),
-                name.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    SendMessageW(hwndOf(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    DropFile(hwndOf(), L"C:\\art\\\u00E9t\u00E9.SCR", {50, 60});
     EXPECT_EQ(path, "C:\\art\\\xC3\xA9t\xC3\xA9.SCR");
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 60);

@@ -2,9 +2,9 @@
 // drawing, told by decoding NAME.dat itself; the worst cell is a changed one, and the cells'
 // look differences add up to the screen's.
 
-#include "core/cell_looks.h"
-#include "core/set_conversion.h"
-#include "preview/canvas.h"
+#include "conversion/cell_looks.h"
+#include "conversion/set_conversion.h"
+#include "graphics/canvas.h"
 #include "preview/difference_picture.h"
 #include "test_support.h"
 

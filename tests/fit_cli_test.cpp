@@ -27,9 +27,7 @@ constexpr int ScreenBlock = OutputCharsetCount * CharsetBytes;
 
 std::uint64_t WordAt(const Bytes &bytes, int offset)
 {
-    std::uint64_t word;
-    std::memcpy(&word, &bytes.at(static_cast<std::size_t>(offset)), 8);
-    return word;
+    return GlyphWord(&bytes.at(static_cast<std::size_t>(offset)));
 }
 
 /// The glyph that a font file draws at (row, column), rows 0-31.

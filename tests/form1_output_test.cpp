@@ -1,7 +1,7 @@
 // The main window shows what NAME.dat shows: fitting to the limit when asked, the changed and
 // the overwritten positions outlined, and the status line's account of the differences.
 
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
 #include "core/kept_cells.h"
 #include "core/work_store.h"
 #include "form_support.h"

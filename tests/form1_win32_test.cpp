@@ -23,11 +23,6 @@
 
 namespace {
 
-HWND hwndOf(const TControl &control)
-{
-    return static_cast<HWND>(control.NativeHandle());
-}
-
 template<class Control>
 Control *find(const TForm &form, const char *name)
 {
@@ -51,7 +46,7 @@ protected:
 
     void click(const char *name)
     {
-        SendMessageW(hwndOf(*form.FindControl(name)), BM_CLICK, 0, 0);
+        SendMessageW(HwndOf(*form.FindControl(name)), BM_CLICK, 0, 0);
         Pump();
     }
 
@@ -67,7 +62,7 @@ protected:
     {
         const ShownPicture &shown = image.Shown();
         return !shown.Empty() &&
-               ScreenPixels(hwndOf(image), shown.width, shown.height) == shown.pixels;
+               ScreenPixels(HwndOf(image), shown.width, shown.height) == shown.pixels;
     }
 
     TempDir dir;
@@ -185,14 +180,14 @@ TEST_F(Form1Win32Test, TheViewerOpensModallyFromItsButtonWithTheCountOfTrelk2dat
         wchar_t text[128] = {};
         GetWindowTextW(viewer, text, 128);
         title = text;
-        ownerDisabled = !IsWindowEnabled(static_cast<HWND>(form.NativeHandle()));
+        ownerDisabled = !IsWindowEnabled(HwndOf(form));
         PostMessageW(viewer, WM_CLOSE, 0, 0);
     });
     click("Button1");
     const std::string expected = used[1].str() + " Chars is used in Charset #00 (max.128 chars)";
     EXPECT_EQ(title, std::wstring(expected.begin(), expected.end()));
     EXPECT_TRUE(ownerDisabled);
-    EXPECT_TRUE(IsWindowEnabled(static_cast<HWND>(form.NativeHandle())));
+    EXPECT_TRUE(IsWindowEnabled(HwndOf(form)));
 }
 
 TEST_F(Form1Win32Test, ANameDatHeldOpenIsReportedInAnErrorBoxAndLeftWhole)
@@ -223,19 +218,7 @@ TEST_F(Form1Win32Test, ASetDroppedFromAFolderOfAnyNameIsLoaded)
     const std::string folder = dir / "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5"; // été 日
     std::filesystem::create_directory(Utf8Path(folder));
     PooledSet({40, 1, 1, 1}).write(folder + "/pic");
-    // What the shell hands over for a file dropped on the window.
-    const std::wstring name = Utf8Path(folder + "/pic.SCR").make_preferred().wstring();
-    const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
-    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->pt = {300, 300};
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), name.c_str(),
-                name.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    SendMessageW(static_cast<HWND>(form.NativeHandle()), WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(memory), 0);
+    DropFile(HwndOf(form), Utf8Path(folder + "/pic.SCR").make_preferred().wstring(), {300, 300});
     Pump();
     ASSERT_TRUE(messages.empty()) << messages.front().text;
     EXPECT_EQ(form.Caption(), "pic.FNT - The Trelk Screen Converter");

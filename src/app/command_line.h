@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/glyph_fit.h"
+#include "core/file_layout.h"
 
 #include <string>
 #include <vector>

@@ -1,15 +1,15 @@
 #include "app/status_texts.h"
 
+#include "conversion/set_conversion.h"
 #include "core/input_files.h"
 #include "core/kept_cells.h"
-#include "core/set_conversion.h"
+#include "core/output_file.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -97,12 +97,7 @@ int KeptGlyphCount(const FontBytes &font, const std::vector<ScreenPosition> &cel
 {
     std::vector<std::pair<int, std::uint64_t>> glyphs; // band, glyph
     for (const ScreenPosition &cell : cells) {
-        std::uint64_t glyph = 0;
-        std::memcpy(&glyph,
-                    &font[static_cast<std::size_t>(
-                        PositionGlyphOffset(ScreenIndex(cell.row, cell.column)))],
-                    GlyphBytes);
-        glyphs.emplace_back(BandOf(cell.row), glyph);
+        glyphs.emplace_back(BandOf(cell.row), GlyphAtPosition(font.data(), cell.index()));
     }
     std::sort(glyphs.begin(), glyphs.end());
     return static_cast<int>(std::unique(glyphs.begin(), glyphs.end()) - glyphs.begin());
@@ -217,7 +212,7 @@ std::string ReloadedStatus(const std::vector<std::string> &back,
 
 std::string DatNameOf(const std::string &picked)
 {
-    return NameOf(ChangeFileExt(picked, "")) + ".dat";
+    return NameOf(OutputFileName(ChangeFileExt(picked, "")));
 }
 
 std::string GoneStatus(const std::vector<std::string> &names)

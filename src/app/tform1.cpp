@@ -11,6 +11,7 @@
 #include "core/input_files.h"
 #include "core/kept_cells.h"
 #include "core/message_dlg.h"
+#include "core/output_file.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
 #include "platform/read_file.h"
@@ -632,7 +633,7 @@ void TForm1::showWorstCell()
 
 void TForm1::KeepCells(std::vector<ScreenPosition> cells)
 {
-    std::sort(cells.begin(), cells.end(), BeforeInScreen);
+    std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     keptCells_ = std::move(cells);
     keptSet_.clear();
@@ -647,7 +648,7 @@ void TForm1::keepFrom(int x, int y)
     const int p = positionAt(x, y);
     if (p < 0 || loadedSet_.empty())
         return;
-    const ScreenPosition cell{p / ScreenColumns, p % ScreenColumns};
+    const ScreenPosition cell = ScreenPosition::of(p);
     // A drag from a kept cell lets go, from any other keeps.
     keeping_ = std::find(keptCells_.begin(), keptCells_.end(), cell) == keptCells_.end();
     keptBefore_ = keptCells_;
@@ -690,7 +691,7 @@ void TForm1::changeKept()
                     kept.push_back({row, column});
             }
         }
-        std::sort(kept.begin(), kept.end(), BeforeInScreen);
+        std::sort(kept.begin(), kept.end());
     }
     keptCells_ = std::move(kept);
     showKept();
@@ -723,7 +724,7 @@ void TForm1::showKept()
 {
     ImageMarks kept{markColour(KeptCells), {}};
     for (const ScreenPosition &cell : keptCells_)
-        kept.cells.push_back(cellOf(ScreenIndex(cell.row, cell.column)));
+        kept.cells.push_back(cellOf(cell.index()));
     Image1->SetMarks(KeptCells, kept);
     Image2->SetMarks(KeptCells, std::move(kept));
 }

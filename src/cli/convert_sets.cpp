@@ -8,11 +8,11 @@
 #include "core/export_set.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "platform/safe_write.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/difference_picture.h"
 #include "preview/screen_previews.h"
 

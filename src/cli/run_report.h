@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/run_report.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 
 #include <string>
 #include <vector>

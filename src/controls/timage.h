@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/control.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 
 #include <cstdint>
 #include <functional>

@@ -32,11 +32,6 @@ std::string span(int first, int last)
 
 } // namespace
 
-bool BeforeInScreen(const ScreenPosition &a, const ScreenPosition &b)
-{
-    return ScreenIndex(a.row, a.column) < ScreenIndex(b.row, b.column);
-}
-
 std::string TakeKeptCells(const std::string &value, std::vector<ScreenPosition> &cells)
 {
     const auto colon = value.find(':');
@@ -52,7 +47,7 @@ std::string TakeKeptCells(const std::string &value, std::vector<ScreenPosition> 
         for (int column = left; column <= right; ++column)
             cells.push_back({row, column});
     }
-    std::sort(cells.begin(), cells.end(), BeforeInScreen);
+    std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/glyph_fit.h"
+#include "core/file_layout.h"
 
 #include <string>
 #include <vector>
@@ -8,9 +8,6 @@
 // The cells whose glyphs a fit keeps as drawn, as both programs take them on their command
 // lines and the window writes them back: "R1-R2:C1-C2", rows 0-29 and columns 0-31 inclusive,
 // each side one number or FIRST-LAST.
-
-/// Whether a comes before b in screen order.
-bool BeforeInScreen(const ScreenPosition &a, const ScreenPosition &b);
 
 /// Adds the cells of value to cells, which stay in screen order, each once; returns what is
 /// wrong with value, or an empty string.

@@ -1,6 +1,6 @@
 #include "preview/difference_picture.h"
 
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/glyph_painter.h"
 
 #include <algorithm>
@@ -12,14 +12,14 @@ namespace {
 constexpr std::array<TColor, 5> MarkingColours = {
     RGB(255, 0, 255), RGB(0, 255, 0), RGB(0, 255, 255), RGB(255, 128, 0), RGB(255, 255, 0)};
 
-bool isOneOf(TColor colour, const DisplayColours &colours)
+bool isOneOf(TColor colour, const std::array<TColor, 4> &colours)
 {
     return std::find(colours.begin(), colours.end(), colour) != colours.end();
 }
 
-DisplayColours faded(const DisplayColours &colours)
+std::array<TColor, 4> faded(const std::array<TColor, 4> &colours)
 {
-    DisplayColours result;
+    std::array<TColor, 4> result;
     std::transform(colours.begin(), colours.end(), result.begin(), FadedColour);
     return result;
 }
@@ -32,7 +32,7 @@ TColor FadedColour(TColor colour)
     return RGB(halfway(colour & 0xFF), halfway(colour >> 8 & 0xFF), halfway(colour >> 16 & 0xFF));
 }
 
-TColor DefaultMarkingColour(const DisplayColours &colours)
+TColor DefaultMarkingColour(const std::array<TColor, 4> &colours)
 {
     for (const TColor mark : MarkingColours) {
         if (!isOneOf(mark, colours))
@@ -41,7 +41,7 @@ TColor DefaultMarkingColour(const DisplayColours &colours)
     return MarkingColours.back(); // not reached: five colours cannot all be among four
 }
 
-bool MarkingColourUsable(TColor mark, const DisplayColours &colours)
+bool MarkingColourUsable(TColor mark, const std::array<TColor, 4> &colours)
 {
     return !isOneOf(mark, colours) && !isOneOf(mark, faded(colours));
 }
@@ -77,10 +77,10 @@ std::vector<MarkedRun> MarkedRuns(const PixelChanges &changes)
 }
 
 void DrawDifferencePicture(TCanvas &canvas, const FontBytes &drawn, const PixelChanges &changes,
-                           const DisplayColours &colours, TColor mark,
+                           const std::array<TColor, 4> &colours, TColor mark,
                            std::span<const ScreenPosition> kept)
 {
-    const DisplayColours fadedColours = faded(colours);
+    const std::array<TColor, 4> fadedColours = faded(colours);
     for (int p = 0; p < ScreenFileSize; ++p) {
         for (int row = 0; row < GlyphBytes; ++row) {
             PaintGlyphRow(canvas, GlyphLeft(p), GlyphTop(p) + row,

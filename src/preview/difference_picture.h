@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/glyph_fit.h"
-#include "core/look_distance.h"
-#include "core/output_changes.h"
+#include "core/file_layout.h"
+#include "graphics/colour.h"
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -19,11 +19,11 @@ TColor FadedColour(TColor colour);
 
 /// The marking colour for a picture in colours: #FF00FF, or where one of the colours is that,
 /// the first of #00FF00, #00FFFF, #FF8000 and #FFFF00 that none of them is.
-TColor DefaultMarkingColour(const DisplayColours &colours);
+TColor DefaultMarkingColour(const std::array<TColor, 4> &colours);
 
 /// Whether mark tells the changed pixels of a difference picture in colours apart: it is none
 /// of the colours, and no faded pixel takes it.
-bool MarkingColourUsable(TColor mark, const DisplayColours &colours);
+bool MarkingColourUsable(TColor mark, const std::array<TColor, 4> &colours);
 
 /// The colour of the outlines of kept cells in a difference picture marked in mark: one that no
 /// faded pixel takes either.
@@ -44,8 +44,9 @@ struct MarkedRun
 std::vector<MarkedRun> MarkedRuns(const PixelChanges &changes);
 
 /// Draws the difference picture of drawn (a font file's bytes, the glyph shown at screen index
-/// p at bytes 8p) with the changed pixels changes onto canvas: the drawing faded, the kept cells
-/// outlined along their border pixels, then the changed pixels in mark.
+/// p at bytes 8p) with the changed pixels changes onto canvas, colours[v] the colour of pixel
+/// value v: the drawing faded, the kept cells outlined along their border pixels, then the
+/// changed pixels in mark.
 void DrawDifferencePicture(TCanvas &canvas, const FontBytes &drawn, const PixelChanges &changes,
-                           const DisplayColours &colours, TColor mark,
+                           const std::array<TColor, 4> &colours, TColor mark,
                            std::span<const ScreenPosition> kept);

@@ -51,7 +51,6 @@ struct TControl::Native
     std::function<LRESULT(NMHDR *)> notify;
     /// Owner drawing.
     std::function<void(const DRAWITEMSTRUCT &)> draw;
-    std::function<void(MEASUREITEMSTRUCT &)> measure;
     /// The key Enter while the control has the focus; true when it was taken.
     std::function<bool()> enter;
 };

@@ -1,21 +1,6 @@
-#include "core/cell_looks.h"
+#include "conversion/cell_looks.h"
 
 #include <cstdio>
-#include <cstring>
-
-std::int64_t ScreenLook::inCell(int p)
-{
-    if (p < 0 || p >= ScreenFileSize)
-        return 0;
-    const int left = p % ScreenColumns * 4;
-    const int top = p / ScreenColumns * GlyphBytes;
-    std::int64_t sum = 0;
-    for (int y = top; y < top + GlyphBytes; ++y) {
-        for (int x = left; x < left + 4; ++x)
-            sum += pixel(x, y);
-    }
-    return sum;
-}
 
 double CellLookShare(double difference)
 {
@@ -44,9 +29,7 @@ std::array<WorstCell, BandCount> WorstCells(const FontBytes &drawn,
     for (int p = 0; p < ScreenFileSize; ++p) {
         if (!changed(p))
             continue;
-        std::uint64_t glyph;
-        std::memcpy(&glyph, &shown[static_cast<std::size_t>(PositionGlyphOffset(p))], GlyphBytes);
-        look.show(p, glyph);
+        look.show(p, GlyphAtPosition(shown.data(), p));
     }
     std::array<std::int64_t, BandCount> most{};
     for (int p = 0; p < ScreenFileSize; ++p) {

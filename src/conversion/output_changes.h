@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
 #include "core/slot_search.h"
 
 #include <array>
@@ -42,20 +42,9 @@ OutputChanges CompareWithOutputAvx512(const FontBytes &drawn, const FontBytes &f
                                       int extraGlyphs);
 #endif
 
-/// The 2-bit pixels of the visible screen that a NAME.dat shows differently from the drawing:
-/// per screen index, bit 4y + x set where pixel x (0-3, from the left) of glyph row y (0-7)
-/// differs.
-using PixelChanges = std::array<std::uint32_t, ScreenFileSize>;
-
 /// The pixels that dat, a whole NAME.dat, shows differently from drawn.
 PixelChanges ChangedPixels(const FontBytes &drawn,
                            std::span<const std::uint8_t, OutputFileSize> dat);
-
-/// Whether pixel x (0-3) of glyph row y (0-7) of the cell at screen index p changed.
-inline bool PixelChanged(const PixelChanges &changes, int p, int x, int y)
-{
-    return (changes[static_cast<std::size_t>(p)] >> (4 * y + x) & 1) != 0;
-}
 
 /// The picture that dat, a whole NAME.dat, shows, as a font file: at each visible position the
 /// glyph of the slot that its screen code names; rows 30 and 31 are empty.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/look_distance.h"
-#include "core/output_changes.h"
+#include "conversion/output_changes.h"
+#include "fit/look_distance.h"
 
 #include <array>
 #include <cstdint>
