@@ -135,7 +135,7 @@ TEST_F(Win32Form, UpDownArrowHeldDownStepsFasterOnceHeldASecondAndTakesTheWheel)
         repeats.back().push_back(spin->Position());
         last = now;
     };
-    HWND hwnd = ::hwndOf(*spin);
+    HWND hwnd = HwndOf(*spin);
     RECT rect{};
     GetClientRect(hwnd, &rect);
     SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rect.right / 2, 2));

@@ -252,7 +252,7 @@ TEST_F(Form1Win32Test, ARightDragKeepsARectangleThatEscLetsGoAndCtrlKCopies)
     SetForegroundWindow(static_cast<HWND>(form.NativeHandle()));
     Pump();
     auto *input = find<TImage>(form, "Image1");
-    HWND image = hwndOf(*input);
+    HWND image = HwndOf(*input);
     const auto at = [](int row, int column) { return MAKELPARAM(column * 8 + 4, row * 8 + 4); };
     SendMessageW(image, WM_RBUTTONDOWN, MK_RBUTTON, at(0, 0));
     SendMessageW(image, WM_MOUSEMOVE, MK_RBUTTON, at(5, 9));
@@ -282,9 +282,9 @@ TEST_F(Form1Win32Test, TheWheelOverANumberStepsItsSpinButton)
 {
     const auto turn = [](const TControl &control, int notches) {
         RECT place{};
-        GetWindowRect(hwndOf(control), &place);
+        GetWindowRect(HwndOf(control), &place);
         // The wheel goes to the window with the focus; the window under the pointer takes it.
-        PostMessageW(GetFocus() != nullptr ? GetFocus() : hwndOf(control), WM_MOUSEWHEEL,
+        PostMessageW(GetFocus() != nullptr ? GetFocus() : HwndOf(control), WM_MOUSEWHEEL,
                      MAKEWPARAM(0, static_cast<WORD>(notches * WHEEL_DELTA)),
                      MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2));
         Pump();
