@@ -114,7 +114,7 @@ TEST_F(Form1Win32Test, ChangedPixelsAreMarkedExactlyOnTheScreenAndF6OutlinesTheW
     // the picture itself stays as drawn.
     click("CheckBox3");
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), output->Canvas().Bits()));
-    const std::vector<std::uint32_t> screen = ScreenPixels(hwndOf(*output), 256, 240);
+    const std::vector<std::uint32_t> screen = ScreenPixels(HwndOf(*output), 256, 240);
     int changed = 0;
     int wrong = 0;
     for (int y = 0; y < 240; ++y) {
@@ -132,7 +132,7 @@ TEST_F(Form1Win32Test, ChangedPixelsAreMarkedExactlyOnTheScreenAndF6OutlinesTheW
     // The button names the worst cell, a changed one; F6 outlines it on both pictures, around
     // its own pixels, and a click on the button takes the outline away.
     wchar_t caption[128] = {};
-    GetWindowTextW(hwndOf(*form.FindControl("Button6")), caption, 128);
+    GetWindowTextW(HwndOf(*form.FindControl("Button6")), caption, 128);
     const std::wstring wide = caption;
     std::smatch named;
     const std::string text(wide.begin(), wide.end());
@@ -145,12 +145,8 @@ TEST_F(Form1Win32Test, ChangedPixelsAreMarkedExactlyOnTheScreenAndF6OutlinesTheW
     EXPECT_FALSE(std::equal(font.begin() + 8 * (row * 32 + column),
                             font.begin() + 8 * (row * 32 + column) + 8,
                             dat.begin() + row % 4 * 1024 + slot * 8));
-    SetForegroundWindow(static_cast<HWND>(form.NativeHandle()));
-    INPUT keys[2] = {};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[1].ki.wVk = VK_F6;
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof(INPUT));
+    SetForegroundWindow(HwndOf(form));
+    Press(VK_F6);
     ASSERT_TRUE(PumpUntil([&] { return !output->Marks(TForm1::WorstCellOutline).cells.empty(); }));
     const TRect around{column * 8 - 1, row * 8 - 1, 10, 10};
     for (const TImage *image : {input, output}) {
