@@ -271,9 +271,14 @@ TEST_F(Form1OutputTest, ShowChangedCellsMarksExactlyTheChangedPixelsAndTheWorstC
     worst->click();
     EXPECT_TRUE(output()->Marks(TForm1::WorstCellOutline).cells.empty());
 
-    // A set that converts as drawn has no worst cell.
+    // The outline belongs to the converted picture: another set's, once loaded, has none.
+    worst->click();
+    ASSERT_FALSE(form.control<TImage>("Image1")->Marks(TForm1::WorstCellOutline).cells.empty());
     ColouredPooledSet({40, 40, 40, 40}).write(dir / "plain");
     loadSet(dir / "plain");
+    EXPECT_TRUE(form.control<TImage>("Image1")->Marks(TForm1::WorstCellOutline).cells.empty());
+
+    // A set that converts as drawn has no worst cell.
     button("BitBtn3")->click();
     EXPECT_FALSE(worst->isEnabled());
     EXPECT_EQ(worst->text(), QStringLiteral("No cell changed"));
