@@ -8,6 +8,7 @@
 #include "core/output_file.h"
 #include "core/work_store.h"
 #include "faulty_file_system.h"
+#include "platform/safe_write_steps.h"
 #include "test_support.h"
 
 #include <chrono>
@@ -673,7 +674,7 @@ TEST_F(HostileOutputTest, AFailedWriteLeavesTheFolderAsItWasAndAWrittenFileIsWho
         c.fault(fs);
 
         const std::string path = NameOutputFile(c.picked);
-        const std::string error = SaveOutputFile(path, {}, fs);
+        const std::string error = SaveOutputFile(path, {}, *WritesThrough(fs));
 
         EXPECT_EQ(path, c.output);
         EXPECT_EQ(fs.openDescriptors(), 0);

@@ -5,6 +5,7 @@
 #include "faulty_file_system.h"
 #include "platform/file_names.h"
 #include "platform/safe_write.h"
+#include "platform/safe_write_steps.h"
 #include "test_support.h"
 #include "write_contract_support.h"
 
@@ -311,7 +312,8 @@ TEST(SafeWrite, ABatchChangesNoFileUnlessAllOfItsFilesCanBeWritten)
 
         FileResult result;
         {
-            OutputBatch batch(fs);
+            const auto writes = WritesThrough(fs);
+            OutputBatch batch(*writes);
             batch.add(dir / "out.dat", Parts(newDat));
             batch.add(second, {{newPng.data(), newPng.size()}});
             result = batch.commit();
@@ -471,7 +473,7 @@ TEST(SafeWrite, TemporaryFilesOfKilledWritersGoThoseOfLiveWritersStay)
             makeOld(first);
         FaultyFileSystem fs;
         fs.fail(FaultyFileSystem::Call::Fcntl, EACCES);
-        ASSERT_TRUE(WriteFileSafely(output, Parts(fresh), {}, fs).ok());
+        ASSERT_TRUE(WriteFileSafely(output, Parts(fresh), {}, *WritesThrough(fs)).ok());
         EXPECT_EQ(Exists(first), !old);
         othersStay();
     }
@@ -533,11 +535,11 @@ TEST(SafeWrite, ANewFileTakesTheModeThatTheFileCreationMaskGives)
         FaultyFileSystem fs;
         fs.mask = mask;
         const std::string path = dir / ("new" + std::to_string(mask));
-        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, fs).ok());
+        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, *WritesThrough(fs)).ok());
         EXPECT_EQ(ModeOf(path) & 0777, 0666 & ~mask);
         // Replaced under the same mask: the bits it had, whatever the mask takes away.
         ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
-        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, fs).ok());
+        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, *WritesThrough(fs)).ok());
         EXPECT_EQ(ModeOf(path) & 0777, 0664u);
     }
     ::umask(previous);
@@ -552,7 +554,8 @@ TEST(SafeWrite, AStreamedOutputKeepsTheOldFileWhenItsFileSystemReportsALostWrite
     fs.fail(FaultyFileSystem::Call::Fstatfs, ENOSYS); // a file system it cannot tell: as NFS
     FileResult result;
     {
-        OutputBatch batch(fs);
+        const auto writes = WritesThrough(fs);
+        OutputBatch batch(*writes);
         const std::size_t stream = batch.addStream(dir / "report.json");
         ASSERT_TRUE(batch.prepare().ok());
         const Bytes content = Content(52, 4000);

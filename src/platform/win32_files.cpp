@@ -1,9 +1,11 @@
 #include "platform/win32_files.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cwctype>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 /// On Windows the file calls are the system's own; there is nothing to replace.
@@ -115,22 +117,50 @@ FileResult OpenFailure(const std::string &path, DWORD error)
     return Win32Failure(path, error);
 }
 
-std::wstring SystemPath(const std::string &path)
+namespace {
+
+/// GetFullPathNameW of path, or nothing where the system cannot say.
+std::optional<std::wstring> fullPath(const std::wstring &path)
 {
-    const std::wstring wide = WideOf(path);
-    if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"))
-        return wide;
     std::vector<wchar_t> full(MAX_PATH);
     DWORD length =
-        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length >= full.size()) {
         full.resize(length + 1);
         length =
-            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
     if (length == 0 || length >= full.size())
+        return std::nullopt;
+    return std::wstring(full.data(), length);
+}
+
+} // namespace
+
+std::wstring SystemPath(const std::string &path)
+{
+    const std::wstring wide = WideOf(path);
+    // Only the "\\?\" form is taken as it is spelt.
+    if (wide.starts_with(L"\\\\?\\"))
+        return wide;
+    constexpr std::wstring_view Device = L"\\\\.\\";
+    if (wide.starts_with(Device)) {
+        // A file of a drive in the device form is read as Windows reads a name: "." and ".."
+        // resolved (never above the drive), trailing full stops and spaces trimmed; the prefix
+        // stays. Any other device name is the system's to read.
+        const std::wstring rest = wide.substr(Device.size());
+        const bool drive = rest.size() >= 3 && std::iswalpha(rest[0]) && rest[1] == L':' &&
+                           (rest[2] == L'\\' || rest[2] == L'/');
+        if (drive) {
+            if (const std::optional<std::wstring> full = fullPath(rest))
+                return std::wstring(Device) + *full;
+        }
+        return fullPath(wide).value_or(wide);
+    }
+    const std::optional<std::wstring> full = fullPath(wide);
+    if (!full)
         return wide; // the system says why when the file is opened
-    std::wstring result(full.data(), length);
+    const std::wstring &result = *full;
     // Below MAX_PATH with room for a temporary file's name beside it, the plain form does.
     if (result.size() < MAX_PATH - 40 || result.starts_with(L"\\\\.\\"))
         return result;
@@ -212,4 +242,15 @@ FileId IdOf(const BY_HANDLE_FILE_INFORMATION &info)
 {
     return {info.dwVolumeSerialNumber,
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+ExistingFile ExistingOf(const BY_HANDLE_FILE_INFORMATION &info)
+{
+    ExistingFile file;
+    file.id = IdOf(info);
+    file.mode = info.dwFileAttributes;
+    file.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    file.created = (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                   info.ftCreationTime.dwLowDateTime;
+    return file;
 }

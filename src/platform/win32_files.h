@@ -3,6 +3,7 @@
 // What the Windows files of the platform layer share: UTF-8 names made into the system's
 // UTF-16 ones, and the system's errors made into FileResult.
 
+#include "platform/file_place.h"
 #include "platform/file_system.h"
 
 #include <string>
@@ -43,3 +44,5 @@ HANDLE SystemHandle(int handle);
 
 /// Which file an open handle is: volume serial number and file index.
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION &info);
+/// What a file passes on to one that replaces it: attributes and creation time.
+ExistingFile ExistingOf(const BY_HANDLE_FILE_INFORMATION &info);
