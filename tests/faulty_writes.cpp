@@ -8,11 +8,6 @@ void FaultyWrites::fail(Step step, int nth, int code)
     failCode_[index(step)] = code;
 }
 
-void FaultyWrites::dieAfter(Step step, int nth)
-{
-    dieAt_[index(step)] = counts_[index(step)] + nth;
-}
-
 std::optional<FileResult> FaultyWrites::fault(Step step, const std::string &path)
 {
     if (dead_)
@@ -20,23 +15,15 @@ std::optional<FileResult> FaultyWrites::fault(Step step, const std::string &path
     const int count = ++counts_[index(step)];
     if (count == failAt_[index(step)])
         return Failure(path, failCode_[index(step)]);
-    dying_ = count == dieAt_[index(step)];
+    current_ = step;
     return std::nullopt;
 }
 
-namespace {
-
-/// What a step returns; the process is gone after it where it was the last.
-template<typename Result>
-Result landed(Result result, bool &dying, bool &dead)
+void FaultyWrites::landed()
 {
-    if (dying)
-        dead = true;
-    dying = false;
-    return result;
+    if (afterStep && !dead_)
+        afterStep(current_, counts_[index(current_)]);
 }
-
-} // namespace
 
 FileResult FaultyWrites::descriptorFile(const Output &output, bool &regular, FileId &id)
 {
@@ -49,7 +36,7 @@ FileResult FaultyWrites::openTarget(Output &output)
 {
     if (auto failed = fault(Step::Look, output.path))
         return *failed;
-    return landed(system_.openTarget(output), dying_, dead_);
+    return landed(system_.openTarget(output));
 }
 
 FilePlace FaultyWrites::placeOf(const std::string &path)
@@ -66,7 +53,7 @@ FileResult FaultyWrites::create(Output &output, const std::string &name, NativeH
 {
     if (auto failed = fault(Step::Create, output.path))
         return *failed;
-    return landed(system_.create(output, name, handle), dying_, dead_);
+    return landed(system_.create(output, name, handle));
 }
 
 FileResult FaultyWrites::write(NativeHandle handle, const std::vector<WritePart> &parts,
@@ -74,7 +61,7 @@ FileResult FaultyWrites::write(NativeHandle handle, const std::vector<WritePart>
 {
     if (auto failed = fault(Step::Write, path))
         return *failed;
-    return landed(system_.write(handle, parts, path), dying_, dead_);
+    return landed(system_.write(handle, parts, path));
 }
 
 FileResult FaultyWrites::keep(const Output &output)
@@ -88,7 +75,7 @@ FileResult FaultyWrites::settle(Output &output, bool durable)
 {
     if (auto failed = fault(Step::Flush, output.path))
         return *failed;
-    return landed(system_.settle(output, durable), dying_, dead_);
+    return landed(system_.settle(output, durable));
 }
 
 FileResult FaultyWrites::close(NativeHandle handle, const std::string &path)
@@ -110,8 +97,8 @@ FileResult FaultyWrites::rename(const Output &output, const std::string &from,
     if (auto failed = fault(Step::Name, output.path))
         return *failed;
     if (how == Rename::Exchange && noExchange)
-        return landed(Failure(output.path, ErrorUnsupported), dying_, dead_);
-    return landed(system_.rename(output, from, to, how, busy), dying_, dead_);
+        return landed(Failure(output.path, ErrorUnsupported));
+    return landed(system_.rename(output, from, to, how, busy));
 }
 
 FileResult FaultyWrites::link(const Output &output, const std::string &from, const std::string &to,
@@ -121,15 +108,15 @@ FileResult FaultyWrites::link(const Output &output, const std::string &from, con
     if (auto failed = fault(Step::Name, output.path))
         return *failed;
     if (noLinks)
-        return landed(Failure(output.path, ErrorUnsupported), dying_, dead_);
-    return landed(system_.link(output, from, to, busy), dying_, dead_);
+        return landed(Failure(output.path, ErrorUnsupported));
+    return landed(system_.link(output, from, to, busy));
 }
 
 FileResult FaultyWrites::remove(const Output &output, const std::string &name)
 {
     if (auto failed = fault(Step::Remove, output.path))
         return *failed;
-    return landed(system_.remove(output, name), dying_, dead_);
+    return landed(system_.remove(output, name));
 }
 
 std::optional<FileId> FaultyWrites::idOf(const Output &output, const std::string &name)
@@ -169,7 +156,7 @@ FileResult FaultyWrites::removeOpened(NativeHandle handle, const Output &output,
 {
     if (auto failed = fault(Step::Remove, output.path))
         return *failed;
-    return landed(system_.removeOpened(handle, output, name), dying_, dead_);
+    return landed(system_.removeOpened(handle, output, name));
 }
 
 std::optional<std::string> FaultyWrites::readOpened(NativeHandle handle, std::size_t limit)
@@ -195,14 +182,14 @@ FileResult FaultyWrites::copySpool(const Output &output, NativeHandle handle)
 {
     if (auto failed = fault(Step::Write, output.path))
         return *failed;
-    return landed(system_.copySpool(output, handle), dying_, dead_);
+    return landed(system_.copySpool(output, handle));
 }
 
 FileResult FaultyWrites::openDirect(Output &output)
 {
     if (auto failed = fault(Step::Direct, output.path))
         return *failed;
-    return landed(system_.openDirect(output), dying_, dead_);
+    return landed(system_.openDirect(output));
 }
 
 NativeHandle FaultyWrites::handleOf(int given)

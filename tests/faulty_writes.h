@@ -34,10 +34,9 @@ public:
     /// The nth step of its kind from now on (1 for the next) fails with code (an errno value or
     /// one of ours), once, doing nothing.
     void fail(Step step, int nth, int code = EIO);
-    /// The nth step of its kind from now on is the last that the process makes, as if it was
-    /// killed right after it: every later step does nothing and fails, but for the closing of
-    /// handles, which the system does for a dead process.
-    void dieAfter(Step step, int nth);
+    /// The process is killed now: every later step does nothing and fails, but for the
+    /// closing of handles, which the system does for a dead process.
+    void die() { dead_ = true; }
     bool dead() const { return dead_; }
     /// How many steps of a kind were made.
     int calls(Step step) const { return counts_[index(step)]; }
@@ -51,6 +50,9 @@ public:
     /// Runs when a cleanup has opened a name and before it decides about it: the moment in
     /// which another process may change what the name holds.
     std::function<void(const std::string &name)> whileLookedAt;
+    /// Runs after each counted step that succeeded or failed in the system, with its kind and
+    /// its count: the moment for another writer to act in the middle of this one.
+    std::function<void(Step step, int count)> afterStep;
     /// The bounded waits on a clock of the test's own, which a pause moves on at once.
     bool ownClock = false;
     /// The time that pauses have moved the own clock on by.
@@ -94,14 +96,21 @@ private:
     static std::size_t index(Step step) { return static_cast<std::size_t>(step); }
     /// Counts a step; the failure to return instead of making it, where there is one.
     std::optional<FileResult> fault(Step step, const std::string &path);
+    /// What a step returns, once afterStep ran.
+    template<typename Result>
+    Result landed(Result result)
+    {
+        landed();
+        return result;
+    }
+    void landed();
 
     static constexpr std::size_t Kinds = static_cast<std::size_t>(Step::Count_);
     WriteSystem &system_;
     std::array<int, Kinds> counts_{};
     std::array<int, Kinds> failAt_{};
     std::array<int, Kinds> failCode_{};
-    std::array<int, Kinds> dieAt_{};
     bool dead_ = false;
-    bool dying_ = false; // the step that is the last one is being made
+    Step current_ = Step::Create;
     Clock::time_point clock_{};
 };

@@ -70,7 +70,10 @@ bool FreeToTake(const std::string &path);
 void MarkReadOnly(const std::string &path);
 bool IsReadOnly(const std::string &path);
 
-/// Gives the file what a replaced file passes on (permission bits 0640; the hidden attribute),
-/// and tells whether it has it.
+/// Gives the file what a replaced file passes on (permission bits 0640; the hidden attribute
+/// and a creation time of 2001), and tells whether it has it.
 void MarkKept(const std::string &path);
 bool HasKept(const std::string &path);
+
+/// Makes the file look last written that many seconds ago.
+void MakeOld(const std::string &path, int seconds);

@@ -94,13 +94,62 @@ bool IsReadOnly(const std::string &path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+namespace {
+
+/// 2001-01-01, as a file time.
+constexpr ULONGLONG KeptCreationTime = 126227808000000000ULL;
+
+/// Sets or reads a file's times through a handle of its own.
+template<typename Use>
+bool withTimes(const std::string &path, DWORD access, Use use)
+{
+    const HANDLE handle =
+        CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool done = use(handle);
+    CloseHandle(handle);
+    return done;
+}
+
+FILETIME fileTime(ULONGLONG ticks)
+{
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+} // namespace
+
 void MarkKept(const std::string &path)
 {
+    withTimes(path, FILE_WRITE_ATTRIBUTES, [](HANDLE handle) {
+        const FILETIME created = fileTime(KeptCreationTime);
+        return SetFileTime(handle, &created, nullptr, nullptr) != 0;
+    });
     SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
 bool HasKept(const std::string &path)
 {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    const bool hidden =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    return hidden && withTimes(path, FILE_READ_ATTRIBUTES, [](HANDLE handle) {
+               FILETIME created{};
+               return GetFileTime(handle, &created, nullptr, nullptr) != 0 &&
+                      ((static_cast<ULONGLONG>(created.dwHighDateTime) << 32) |
+                       created.dwLowDateTime) == KeptCreationTime;
+           });
+}
+
+void MakeOld(const std::string &path, int seconds)
+{
+    withTimes(path, FILE_WRITE_ATTRIBUTES, [seconds](HANDLE handle) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        const ULONGLONG ticks =
+            (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+        const FILETIME then = fileTime(ticks - static_cast<ULONGLONG>(seconds) * 10000000ULL);
+        return SetFileTime(handle, nullptr, nullptr, &then) != 0;
+    });
 }

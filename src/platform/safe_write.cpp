@@ -638,7 +638,8 @@ FileResult OutputBatch::prepare()
             output.exists = false;
             output.existing = {};
         }
-        result = prepareOnce(false, recovered);
+        bool again = false;
+        result = prepareOnce(false, again);
     }
     return result;
 }
@@ -772,7 +773,8 @@ private:
         bool busy = false;
         FileResult placed = system_.rename(file, file.temporary, name, Rename::Exchange, busy);
         if (placed.ok()) {
-            file.placed = Placed::Exchanged; // the old file is at the temporary's name
+            file.placed = Placed::Exchanged;
+            file.old = file.temporary;
             return placed;
         }
         if (placed.error != ErrorUnsupported)
@@ -785,7 +787,7 @@ private:
                 system_.remove(file, file.kept);
                 return placed;
             }
-            settled(file, Placed::Linked);
+            keptFirst(file, Placed::Linked);
             return placed;
         }
         if (placed.error != ErrorUnsupported)
@@ -798,7 +800,7 @@ private:
             system_.rename(file, file.kept, name, Rename::NoReplace, busy);
             return placed;
         }
-        settled(file, Placed::MovedAside);
+        keptFirst(file, Placed::MovedAside);
         return placed;
     }
 
@@ -808,10 +810,17 @@ private:
         file.temporary.clear(); // the name is the target's now
     }
 
-    /// The name that file's old file is under while the set takes its names.
-    static const std::string &oldName(const Output &file)
+    /// Once the new file has the target's name: the old file, kept under a name of its own,
+    /// takes the temporary's, which a later writer of the target tries first and so finds it,
+    /// and the journal, should this run be stopped now.
+    void keptFirst(Output &file, Placed placed)
     {
-        return file.placed == Placed::Exchanged ? file.temporary : file.kept;
+        const std::string freed = file.temporary;
+        settled(file, placed);
+        file.old = file.kept;
+        bool busy = false;
+        if (system_.rename(file, file.kept, freed, Rename::NoReplace, busy).ok())
+            file.old = freed;
     }
 
     /// Puts back the first count files, the last first.
@@ -835,7 +844,7 @@ private:
                 break;
             case Placed::Linked:
             case Placed::MovedAside:
-                back = renameBeside(system_, file, file.kept, name, Rename::Replace);
+                back = renameBeside(system_, file, file.old, name, Rename::Replace);
                 break;
             }
             if (back.ok()) {
@@ -845,7 +854,7 @@ private:
             // The old file stays where it is kept, and so does the journal, for the next run.
             allBack = false;
             found_.push_back(file.target + " could not be put back as it was (" + back.reason +
-                             "); its old version is kept beside it as " + oldName(file));
+                             "); its old version is kept beside it as " + file.old);
             if (file.placed == Placed::Exchanged)
                 file.temporary.clear();
         }
@@ -862,7 +871,7 @@ private:
         for (Output *file : files_) {
             if (file->placed == Placed::Created || file->placed == Placed::No)
                 continue;
-            allGone = system_.remove(*file, oldName(*file)).ok() && allGone;
+            allGone = system_.remove(*file, file->old).ok() && allGone;
             file->temporary.clear();
             file->placed = Placed::No;
         }

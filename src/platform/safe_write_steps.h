@@ -53,12 +53,13 @@ struct OutputBatch::Output
     // system makes one, else in memory.
     NativeHandle spoolHandle = NoHandle;
     std::string spool;
-    // In a set of several files: the name that the old file is kept under while the set takes
-    // its names (where it is not the temporary's), what the new file is, and how it took its
-    // name.
+    // In a set of several files: a name made for the old file to be kept under while the set
+    // takes its names (where it cannot swap names with the new one), what the new file is, how
+    // it took its name, and the name the old file has then.
     std::string kept;
     FileId made;
     Placed placed = Placed::No;
+    std::string old;
 };
 
 /// What a name beside a target holds, as whoever clears what killed writers left finds it.
