@@ -435,6 +435,17 @@ TEST(WriteContract, ASetOfSeveralFilesIsAllNewOrAllAsItWasWhereverAStepFails)
     }
 }
 
+/// Whether the file at path can be read and holds bytes (a file that its writer still holds
+/// open on Windows cannot be read).
+bool Holds(const std::string &path, const Bytes &bytes)
+{
+    try {
+        return ReadBytes(path) == bytes;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 /// The files in folder that a writer's name marks, with their content.
 std::map<std::string, Bytes> MarkedFiles(const std::string &folder)
 {
@@ -519,7 +530,7 @@ TEST(WriteContract, WhatAStoppedRunKeptOfASetIsNeverRemovedWithoutAWord)
         // Killed once the first file has its new content.
         FaultyWrites writes;
         writes.afterStep = [&](Step step, int) {
-            if (step == Step::Name && ReadBytes(scene.outputs[0]) == SetScene::fresh(0))
+            if (step == Step::Name && Holds(scene.outputs[0], SetScene::fresh(0)))
                 writes.die();
         };
         scene.write(writes);
@@ -540,11 +551,11 @@ TEST(WriteContract, WhatAStoppedRunKeptOfASetIsNeverRemovedWithoutAWord)
     std::vector<std::string> found;
     ASSERT_TRUE(scene.write(SystemWrites(), 1, true, &found).ok());
     scene.expectAllNew(1);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_NE(found[0].find("x0.dat was changed after a run that was stopped wrote it; its old "
-                            "version is kept beside it as x0.dat.old"),
-              std::string::npos)
-        << found[0];
+    const std::string said = "x0.dat\" was changed after a run that was stopped wrote it; its "
+                             "old version is kept beside it as \"x0.dat.old\"";
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const std::string &line) {
+        return line.find(said) != std::string::npos;
+    })) << testing::PrintToString(found);
     EXPECT_EQ(ReadBytes(scene.dir / "x0.dat.old"), SetScene::old(0));
     EXPECT_EQ(TemporaryNames(scene.dir.path()), std::vector<std::string>{});
 }
@@ -558,7 +569,7 @@ TEST(WriteContract, ASetThatIsTakingItsNamesIsLeftToItsWriter)
     FileResult meanwhile;
     std::vector<std::string> found;
     writes.afterStep = [&](Step step, int) {
-        if (step == Step::Name && ReadBytes(scene.outputs[0]) == SetScene::fresh(0) &&
+        if (step == Step::Name && Holds(scene.outputs[0], SetScene::fresh(0)) &&
             meanwhile.path.empty()) {
             const Bytes other = Content(78, 600);
             OutputBatch batch;

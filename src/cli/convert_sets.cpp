@@ -15,7 +15,6 @@
 #include "preview/canvas.h"
 #include "preview/screen_previews.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -213,7 +212,7 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
         if (run.countsToStandardError)
             run.errors.addPlain(counts);
         else
-            std::fputs(counts.c_str(), stdout);
+            WriteStandardOutput(counts);
     }
     return finish(warn(run, outputs.datName, conversion) ? ExitOverLimit : ExitConverted);
 }

@@ -264,11 +264,16 @@ void removeIfNamed(WriteSystem &system, NativeHandle handle, const Output &outpu
         system.removeOpened(handle, output, name);
 }
 
+std::string quoted(const std::string &path)
+{
+    return "\"" + path + "\"";
+}
+
 std::string listed(const std::vector<std::string> &paths)
 {
     std::string text;
     for (const std::string &path : paths)
-        text += (text.empty() ? "" : ", ") + path;
+        text += (text.empty() ? "" : ", ") + quoted(path);
     return text;
 }
 
@@ -356,26 +361,34 @@ bool recoverSet(WriteSystem &system, StoppedSet &set, std::vector<std::string> &
         FileResult put = Failure(file.path, ENOENT);
         if (n.newInPlace && !file.exists) {
             put = system.remove(file, name);
-        } else if (n.newInPlace && n.oldAt == file.temporary) {
-            // The two swap back; the new file, at the temporary's name again, goes.
-            put = system.rename(file, file.temporary, name, Rename::Exchange, busy);
-            if (put.ok())
-                system.remove(file, file.temporary);
-        } else if ((n.newInPlace || n.missing) && !n.oldAt.empty()) {
-            put = system.rename(file, n.oldAt, name,
-                                n.missing ? Rename::NoReplace : Rename::Replace, busy);
+        } else if (n.missing && !n.oldAt.empty()) {
+            put = system.rename(file, n.oldAt, name, Rename::NoReplace, busy);
+            if (put.error == ErrorUnsupported)
+                put = system.rename(file, n.oldAt, name, Rename::Replace, busy);
+        } else if (n.newInPlace && !n.oldAt.empty()) {
+            // Swapped back where the system can, and the new file, at the old one's name then,
+            // goes; else the old file takes the name over the new one.
+            put = Failure(file.path, ErrorUnsupported);
+            if (n.oldAt == file.temporary) {
+                put = system.rename(file, n.oldAt, name, Rename::Exchange, busy);
+                if (put.ok())
+                    system.remove(file, n.oldAt);
+            }
+            if (put.error == ErrorUnsupported)
+                put = system.rename(file, n.oldAt, name, Rename::Replace, busy);
         } else if (n.oldAt.empty()) {
-            found.push_back(file.target + " is not as a run that was stopped left it, and its old "
-                                          "version is gone");
+            found.push_back(quoted(file.target) +
+                            " is not as a run that was stopped left it, and its old "
+                            "version is gone");
             continue;
         } else {
             // Changed since the stopped run wrote it: left as it is, and the old file given a
             // name of its own.
             const std::optional<std::string> old = keepAsOld(system, file, n.oldAt);
             done = done && old.has_value();
-            found.push_back(file.target +
+            found.push_back(quoted(file.target) +
                             " was changed after a run that was stopped wrote it; its " +
-                            "old version is kept beside it as " + old.value_or(n.oldAt));
+                            "old version is kept beside it as " + quoted(old.value_or(n.oldAt)));
             continue;
         }
         if (put.ok()) {
@@ -383,8 +396,8 @@ bool recoverSet(WriteSystem &system, StoppedSet &set, std::vector<std::string> &
             continue;
         }
         done = false;
-        found.push_back(file.target + " could not be put back as it was (" + put.reason +
-                        "); its old version is kept beside it as " + n.oldAt);
+        found.push_back(quoted(file.target) + " could not be put back as it was (" + put.reason +
+                        "); its old version is kept beside it as " + quoted(n.oldAt));
     }
     if (!back.empty())
         found.push_back("a run that was stopped had written part of a set; put back as they "
@@ -853,8 +866,9 @@ private:
             }
             // The old file stays where it is kept, and so does the journal, for the next run.
             allBack = false;
-            found_.push_back(file.target + " could not be put back as it was (" + back.reason +
-                             "); its old version is kept beside it as " + file.old);
+            found_.push_back(quoted(file.target) + " could not be put back as it was (" +
+                             back.reason + "); its old version is kept beside it as " +
+                             quoted(file.old));
             if (file.placed == Placed::Exchanged)
                 file.temporary.clear();
         }

@@ -294,6 +294,18 @@ FileResult Win32Writes::link(const Output &output, const std::string &from, cons
                              bool &busy)
 {
     busy = false;
+    // A file that another program holds without sharing its deletion cannot be replaced, and
+    // a second name made for it could not be taken away again until it lets go: that hold is
+    // waited for first.
+    const HANDLE probe =
+        CreateFileW(beside(output, from).c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        busy = heldError(error);
+        return Win32Failure(output.path, error);
+    }
+    CloseHandle(probe);
     if (CreateHardLinkW(beside(output, to).c_str(), beside(output, from).c_str(), nullptr))
         return {};
     const DWORD error = GetLastError();
