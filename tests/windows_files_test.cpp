@@ -557,6 +557,57 @@ TEST_F(WindowsFilesTest, StandardOutputThatCannotBeWrittenSaysWhy)
     EXPECT_GT(run.err.size(), std::string("trelk2dat: write error: \n").size()) << run.err;
 }
 
+/// Makes link a symbolic link of the Linux side to target, as under Wine a user's tools may have
+/// made one: Windows programs see the file it leads to under the link's name. False where there
+/// is no Linux side.
+bool MakeLinuxLink(const std::string &link, const std::string &target)
+{
+    using UnixFileName = char *(CDECL *)(LPCWSTR);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr)
+        return false;
+    const auto unixName = [&](const std::string &path) {
+        char *name = unixFileName(wide(path).c_str());
+        const std::string copy = name != nullptr ? name : "";
+        HeapFree(GetProcessHeap(), 0, name);
+        return copy;
+    };
+    const RunResult made = RunProgram(
+        "start.exe", {"/wait", "/unix", "/bin/ln", "-s", unixName(target), unixName(link)});
+    return made.status == 0 && Exists(link);
+}
+
+TEST_F(WindowsFilesTest, ALinkAtATemporaryFilesNameIsLeftAndNeverFollowed)
+{
+    const std::string base = writeExample(dir / "set");
+    CreateDirectoryW(wide(dir / "elsewhere").c_str(), nullptr);
+    WriteBytes(dir / "elsewhere/notes.txt", {'n'});
+    const Bytes font = ReadBytes(base + ".FNT");
+    // Where a killed writer's temporary files would be: links to the set's font and to a file
+    // in another folder.
+    if (!MakeLinuxLink(dir / "set/.scene.dat.trelk-000000", base + ".FNT") ||
+        !MakeLinuxLink(dir / "set/.r.json.trelk-000000", dir / "elsewhere/notes.txt"))
+        GTEST_SKIP() << "no links of the Linux side here";
+    const RunResult run = RunTrelk2dat({base + ".SCR", "--report", dir / "set/r.json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
+    EXPECT_TRUE(ReadBytes(base + ".FNT") == font);
+    EXPECT_TRUE(ReadBytes(dir / "elsewhere/notes.txt") == Bytes{'n'});
+    EXPECT_TRUE(Exists(dir / "set/.scene.dat.trelk-000000")) << "the link is left";
+    EXPECT_TRUE(Exists(dir / "set/.r.json.trelk-000000")) << "the link is left";
+    // The window's settings file, written by the same writer.
+    const Bytes settings{'k', '=', 'v'};
+    EXPECT_TRUE(MakeLinuxLink(dir / "set/.trelk-converter.ini.trelk-000000", base + ".SCR"));
+    EXPECT_TRUE(
+        WriteFileSafely(dir / "set/trelk-converter.ini", {{settings.data(), settings.size()}})
+            .ok());
+    EXPECT_TRUE(ReadBytes(base + ".SCR") == ReadBytes(std::string(EXAMPLES_DIR) + "/scene.SCR"));
+    for (const char *link :
+         {".scene.dat.trelk-000000", ".r.json.trelk-000000", ".trelk-converter.ini.trelk-000000"})
+        DeleteFileW(wide(dir / (std::string("set/") + link)).c_str());
+}
+
 TEST_F(WindowsFilesTest, AnInputHeldForAMomentIsWaitedForAsAnOutputIs)
 {
     const std::string base = writeExample(dir / "set");
