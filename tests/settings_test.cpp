@@ -5,6 +5,7 @@
 #include "platform/file_names.h"
 #include "test_support.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -82,6 +83,13 @@ TEST(SettingsFile, BesideTheProgramItTakesTheSettings)
     const std::string program = dir / "trelk-converter.exe";
     EXPECT_TRUE(SettingsStoreOf(program).iniFile.empty()); // the system's store
     writeText(dir / "trelk-converter.ini", "; kept\n");
+    {
+        // Without the program's path, never the current folder's file.
+        const std::filesystem::path was = std::filesystem::current_path();
+        std::filesystem::current_path(Utf8Path(dir.path()));
+        EXPECT_TRUE(SettingsStoreOf("").iniFile.empty());
+        std::filesystem::current_path(was);
+    }
     const SettingsStore store = SettingsStoreOf(program);
     ASSERT_FALSE(store.iniFile.empty());
     EXPECT_EQ(NameOf(store.iniFile), "trelk-converter.ini");
