@@ -455,6 +455,15 @@ std::map<std::string, Bytes> MarkedFiles(const std::string &folder)
     return files;
 }
 
+/// The steps of a writer that make or change a name.
+int NamingSteps(const FaultyWrites &writes)
+{
+    int steps = 0;
+    for (const Step step : {Step::Create, Step::Write, Step::Flush, Step::Name, Step::Remove})
+        steps += writes.calls(step);
+    return steps;
+}
+
 TEST(WriteContract, ARunKilledWhileASetTakesItsNamesLeavesEachFileWholeAndTheNextRunPutsItBack)
 {
     for (const std::size_t files : {2u, 5u}) {
@@ -464,28 +473,35 @@ TEST(WriteContract, ARunKilledWhileASetTakesItsNamesLeavesEachFileWholeAndTheNex
                 SetScene scene(files);
                 FaultyWrites writes = Writes(renames);
                 ASSERT_TRUE(scene.write(writes).ok());
-                steps = writes.calls(Step::Name) + writes.calls(Step::Flush);
+                steps = NamingSteps(writes);
             }
             for (int nth = 1; nth <= steps; ++nth) {
                 SCOPED_TRACE(std::to_string(files) + " files, " + renames.what + ", killed after " +
-                             std::to_string(nth) + " flushes and names");
+                             std::to_string(nth) + " steps");
                 SetScene scene(files);
                 {
                     FaultyWrites writes = Writes(renames);
-                    writes.afterStep = [&](Step step, int) {
-                        if (step == Step::Flush || step == Step::Name) {
-                            const int done = writes.calls(Step::Flush) + writes.calls(Step::Name);
-                            if (done == nth)
-                                writes.die();
-                        }
+                    writes.afterStep = [&](Step, int) {
+                        if (NamingSteps(writes) == nth)
+                            writes.die();
                     };
                     scene.write(writes);
                     ASSERT_TRUE(writes.dead());
                 }
-                // Each file whole, old or new; an old one replaced is kept under a marked name.
-                // (Where the old file is moved aside, for a moment it has only its kept name.)
+                // The next run comes once an empty file, which a live writer may have just made,
+                // is no longer taken for one.
+                for (const std::string &name : TemporaryNames(scene.dir.path()))
+                    MakeOld(scene.dir / name, 60);
+                // Each file whole, old or new; until every file is new, an old one replaced is
+                // kept under a marked name (where it is moved aside, for a moment that name is
+                // all it has).
                 const std::map<std::string, Bytes> marked = MarkedFiles(scene.dir.path());
-                bool anyChanged = false;
+                struct Seen
+                {
+                    bool there, isNew, oldKept;
+                };
+                std::vector<Seen> seen;
+                bool allNew = true, anyChanged = false, anyOldKept = false;
                 for (std::size_t i = 0; i < scene.outputs.size(); ++i) {
                     const std::string &output = scene.outputs[i];
                     const bool there = Exists(output);
@@ -495,26 +511,34 @@ TEST(WriteContract, ARunKilledWhileASetTakesItsNamesLeavesEachFileWholeAndTheNex
                             return file.first.starts_with("." + NameOf(output) + ".trelk-") &&
                                    file.second == SetScene::old(i);
                         });
-                    if (isNew && SetScene::existed(i)) {
-                        EXPECT_TRUE(oldKept) << "the old " << output << " is kept";
-                    } else if (!isNew && SetScene::existed(i) && there) {
-                        EXPECT_EQ(ReadBytes(output), SetScene::old(i));
-                    } else if (!isNew && SetScene::existed(i)) {
-                        EXPECT_TRUE(renames.noLinks && oldKept) << output << " is gone";
-                    } else if (!isNew) {
-                        EXPECT_FALSE(there);
-                    }
+                    seen.push_back({there, isNew, oldKept});
+                    allNew = allNew && isNew;
                     anyChanged = anyChanged || isNew || (SetScene::existed(i) && !there);
+                    anyOldKept = anyOldKept || (isNew && oldKept);
                 }
-                // The next run of the set puts it back first, and says so where it had changed.
+                for (std::size_t i = 0; i < scene.outputs.size(); ++i) {
+                    SCOPED_TRACE(scene.outputs[i]);
+                    const Seen &file = seen[i];
+                    if (file.isNew && SetScene::existed(i) && !allNew) {
+                        EXPECT_TRUE(file.oldKept) << "the old file is kept";
+                    } else if (!file.isNew && SetScene::existed(i) && file.there) {
+                        EXPECT_EQ(ReadBytes(scene.outputs[i]), SetScene::old(i));
+                    } else if (!file.isNew && SetScene::existed(i)) {
+                        EXPECT_TRUE(renames.noLinks && file.oldKept) << "the file is gone";
+                    } else if (!file.isNew) {
+                        EXPECT_FALSE(file.there);
+                    }
+                }
+                // The next run of the set puts it back first (or, where all was new, removes the
+                // old files), and says so.
                 std::vector<std::string> found;
                 const FileResult again = scene.write(SystemWrites(), 1, true, &found);
-                ASSERT_TRUE(again.ok())
-                    << again.path << ": " << again.reason << " " << (found.empty() ? "" : found[0]);
+                ASSERT_TRUE(again.ok()) << again.path << ": " << again.reason;
                 scene.expectAllNew(1);
                 EXPECT_EQ(TemporaryNames(scene.dir.path()), std::vector<std::string>{});
                 EXPECT_EQ(scene.dir.entries().size(), scene.outputs.size());
-                EXPECT_EQ(!found.empty(), anyChanged);
+                EXPECT_EQ(!found.empty(), anyChanged && (!allNew || anyOldKept))
+                    << testing::PrintToString(found);
                 for (const std::string &line : found) {
                     EXPECT_NE(line.find("a run that was stopped"), std::string::npos) << line;
                 }
@@ -547,16 +571,19 @@ TEST(WriteContract, WhatAStoppedRunKeptOfASetIsNeverRemovedWithoutAWord)
     };
     EXPECT_TRUE(keepsOld(MarkedFiles(scene.dir.path())));
     // The next run of the set leaves that file as it is now and gives the old one a name of its
-    // own, and says so.
+    // own (not the user's x0.dat.old), and says so.
+    const Bytes users = Content(79, 40);
+    WriteBytes(scene.dir / "x0.dat.old", users);
     std::vector<std::string> found;
     ASSERT_TRUE(scene.write(SystemWrites(), 1, true, &found).ok());
     scene.expectAllNew(1);
+    EXPECT_EQ(ReadBytes(scene.dir / "x0.dat.old"), users);
     const std::string said = "x0.dat\" was changed after a run that was stopped wrote it; its "
-                             "old version is kept beside it as \"x0.dat.old\"";
+                             "old version is kept beside it as \"x0.dat.old-2\"";
     EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const std::string &line) {
         return line.find(said) != std::string::npos;
     })) << testing::PrintToString(found);
-    EXPECT_EQ(ReadBytes(scene.dir / "x0.dat.old"), SetScene::old(0));
+    EXPECT_EQ(ReadBytes(scene.dir / "x0.dat.old-2"), SetScene::old(0));
     EXPECT_EQ(TemporaryNames(scene.dir.path()), std::vector<std::string>{});
 }
 
@@ -588,6 +615,41 @@ TEST(WriteContract, ASetThatIsTakingItsNamesIsLeftToItsWriter)
     EXPECT_EQ(TemporaryNames(scene.dir.path()), std::vector<std::string>{});
 }
 
+TEST(WriteContract, ASetWhoseNamesAreAsLongAsNamesMayBeIsWrittenWithItsJournal)
+{
+    TempDir dir;
+    const std::vector<std::string> outputs{dir / std::string(255, 'a'),
+                                           dir / std::string(254, 'b')};
+    WriteBytes(outputs[0], Content(1, 100));
+    const Bytes one = Content(2), two = Content(3);
+    OutputBatch batch;
+    batch.recoverStoppedSets();
+    batch.add(outputs[0], {{one.data(), one.size()}});
+    batch.add(outputs[1], {{two.data(), two.size()}});
+    const FileResult written = batch.commit();
+    ASSERT_TRUE(written.ok()) << written.reason;
+    EXPECT_EQ(ReadBytes(outputs[0]), one);
+    EXPECT_EQ(ReadBytes(outputs[1]), two);
+    EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+TEST(WriteContract, AFileThatAnotherProgramMakesMeanwhileWhereASetMakesOneIsNeverReplaced)
+{
+    SetScene scene(2);
+    const Bytes users = Content(80, 60);
+    FaultyWrites writes;
+    writes.afterStep = [&](Step step, int count) {
+        if (step == Step::Name && count == 1)
+            WriteBytes(scene.outputs[1], users);
+    };
+    const FileResult written = scene.write(writes);
+    EXPECT_EQ(written.error, EEXIST) << written.reason;
+    EXPECT_EQ(written.path, scene.outputs[1]);
+    EXPECT_EQ(ReadBytes(scene.outputs[0]), SetScene::old(0));
+    EXPECT_EQ(ReadBytes(scene.outputs[1]), users);
+    EXPECT_EQ(TemporaryNames(scene.dir.path()), std::vector<std::string>{});
+}
+
 TEST(WriteContract, AKilledWritersTemporaryFileGoesOnlyWhereItIsWhatSuchAWriterLeaves)
 {
     struct Case
@@ -596,16 +658,18 @@ TEST(WriteContract, AKilledWritersTemporaryFileGoesOnlyWhereItIsWhatSuchAWriterL
         bool empty;    // the file at the temporary's name has no bytes
         int age;       // seconds since it was written
         bool linked;   // the name leads elsewhere when it is opened (a link)
+        bool secondName; // it is another name of a user's file (a hard link)
         bool replaced; // another file takes the name while the cleanup looks at it
         bool removed;  // what the next write does with it
     };
     const Case cases[] = {
-        {"a killed writer's file", false, 0, false, false, true},
-        {"an empty one of an hour ago", true, 3600, false, false, true},
+        {"a killed writer's file", false, 0, false, false, false, true},
+        {"an empty one of an hour ago", true, 3600, false, false, false, true},
         // A writer may have made it and not yet opened it.
-        {"an empty one of a moment ago", true, 0, false, false, false},
-        {"a link at the name", false, 3600, true, false, false},
-        {"a file that takes the name meanwhile", false, 3600, false, true, false},
+        {"an empty one of a moment ago", true, 0, false, false, false, false},
+        {"a link at the name", false, 3600, true, false, false, false},
+        {"another name of a user's file", false, 3600, false, true, false, false},
+        {"a file that takes the name meanwhile", false, 3600, false, false, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -614,7 +678,12 @@ TEST(WriteContract, AKilledWritersTemporaryFileGoesOnlyWhereItIsWhatSuchAWriterL
         const std::string first = FirstTemporaryName(output);
         const Bytes left = c.empty ? Bytes{} : Content(2, 100);
         WriteBytes(output, Content(1, 200));
-        WriteBytes(first, left);
+        if (c.secondName) {
+            WriteBytes(dir / "users.txt", left);
+            ASSERT_TRUE(MakeHardLink(first, dir / "users.txt"));
+        } else {
+            WriteBytes(first, left);
+        }
         MakeOld(first, c.age);
         const Bytes user = Content(3, 50);
         FaultyWrites writes;
@@ -633,6 +702,8 @@ TEST(WriteContract, AKilledWritersTemporaryFileGoesOnlyWhereItIsWhatSuchAWriterL
         EXPECT_EQ(ReadBytes(output), fresh);
         if (c.replaced) {
             EXPECT_EQ(ReadBytes(first), user) << "the file that took the name stays";
+        } else if (c.secondName) {
+            EXPECT_EQ(ReadBytes(first), left) << "the user's file keeps both names";
         } else {
             EXPECT_EQ(Exists(first), !c.removed);
         }

@@ -25,8 +25,9 @@ namespace {
 /// system, or a file of another user), a temporary file this old is taken to be abandoned.
 constexpr long long AbandonedAfterSeconds = 600;
 /// An empty temporary file younger than this may be one whose writer has made it and not yet
-/// finished opening it: it is left alone.
-constexpr long long FreshSeconds = 60;
+/// finished opening it (a matter of microseconds, but file times are told in seconds): it is
+/// left alone.
+constexpr long long FreshSeconds = 10;
 /// A journal is a few lines a file; one larger than this is none of ours.
 constexpr std::size_t LongestJournal = 1 << 20;
 
@@ -201,12 +202,16 @@ private:
 
 JournalState readJournal(std::string_view text, StoppedSet &set)
 {
-    JournalReader reader(text);
-    std::string kind, version;
-    if (!reader.field(kind) || kind != JournalKind)
+    // What a journal of ours begins with; one cut short within it was stopped while written.
+    std::string head;
+    addField(head, JournalKind);
+    addField(head, JournalVersion);
+    if (text.size() < head.size())
+        return std::string_view(head).starts_with(text) ? JournalState::Unfinished
+                                                        : JournalState::Foreign;
+    if (!text.starts_with(head))
         return JournalState::Foreign;
-    if (!reader.field(version) || version != JournalVersion)
-        return JournalState::Foreign;
+    JournalReader reader(text.substr(head.size()));
     // Anything cut short from here on is a journal whose writer was stopped while writing it.
     std::uint64_t count = 0;
     if (!reader.number(count) || count > text.size())
@@ -618,6 +623,21 @@ FileResult OutputBatch::prepareOnce(bool recovers, bool &recovered)
                 SamePlace(places[a], places[b]))
                 return Failure(outputs_[a].path, ErrorWrittenTwice);
         }
+    }
+    // A set of several files looks for a journal of its own that a stopped run left beside its
+    // first file, which no temporary file may show (where every file had its new name): one
+    // look, for sets of several files only.
+    const auto first = std::find_if(outputs_.begin(), outputs_.end(), [](const Output &output) {
+        return output.kind == Output::Kind::File;
+    });
+    const auto files = std::count_if(outputs_.begin(), outputs_.end(), [](const Output &output) {
+        return output.kind == Output::Kind::File;
+    });
+    if (recovers && files > 1 &&
+        system_.idOf(*first, JournalName(first->target, FirstTemporarySuffix)) &&
+        Leftovers(system_, recovers, found_).clear(*first)) {
+        recovered = true;
+        return {};
     }
     for (Output &output : outputs_) {
         FileResult result;

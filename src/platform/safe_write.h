@@ -55,8 +55,8 @@ WriteSystem &SystemWrites();
 /// use; one that nobody has open was left by a process that was killed, and the next write of
 /// the same file removes it (a user's own file whose name merely begins the same way, such as
 /// ".scene.dat.backup", is never touched, nor a link or any other name that leads elsewhere,
-/// nor a file with more than one name). An empty one written in the last minute is left to its
-/// writer, which may be opening it right now. Where the file system cannot say whether a file
+/// nor a file with more than one name). An empty one made in the last ten seconds is left to
+/// its writer, which may be opening it right now. Where the file system cannot say whether a file
 /// is open (no leases), one older than ten minutes is taken as left behind. On file systems
 /// that report lost writes only when a file is closed (network file systems), the file is
 /// closed, and its errors seen, before it takes its name.
