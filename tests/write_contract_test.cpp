@@ -547,6 +547,38 @@ TEST(WriteContract, ARunKilledWhileASetTakesItsNamesLeavesEachFileWholeAndTheNex
     }
 }
 
+TEST(WriteContract, TheNextWriteOfOneFileOfAStoppedSetPutsTheWholeSetBack)
+{
+    for (const Renames &renames : EveryWayOfRenaming) {
+        SCOPED_TRACE(renames.what);
+        // x0 and x2 there before, x1 new: killed once x1 has its name, before x2 takes its own.
+        SetScene scene(3);
+        {
+            FaultyWrites writes = Writes(renames);
+            writes.afterStep = [&](Step step, int) {
+                if (step == Step::Name && Holds(scene.outputs[1], SetScene::fresh(1)))
+                    writes.die();
+            };
+            scene.write(writes);
+        }
+        ASSERT_TRUE(Holds(scene.outputs[0], SetScene::fresh(0)));
+        // The next run writes x0 alone.
+        const Bytes again = SetScene::fresh(0, 1);
+        OutputBatch batch;
+        batch.recoverStoppedSets();
+        batch.add(scene.outputs[0], {{again.data(), again.size()}});
+        ASSERT_TRUE(batch.commit().ok());
+        ASSERT_EQ(batch.found().size(), 1u);
+        EXPECT_NE(batch.found()[0].find("put back as they were"), std::string::npos)
+            << batch.found()[0];
+        EXPECT_EQ(ReadBytes(scene.outputs[0]), again);
+        EXPECT_FALSE(Exists(scene.outputs[1])) << "made by the stopped run: gone again";
+        EXPECT_EQ(ReadBytes(scene.outputs[2]), SetScene::old(2));
+        EXPECT_TRUE(HasKept(scene.outputs[2]));
+        EXPECT_EQ(TemporaryNames(scene.dir.path()), std::vector<std::string>{});
+    }
+}
+
 TEST(WriteContract, WhatAStoppedRunKeptOfASetIsNeverRemovedWithoutAWord)
 {
     SetScene scene(2);
