@@ -3,7 +3,7 @@
 
 #include "core/glyph_dedup.h"
 #include "core/nearest_slots.h"
-#include "core/output_changes.h"
+#include "conversion/output_changes.h"
 #include "core/output_file.h"
 #include "core/work_store.h"
 #include "sample_sets.h"

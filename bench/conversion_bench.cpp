@@ -3,7 +3,7 @@
 
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "core/work_store.h"
 #include "platform/safe_write.h"
 #include "sample_sets.h"

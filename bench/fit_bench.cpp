@@ -2,7 +2,7 @@
 // in every band) at the default target of 86. Also the four-colour pictures that the gap
 // program measures, at the default target. Each by pixels and by look (the default).
 
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
 #include "fit_pictures.h"
 #include "sample_sets.h"
 

@@ -6,7 +6,7 @@
 //
 //     fit_effort [THOUSANDS...]   the efforts to try (default 800 8000 80000)
 
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
 #include "fit_pictures.h"
 
 #include <chrono>

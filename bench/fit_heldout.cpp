@@ -6,12 +6,12 @@
 // difference after a Gaussian blur of 1.2 pixels across and 2.4 rows down (a pixel is twice as
 // wide as tall), with no term for single pixels.
 //
-//     fit_heldout              the table of the README
+//     fit_heldout              the table of docs/fitting.md
 //     fit_heldout --sets N F   writes N export sets of these pictures (shifted and recoloured
 //                              by seed) as F/setNNNN.FNT, .SCR, .COL, for timing trelk2dat
 
-#include "core/glyph_fit.h"
-#include "core/look_distance.h"
+#include "fit/glyph_fit.h"
+#include "fit/look_distance.h"
 #include "oklab.h"
 
 #include <algorithm>

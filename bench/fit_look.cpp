@@ -10,8 +10,8 @@
 //     fit_look --once look|pixels NAME T   one fit of one picture (worst: 256 glyphs in every
 //                                          band) to T glyphs a charset, for a profiler
 
-#include "core/glyph_fit.h"
-#include "core/look_distance.h"
+#include "fit/glyph_fit.h"
+#include "fit/look_distance.h"
 #include "fit_pictures.h"
 #include "oklab.h"
 #include "sample_sets.h"

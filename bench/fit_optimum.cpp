@@ -7,7 +7,7 @@
 //
 //     fit_optimum [SECONDS]   time limit of CBC per band (default 600)
 
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
 #include "fit_pictures.h"
 
 #include <Cbc_C_Interface.h>

@@ -3,7 +3,7 @@
 // Four-colour pictures drawn in code for measuring the fit: each is a whole font file, 128 x 256
 // pixels (32 x 32 glyphs), rows 30 and 31 included.
 
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
 
 #include <cstdint>
 #include <string>

@@ -3,9 +3,9 @@
 // Colours in double precision for the benchmarks' own measures of a picture, apart from the
 // fit's arithmetic: linear light and Oklab; and the measures that compare two pictures.
 
-#include "core/colour.h"
-#include "core/glyph_fit.h"
-#include "core/look_distance.h"
+#include "graphics/colour.h"
+#include "fit/glyph_fit.h"
+#include "fit/look_distance.h"
 
 #include <array>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "core/glyph_dedup.h"
 #include "core/work_store.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/charset_sheet.h"
 #include "preview/screen_previews.h"
 #include "sample_sets.h"

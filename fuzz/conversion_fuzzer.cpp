@@ -9,7 +9,7 @@
 
 #include "core/glyph_dedup.h"
 #include "core/output_file.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "core/work_store.h"
 #include "fuzz_support.h"
 #include "platform/safe_write.h"
@@ -22,13 +22,6 @@
 
 namespace {
 
-FUZZ_UNCOVERED std::uint64_t GlyphAt(const std::uint8_t *bytes)
-{
-    std::uint64_t glyph;
-    std::memcpy(&glyph, bytes, sizeof glyph);
-    return glyph;
-}
-
 FUZZ_UNCOVERED int DifferingPixels(std::uint64_t a, std::uint64_t b)
 {
     const std::uint64_t bits = a ^ b;
@@ -37,12 +30,12 @@ FUZZ_UNCOVERED int DifferingPixels(std::uint64_t a, std::uint64_t b)
 
 FUZZ_UNCOVERED std::uint64_t InputGlyph(const FontBytes &font, int k, int f, int c)
 {
-    return GlyphAt(&font[static_cast<std::size_t>(f * CharsetBytes + k * 256 + c * GlyphBytes)]);
+    return GlyphWord(&font[static_cast<std::size_t>(f * CharsetBytes + k * 256 + c * GlyphBytes)]);
 }
 
 FUZZ_UNCOVERED std::uint64_t SlotGlyph(const OutputCharsetBytes &charsets, int k, int s)
 {
-    return GlyphAt(&charsets[static_cast<std::size_t>(SlotOffset(k, s))]);
+    return GlyphWord(&charsets[static_cast<std::size_t>(SlotOffset(k, s))]);
 }
 
 /// Checks band k of the charsets and codes built of font.

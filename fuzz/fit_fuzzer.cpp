@@ -8,9 +8,9 @@
 // pool of glyphs (byte 2, 1-256); then the pool's glyphs, 8 bytes each, and one byte per screen
 // position that picks its glyph from the pool, both going round the rest of the input.
 
-#include "core/glyph_fit.h"
-#include "core/output_changes.h"
-#include "core/set_conversion.h"
+#include "fit/glyph_fit.h"
+#include "conversion/output_changes.h"
+#include "conversion/set_conversion.h"
 #include "fuzz_support.h"
 
 #include <algorithm>
@@ -24,13 +24,6 @@ namespace {
 
 constexpr int Positions = PassRows * ScreenColumns;
 
-FUZZ_UNCOVERED std::uint64_t GlyphAt(const FontBytes &font, int p)
-{
-    std::uint64_t glyph;
-    std::memcpy(&glyph, &font[static_cast<std::size_t>(8 * p)], sizeof glyph);
-    return glyph;
-}
-
 FUZZ_UNCOVERED int DifferingPixels(std::uint64_t a, std::uint64_t b)
 {
     const std::uint64_t bits = a ^ b;
@@ -42,7 +35,7 @@ FUZZ_UNCOVERED std::set<std::uint64_t> BandGlyphs(const FontBytes &font, int k)
     std::set<std::uint64_t> glyphs;
     for (int p = 0; p < Positions; ++p) {
         if (BandOf(p / ScreenColumns) == k)
-            glyphs.insert(GlyphAt(font, p));
+            glyphs.insert(GlyphAtPosition(font.data(), p));
     }
     return glyphs;
 }
@@ -62,7 +55,7 @@ FUZZ_UNCOVERED void CheckBand(const FontBytes &drawn, const FitResult &fit, int 
     for (const GlyphMerge &merge : band.merges) {
         if (merge.made) {
             FUZZ_CHECK(fit.options.metric == FitMetric::Look);
-            made.insert(GlyphAt(fit.font, ScreenIndex(merge.into.row, merge.into.column)));
+            made.insert(GlyphAtPosition(fit.font.data(), merge.into.index()));
         }
     }
     for (const std::uint64_t glyph : kept)
@@ -75,9 +68,10 @@ FUZZ_UNCOVERED void CheckBand(const FontBytes &drawn, const FitResult &fit, int 
         if (BandOf(p / ScreenColumns) != k)
             continue;
         if (own.size() <= static_cast<std::size_t>(target))
-            FUZZ_CHECK(GlyphAt(fit.font, p) == GlyphAt(drawn, p));
+            FUZZ_CHECK(GlyphAtPosition(fit.font.data(), p) == GlyphAtPosition(drawn.data(), p));
         if (p < ScreenFileSize)
-            changed += DifferingPixels(GlyphAt(fit.font, p), GlyphAt(drawn, p));
+            changed += DifferingPixels(GlyphAtPosition(fit.font.data(), p),
+                                       GlyphAtPosition(drawn.data(), p));
     }
     FUZZ_CHECK(band.changedPixels == changed);
     FUZZ_CHECK(band.lowerBound <= band.cost);
@@ -89,16 +83,15 @@ FUZZ_UNCOVERED void CheckBand(const FontBytes &drawn, const FitResult &fit, int 
     // is a glyph of its own there).
     int merged = 0;
     for (const GlyphMerge &merge : band.merges) {
-        const std::uint64_t glyph =
-            GlyphAt(drawn, ScreenIndex(merge.glyph.row, merge.glyph.column));
+        const std::uint64_t glyph = GlyphAtPosition(drawn.data(), merge.glyph.index());
         const std::uint64_t into =
-            GlyphAt(merge.made ? fit.font : drawn, ScreenIndex(merge.into.row, merge.into.column));
+            GlyphAtPosition((merge.made ? fit.font : drawn).data(), merge.into.index());
         FUZZ_CHECK(kept.count(into) == 1 && kept.count(glyph) == 0);
         int positions = 0;
         for (int p = 0; p < Positions; ++p) {
-            if (BandOf(p / ScreenColumns) != k || GlyphAt(drawn, p) != glyph)
+            if (BandOf(p / ScreenColumns) != k || GlyphAtPosition(drawn.data(), p) != glyph)
                 continue;
-            FUZZ_CHECK(GlyphAt(fit.font, p) == into);
+            FUZZ_CHECK(GlyphAtPosition(fit.font.data(), p) == into);
             positions += p < ScreenFileSize;
         }
         FUZZ_CHECK(merge.positions == positions);
@@ -133,7 +126,8 @@ FUZZ_UNCOVERED void CheckConversion(const FontBytes &drawn, const FitResult &fit
         const CellChange cell = changes.cells[static_cast<std::size_t>(p)];
         FUZZ_CHECK(cell != CellChange::Nearest);
         if (extraGlyphsClear) {
-            FUZZ_CHECK((cell == CellChange::Merged) == (GlyphAt(fit.font, p) != GlyphAt(drawn, p)));
+            FUZZ_CHECK((cell == CellChange::Merged) ==
+                       (GlyphAtPosition(fit.font.data(), p) != GlyphAtPosition(drawn.data(), p)));
         }
     }
     if (extraGlyphsClear)

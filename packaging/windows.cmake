@@ -1,6 +1,6 @@
 # The ZIP for Windows users (cpack in the build folder, or cmake --build --preset windows
-# --target package): trelk-converter.exe, trelk2dat.exe, a short text on using them, the
-# example set and SHA256SUMS.txt.
+# --target package): trelk-converter.exe with its settings file trelk-converter.ini,
+# trelk2dat.exe, a short text on using them, the example set and SHA256SUMS.txt.
 install(TARGETS trelk2dat RUNTIME DESTINATION .)
 
 # Each program carries its version, the one that its --version prints.
@@ -29,6 +29,9 @@ if(TARGET trelk-converter)
     # wmain takes the arguments in UTF-16 (TRELK_MAIN).
     target_link_options(trelk-converter PRIVATE -municode)
     install(TARGETS trelk-converter RUNTIME DESTINATION .)
+    # A settings file beside the window makes the unpacked folder a portable copy: it keeps
+    # its settings there and never writes the registry.
+    install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/windows/trelk-converter.ini DESTINATION .)
 endif()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/windows/README-Windows.txt DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/scene.FNT ${CMAKE_SOURCE_DIR}/examples/scene.SCR

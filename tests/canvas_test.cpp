@@ -1,5 +1,5 @@
-#include "core/colour.h"
-#include "preview/canvas.h"
+#include "graphics/colour.h"
+#include "graphics/canvas.h"
 #include "preview/glyph_painter.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 #include "cli/run_report.h"
 #include "cli/set_messages.h"
 #include "cli/set_outputs.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -236,7 +236,7 @@ TEST(CliOutputs, TheRunWorksOutEverySetsOutputsAndWhereTheCountsGo)
     }
 }
 
-TEST(CliReport, TheReportHoldsEachSetConvertedOrNot)
+TEST(CliReport, TheReportHoldsEachSetConvertedOrNotAndTheTotals)
 {
     const SetConversion fitted = Converted({200, 40, 1, 100}, 10, FitOptions{60});
     const auto entry = [](const char *input, std::optional<std::string> error,
@@ -244,6 +244,7 @@ TEST(CliReport, TheReportHoldsEachSetConvertedOrNot)
         SetReport set;
         set.input = input;
         set.output = "out.dat";
+        set.written = !error;
         set.error = std::move(error);
         set.limit = 70;
         set.extra = 10;
@@ -255,14 +256,20 @@ TEST(CliReport, TheReportHoldsEachSetConvertedOrNot)
     };
     const std::string text =
         std::string(ReportHead) + SetReportText(entry("a.SCR", std::nullopt, &fitted)) +
-        ReportSeparator + SetReportText(entry("b.SCR", "cannot read", nullptr)) + ReportTail;
+        ReportSeparator + SetReportText(entry("b.SCR", "cannot read", nullptr)) +
+        ReportTail({.sets = 2, .converted = 0, .overLimit = 1, .failed = 1});
     ASSERT_TRUE(text.ends_with("}\n"));
     const auto document = nlohmann::json::parse(text);
     EXPECT_EQ(document["version"], 1);
     ASSERT_EQ(document["sets"].size(), 2u);
 
+    EXPECT_EQ(document["totals"],
+              nlohmann::json::parse(R"({"sets":2,"converted":0,"over_limit":1,"failed":1})"));
+
     const auto &a = document["sets"][0];
     EXPECT_EQ(a["input"], "a.SCR");
+    EXPECT_EQ(a["output"], "out.dat");
+    EXPECT_EQ(a["written"], true);
     EXPECT_TRUE(a["error"].is_null());
     EXPECT_EQ(a["used"], nlohmann::json::array({60, 40, 1, 60}));
     EXPECT_EQ(a["changed_pixels"], fitted.changes.changedPixels);
@@ -279,6 +286,8 @@ TEST(CliReport, TheReportHoldsEachSetConvertedOrNot)
 
     const auto &b = document["sets"][1];
     EXPECT_EQ(b["error"], "cannot read");
+    EXPECT_TRUE(b["output"].is_null()) << "nothing was written for it";
+    EXPECT_EQ(b["written"], false);
     EXPECT_TRUE(b["used"].is_null());
     EXPECT_TRUE(b["charsets"].is_null());
 }

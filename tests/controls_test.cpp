@@ -57,6 +57,41 @@ TEST_F(Controls, AnUpDownStepsWithinItsBoundsAndReportsOnlyMoves)
     EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(Controls, TheWheelStepsAnUpDownANotchAStepAndEachStepIsAClick)
+{
+    auto *spin = new TUpDown(form, "UpDown", {0, 0, 16, 24}, 1, 128, 10);
+    std::vector<int> clicked;
+    spin->OnClick = [&] { clicked.push_back(spin->Position()); };
+    EXPECT_TRUE(spin->Wheeled(2 * 120));
+    EXPECT_EQ(clicked, (std::vector<int>{11, 12}));
+    spin->Wheeled(60); // half a notch waits for the other half
+    EXPECT_EQ(spin->Position(), 12);
+    spin->Wheeled(60);
+    EXPECT_EQ(spin->Position(), 13);
+    spin->Wheeled(90);
+    spin->Wheeled(-120); // the other way: what was left of a notch is dropped
+    EXPECT_EQ(spin->Position(), 12);
+    clicked.clear();
+    spin->Wheeled(-20 * 120);
+    EXPECT_EQ(spin->Position(), 1);
+    EXPECT_EQ(clicked.size(), 11u) << "steps that move nothing are no clicks";
+
+    // A label takes the wheel only with a handler, as the window gives its numbers.
+    auto *label = new TLabel(form, "Label1", "86", {0, 30, 20, 16}, {13, true});
+    EXPECT_FALSE(label->Wheeled(120));
+    label->OnWheel = [spin](int notches) { spin->StepBy(notches); };
+    EXPECT_TRUE(label->Wheeled(-120));
+    EXPECT_EQ(spin->Position(), 1);
+    EXPECT_TRUE(label->Wheeled(3 * 120));
+    EXPECT_EQ(spin->Position(), 4);
+
+    // An arrow held down: a step a repeat, more once held a second.
+    EXPECT_EQ(TUpDown::HeldSteps(0), 1);
+    EXPECT_EQ(TUpDown::HeldSteps(999), 1);
+    EXPECT_GT(TUpDown::HeldSteps(1000), 1);
+    EXPECT_EQ(TUpDown::HeldSteps(60000), TUpDown::HeldSteps(1000));
+}
+
 TEST_F(Controls, AColourBoxOffersEveryColourAndReportsTheUsersPicks)
 {
     const auto entries = ColourEntries();

@@ -28,37 +28,11 @@
 
 namespace {
 
-HWND hwndOf(const TControl &control)
-{
-    return static_cast<HWND>(control.NativeHandle());
-}
-
 std::wstring textOf(HWND hwnd)
 {
     wchar_t text[512] = {};
     GetWindowTextW(hwnd, text, 512);
     return text;
-}
-
-/// A key pressed and let go on the window with the focus, as the keyboard sends it.
-void press(WORD key, bool control = false)
-{
-    std::vector<INPUT> inputs;
-    const auto add = [&](WORD vk, bool up) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    if (control)
-        add(VK_CONTROL, false);
-    add(key, false);
-    add(key, true);
-    if (control)
-        add(VK_CONTROL, true);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Pump();
 }
 
 class Win32Form : public ::testing::Test
@@ -73,7 +47,7 @@ protected:
         Pump();
     }
 
-    HWND hwndOf() const { return static_cast<HWND>(form.NativeHandle()); }
+    HWND hwndOf() const { return HwndOf(form); }
 
     TForm form{TForm::Kind::Dialog};
 };
@@ -96,11 +70,11 @@ TEST_F(Win32Form, ButtonsClickByMouseAndByEnterWhenFocused)
     int otherClicks = 0;
     button->OnClick = [&] { ++clicks; };
     other->OnClick = [&] { ++otherClicks; };
-    SendMessageW(::hwndOf(*button), BM_CLICK, 0, 0);
+    SendMessageW(HwndOf(*button), BM_CLICK, 0, 0);
     Pump();
     EXPECT_EQ(clicks, 1);
     other->SetFocus();
-    press(VK_RETURN);
+    Press(VK_RETURN);
     EXPECT_EQ(otherClicks, 1);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(form.FindControl("BitBtn3"), button);
@@ -112,7 +86,7 @@ TEST_F(Win32Form, CheckBoxTurnsAndReportsChangeThenClick)
     std::vector<std::string> events;
     box->OnClick = [&] { events.push_back(box->Checked() ? "click on" : "click off"); };
     box->OnChange = [&] { events.push_back("change"); };
-    SendMessageW(::hwndOf(*box), BM_CLICK, 0, 0);
+    SendMessageW(HwndOf(*box), BM_CLICK, 0, 0);
     Pump();
     EXPECT_TRUE(box->Checked());
     box->SetChecked(false); // by the program: no click
@@ -126,7 +100,7 @@ TEST_F(Win32Form, UpDownArrowsStepWithinTheLimits)
     auto *spin = new TUpDown(form, "UpDown1", {10, 70, 17, 24}, 0, 2, 1);
     int clicks = 0;
     spin->OnClick = [&] { ++clicks; };
-    HWND hwnd = ::hwndOf(*spin);
+    HWND hwnd = HwndOf(*spin);
     RECT rect{};
     GetClientRect(hwnd, &rect);
     const auto clickAt = [&](int y) {
@@ -147,10 +121,49 @@ TEST_F(Win32Form, UpDownArrowsStepWithinTheLimits)
     EXPECT_EQ(clicks, 3);
 }
 
+TEST_F(Win32Form, UpDownArrowHeldDownStepsFasterOnceHeldASecondAndTakesTheWheel)
+{
+    auto *spin = new TUpDown(form, "UpDown1", {10, 70, 17, 24}, 1, 10000, 1);
+    // Each step is a click; the steps of one repeat come at once.
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::vector<int>> repeats;
+    Clock::time_point last{};
+    spin->OnClick = [&] {
+        const Clock::time_point now = Clock::now();
+        if (repeats.empty() || now - last > std::chrono::milliseconds(20))
+            repeats.emplace_back();
+        repeats.back().push_back(spin->Position());
+        last = now;
+    };
+    HWND hwnd = HwndOf(*spin);
+    RECT rect{};
+    GetClientRect(hwnd, &rect);
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rect.right / 2, 2));
+    const bool faster = PumpUntil([&] { return !repeats.empty() && repeats.back().size() > 1; });
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(rect.right / 2, 2));
+    Pump();
+    EXPECT_TRUE(faster);
+    ASSERT_GE(repeats.size(), 2u);
+    EXPECT_EQ(repeats.front(), std::vector<int>{2});
+    EXPECT_EQ(repeats.back().size(), static_cast<std::size_t>(TUpDown::HeldSteps(1000)));
+    EXPECT_EQ(repeats.back().back(), spin->Position());
+
+    // The wheel over the arrows steps them, wherever the focus is.
+    auto *edit = new TEdit(form, "LabeledEdit1", {40, 10, 100, 19});
+    edit->SetFocus();
+    const int before = spin->Position();
+    RECT place{};
+    GetWindowRect(hwnd, &place);
+    PostMessageW(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-2 * WHEEL_DELTA)),
+                 MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2));
+    Pump();
+    EXPECT_EQ(spin->Position(), before - 2);
+}
+
 TEST_F(Win32Form, ColourBoxListsTheEntriesAndTakesTheUsersPick)
 {
     auto *box = new TColorBox(form, "ColorBox1", {10, 100, 145, 22}, clBlue);
-    HWND hwnd = ::hwndOf(*box);
+    HWND hwnd = HwndOf(*box);
     EXPECT_EQ(box->Bounds(), (TRect{10, 100, 145, 22}));
     const auto entries = ColourEntries();
     ASSERT_EQ(SendMessageW(hwnd, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(entries.size()));
@@ -181,7 +194,7 @@ TEST_F(Win32Form, ColourBoxListsTheEntriesAndTakesTheUsersPick)
 TEST_F(Win32Form, EditGivesBackItsTextInUtf8AndReportsEnter)
 {
     auto *edit = new TEdit(form, "LabeledEdit1", {10, 130, 200, 19});
-    HWND hwnd = ::hwndOf(*edit);
+    HWND hwnd = HwndOf(*edit);
     edit->SetText("Gr\xC3\xBC\xC3\x9F"
                   "e \xE6\x97\xA5\xE6\x9C\xAC"); // Grüße 日本
     EXPECT_EQ(textOf(hwnd), L"Gr\u00FC\u00DFe \u65E5\u672C");
@@ -195,7 +208,7 @@ TEST_F(Win32Form, EditGivesBackItsTextInUtf8AndReportsEnter)
     int returns = 0;
     edit->OnReturn = [&] { ++returns; };
     edit->SetFocus();
-    press(VK_RETURN);
+    Press(VK_RETURN);
     EXPECT_EQ(returns, 1);
 }
 
@@ -213,7 +226,7 @@ TEST_F(Win32Form, LabelsSizeToTheirCaptionAndNarrowToTheirPlace)
     auto *narrow = new TLabel(form, "Label3", caption, {10, 200, room, 16}, {13, false});
     EXPECT_LE(narrow->Bounds().width, room);
     EXPECT_GT(narrow->Bounds().width, room * 3 / 4);
-    EXPECT_EQ(textOf(::hwndOf(*narrow)), std::wstring(caption.begin(), caption.end()));
+    EXPECT_EQ(textOf(HwndOf(*narrow)), std::wstring(caption.begin(), caption.end()));
     // A label of fixed size takes out the middle of a text that needs more lines than it has.
     auto *path = new TLabel(form, "StaticText18", "", {10, 220, 120, 16}, {13, false}, false);
     const std::string long_path = "C:\\Users\\someone\\Pictures\\very\\deep\\folder\\scene.SCR";
@@ -223,7 +236,7 @@ TEST_F(Win32Form, LabelsSizeToTheirCaptionAndNarrowToTheirPlace)
     EXPECT_EQ(path->Hint(), long_path);
     path->SetFittedCaption("scene.SCR");
     EXPECT_EQ(path->Caption(), "scene.SCR");
-    EXPECT_EQ(textOf(::hwndOf(*path)), L"scene.SCR");
+    EXPECT_EQ(textOf(HwndOf(*path)), L"scene.SCR");
 }
 
 TEST_F(Win32Form, ImageShowsItsPicturePixelForPixelAndStretchedUnsmoothed)
@@ -241,13 +254,13 @@ TEST_F(Win32Form, ImageShowsItsPicturePixelForPixelAndStretchedUnsmoothed)
     const ShownPicture &shown = image->Shown();
     ASSERT_EQ(shown.width, 40);
     EXPECT_EQ(shown.Pixel(2, 3), clRed);
-    EXPECT_EQ(ScreenPixels(::hwndOf(*image), 40, 30), shown.pixels);
+    EXPECT_EQ(ScreenPixels(HwndOf(*image), 40, 30), shown.pixels);
 
     // Twice the size: each picture pixel becomes a block of 2 x 2, with no mixed colours.
     const std::vector<std::uint32_t> picture(canvas.Bits(), canvas.Bits() + 40 * 30);
     image->Stretch = true;
     image->SetBounds({20, 20, 80, 60});
-    const std::vector<std::uint32_t> stretched = ScreenPixels(::hwndOf(*image), 80, 60);
+    const std::vector<std::uint32_t> stretched = ScreenPixels(HwndOf(*image), 80, 60);
     EXPECT_EQ(stretched, image->Shown().pixels);
     int wrong = 0;
     for (int y = 0; y < 60; ++y) {
@@ -286,7 +299,7 @@ TEST_F(Win32Form, ImageReportsARightClickAndACtrlClickOnly)
     auto *image = new TImage(form, "Image1", {20, 20, 64, 64});
     std::vector<std::pair<int, int>> clicks;
     image->OnRightClick = [&](int x, int y) { clicks.emplace_back(x, y); };
-    HWND hwnd = ::hwndOf(*image);
+    HWND hwnd = HwndOf(*image);
     SendMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 7));
     SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(30, 40));
     SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -303,9 +316,9 @@ TEST_F(Win32Form, ShortcutsAndDropsReachTheForm)
     form.AddShortcut(TShortcut::F5, [&] { ++converted; });
     form.AddShortcut(TShortcut::CtrlO, [&] { ++opened; });
     edit->SetFocus();
-    press(VK_F5);
-    press('O', true);
-    press('O'); // no shortcut: the letter goes to the field
+    Press(VK_F5);
+    Press('O', true);
+    Press('O'); // no shortcut: the letter goes to the field
     EXPECT_EQ(converted, 1);
     EXPECT_EQ(opened, 1);
 
@@ -318,18 +331,7 @@ TEST_F(Win32Form, ShortcutsAndDropsReachTheForm)
         y = atY;
     });
     EXPECT_NE(GetWindowLongPtrW(hwndOf(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
-    // What the shell hands over for a file dropped at (50, 60): DROPFILES and the names.
-    const std::wstring name = L"C:\\art\\\u00E9t\u00E9.SCR";
-    const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
-    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->pt = {50, 60};
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), name.c_str(),
-                name.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    SendMessageW(hwndOf(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    DropFile(hwndOf(), L"C:\\art\\\u00E9t\u00E9.SCR", {50, 60});
     EXPECT_EQ(path, "C:\\art\\\xC3\xA9t\xC3\xA9.SCR");
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 60);
@@ -357,7 +359,7 @@ TEST_F(Win32Form, ShowModalHoldsTheOwnerUntilTheDialogCloses)
     EXPECT_TRUE(button->Focused()) << "the focus comes back to where it was";
 
     // Escape closes a dialog.
-    Application::Post([&] { press(VK_ESCAPE); });
+    Application::Post([&] { Press(VK_ESCAPE); });
     dialog.ShowModal();
     EXPECT_FALSE(dialog.Showing());
     EXPECT_TRUE(IsWindowEnabled(hwndOf()));

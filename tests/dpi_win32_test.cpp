@@ -18,16 +18,6 @@
 
 namespace {
 
-HWND hwndOf(const TControl &control)
-{
-    return static_cast<HWND>(control.NativeHandle());
-}
-
-HWND hwndOf(const TForm &form)
-{
-    return static_cast<HWND>(form.NativeHandle());
-}
-
 /// The place of a window in its parent's client area, or a top-level window's on the screen.
 RECT placeOf(HWND hwnd)
 {
@@ -46,7 +36,7 @@ int differingPixels(const TImage &image, int dpi)
     const ShownPicture &shown = image.Shown();
     const int width = MulDiv(shown.width, dpi, 96);
     const int height = MulDiv(shown.height, dpi, 96);
-    const std::vector<std::uint32_t> screen = ScreenPixels(hwndOf(image), width, height);
+    const std::vector<std::uint32_t> screen = ScreenPixels(HwndOf(image), width, height);
     int differing = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -61,7 +51,7 @@ int differingPixels(const TImage &image, int dpi)
 /// The size of a control's caption in the font its window draws with.
 SIZE captionSize(const TControl &control, const std::string &caption)
 {
-    HWND hwnd = hwndOf(control);
+    HWND hwnd = HwndOf(control);
     HDC dc = GetDC(hwnd);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
     const std::wstring text = Utf8Path(caption).wstring();
@@ -93,19 +83,19 @@ protected:
 
 TEST_F(Win32Dpi, TheMainWindowAndItsPicturesScaleWithTheScreen)
 {
-    ASSERT_EQ(static_cast<int>(GetDpiForWindow(hwndOf(form))), dpi);
+    ASSERT_EQ(static_cast<int>(GetDpiForWindow(HwndOf(form))), dpi);
     const auto scaled = [&](int length) { return MulDiv(length, dpi, 96); };
 
     // The client area exactly, the whole window with its frame within 7 % of the scale.
     RECT client{};
-    GetClientRect(hwndOf(form), &client);
+    GetClientRect(HwndOf(form), &client);
     EXPECT_EQ(client.right, scaled(Form1ClientWidth));
     EXPECT_EQ(client.bottom, scaled(Form1ClientHeight));
-    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwndOf(form), GWL_STYLE));
-    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwndOf(form), GWL_EXSTYLE));
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(HwndOf(form), GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(HwndOf(form), GWL_EXSTYLE));
     RECT at96{0, 0, Form1ClientWidth, Form1ClientHeight};
     AdjustWindowRectExForDpi(&at96, style, FALSE, exStyle, 96);
-    const RECT window = placeOf(hwndOf(form));
+    const RECT window = placeOf(HwndOf(form));
     const double widthRatio = double(window.right - window.left) / (at96.right - at96.left);
     const double heightRatio = double(window.bottom - window.top) / (at96.bottom - at96.top);
     EXPECT_NEAR(widthRatio, dpi / 96.0, 0.07 * dpi / 96.0);
@@ -116,7 +106,7 @@ TEST_F(Win32Dpi, TheMainWindowAndItsPicturesScaleWithTheScreen)
     // Every control at its place scaled, and its place in the layout's pixels as designed.
     for (const ControlPlace &place : Form1Layout()) {
         const TControl &control = *form.FindControl(place.name);
-        const RECT shown = placeOf(hwndOf(control));
+        const RECT shown = placeOf(HwndOf(control));
         EXPECT_EQ(shown.left, scaled(place.left)) << place.name;
         EXPECT_EQ(shown.top, scaled(place.top)) << place.name;
         EXPECT_EQ(control.Bounds().left, place.left) << place.name;
@@ -126,7 +116,7 @@ TEST_F(Win32Dpi, TheMainWindowAndItsPicturesScaleWithTheScreen)
     // Both pictures, after a conversion, scaled by the nearest pixel.
     PooledSet({40, 140, 20, 1}).write(dir / "pic");
     form.LoadDroppedSet(dir / "pic.SCR");
-    SendMessageW(hwndOf(*form.FindControl("BitBtn3")), BM_CLICK, 0, 0);
+    SendMessageW(HwndOf(*form.FindControl("BitBtn3")), BM_CLICK, 0, 0);
     Pump();
     ASSERT_TRUE(messages.empty()) << messages.front().text;
     for (const char *name : {"Image1", "Image2"}) {
@@ -137,7 +127,7 @@ TEST_F(Win32Dpi, TheMainWindowAndItsPicturesScaleWithTheScreen)
     // The pointer over the screen pixel of picture pixel (100, 50) is at (100, 50).
     std::vector<std::pair<int, int>> moves;
     image("Image1").OnMouseMove = [&](int x, int y) { moves.emplace_back(x, y); };
-    SendMessageW(hwndOf(image("Image1")), WM_MOUSEMOVE, 0,
+    SendMessageW(HwndOf(image("Image1")), WM_MOUSEMOVE, 0,
                  MAKELPARAM(scaled(100) + scaled(1) - 1, scaled(50)));
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{100, 50}}));
 
@@ -149,7 +139,7 @@ TEST_F(Win32Dpi, TheMainWindowAndItsPicturesScaleWithTheScreen)
     Pump();
     const auto &sheet = *static_cast<TImage *>(viewer->FindControl("Image1"));
     EXPECT_EQ(differingPixels(sheet, dpi), 0);
-    SendMessageW(hwndOf(sheet), WM_MOUSEMOVE, 0, MAKELPARAM(scaled(3 * 36 + 35), scaled(2 * 36)));
+    SendMessageW(HwndOf(sheet), WM_MOUSEMOVE, 0, MAKELPARAM(scaled(3 * 36 + 35), scaled(2 * 36)));
     EXPECT_EQ(static_cast<TLabel *>(viewer->FindControl("StaticText2"))->Caption(), "35");
 }
 
@@ -157,7 +147,7 @@ TEST_F(Win32Dpi, NoCaptionIsCut)
 {
     const auto scaled = [&](int length) { return MulDiv(length, dpi, 96); };
     for (const TControl *control : form.Controls()) {
-        const RECT shown = placeOf(hwndOf(*control));
+        const RECT shown = placeOf(HwndOf(*control));
         const int width = shown.right - shown.left;
         if (const auto *label = dynamic_cast<const TLabel *>(control);
             label != nullptr && label->AutoSize()) {
@@ -177,7 +167,7 @@ TEST_F(Win32Dpi, NoCaptionIsCut)
         }
         // Nothing reaches out of the window.
         RECT client{};
-        GetClientRect(hwndOf(form), &client);
+        GetClientRect(HwndOf(form), &client);
         EXPECT_LE(shown.right, client.right) << control->Name();
         EXPECT_LE(shown.bottom, client.bottom) << control->Name();
     }
@@ -200,28 +190,28 @@ TEST(Win32DpiChange, AFormMovedToADenserScreenIsLaidOutAgainAtItsScale)
     image->Invalidate();
     form.Show();
     Pump();
-    const int dpi = static_cast<int>(GetDpiForWindow(hwndOf(form)));
-    const RECT labelBefore = placeOf(hwndOf(*label));
+    const int dpi = static_cast<int>(GetDpiForWindow(HwndOf(form)));
+    const RECT labelBefore = placeOf(HwndOf(*label));
     const SIZE captionBefore = captionSize(*label, "Charsets");
 
     // Windows tells of the new dpi and suggests the window's new place.
     const int newDpi = dpi * 2;
-    const RECT before = placeOf(hwndOf(form));
+    const RECT before = placeOf(HwndOf(form));
     RECT suggested{0, 0, 2 * (before.right - before.left), 2 * (before.bottom - before.top)};
-    SendMessageW(hwndOf(form), WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi),
+    SendMessageW(HwndOf(form), WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi),
                  reinterpret_cast<LPARAM>(&suggested));
     Pump();
-    const RECT window = placeOf(hwndOf(form));
+    const RECT window = placeOf(HwndOf(form));
     EXPECT_EQ(window.right - window.left, suggested.right - suggested.left);
     EXPECT_EQ(window.bottom - window.top, suggested.bottom - suggested.top);
 
-    const RECT picture = placeOf(hwndOf(*image));
+    const RECT picture = placeOf(HwndOf(*image));
     EXPECT_EQ(picture.left, MulDiv(10, newDpi, 96));
     EXPECT_EQ(picture.right - picture.left, MulDiv(40, newDpi, 96));
     EXPECT_EQ(image->Bounds(), (TRect{10, 10, 40, 30})) << "the layout's pixels stay";
     EXPECT_EQ(differingPixels(*image, newDpi), 0);
 
-    const RECT labelAfter = placeOf(hwndOf(*label));
+    const RECT labelAfter = placeOf(HwndOf(*label));
     EXPECT_EQ(labelAfter.left, MulDiv(60, newDpi, 96));
     const SIZE captionAfter = captionSize(*label, "Charsets");
     EXPECT_NEAR(captionAfter.cy, 2 * captionBefore.cy, captionBefore.cy / 4);

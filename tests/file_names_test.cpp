@@ -1,4 +1,6 @@
+#include "cli/options.h"
 #include "platform/file_names.h"
+#include "platform/file_patterns.h"
 #include "platform/utf8.h"
 #include "test_support.h"
 
@@ -153,4 +155,65 @@ TEST(WithSurrogatesSpelt, SpellsEachSurrogateAndLeavesEveryOtherByte)
     };
     for (const Case &c : cases)
         EXPECT_EQ(WithSurrogatesSpelt(c.text), c.expected);
+}
+
+TEST(FilePatterns, StarAndQuestionMarkMatchInEitherCase)
+{
+    struct Case
+    {
+        const char *pattern, *name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.SCR", "title.SCR", true},
+        {"*.SCR", "title.scr", true},
+        {"*.scr", "TITLE.SCR", true},
+        {"*.SCR", "title.SCRX", false},
+        {"*.SCR", "title.FNT", false},
+        {"s?.scr", "s1.SCR", true},
+        {"s?.scr", "s.scr", false},
+        {"s?.scr", "s12.scr", false},
+        {"*", "anything.at.all", true},
+        {"a*b*c", "aXbYbZc", true}, // a star takes more on a mismatch further on
+        {"a*b*c", "aXbYc_", false},
+        {"*.*", "README", true}, // as on Windows: "x.*" takes a name without an extension
+        {"scene.*", "scene", true},
+        {"scene.*", "scenery", false},
+        {"???", "abcd", false},
+        {"\xC3\xA9t\xC3\xA9*", "\xC3\xA9t\xC3\xA9.SCR",
+         true}, // été*: bytes beyond ASCII as they are
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    EXPECT_TRUE(IsFilePattern("art/*.SCR"));
+    EXPECT_FALSE(IsFilePattern("art/title.SCR"));
+}
+
+TEST(FilePatterns, APatternStandsForItsMatchesInNameOrder)
+{
+    TempDir dir;
+    std::filesystem::create_directory(Utf8Path(dir / "sub"));
+    for (const char *name : {"b.SCR", "A.scr", "c.SCR", "a.FNT", "sub/x.SCR", "sub/Y.SCR"})
+        WriteBytes(dir / name, {1});
+    const ExpandedFiles expanded =
+        ExpandFilePatterns({dir / "*.scr", dir / "plain?", dir / "sub/*.SCR", dir / "c.FNT"});
+    EXPECT_EQ(expanded.unmatched, dir / "plain?");
+    const std::vector<std::string> expected{dir / "A.scr",     dir / "b.SCR",     dir / "c.SCR",
+                                            dir / "sub/x.SCR", dir / "sub/Y.SCR", dir / "c.FNT"};
+    EXPECT_EQ(expanded.files, expected);
+
+    // Only FILEs are expanded, never the value of an option.
+    WriteBytes(dir / "x1.fnt", {1});
+    const std::string extraFont = dir / "x?.fnt";
+    const std::string pattern = dir / "?.SCR";
+    const char *argv[] = {"trelk2dat", "-x", extraFont.c_str(), pattern.c_str()};
+    Options options;
+    EXPECT_EQ(ParseOptions(4, const_cast<char **>(argv), options, true), "");
+    EXPECT_EQ(options.extraFont, extraFont);
+    EXPECT_EQ(options.files,
+              (std::vector<std::string>{dir / "A.scr", dir / "b.SCR", dir / "c.SCR"}));
+    const std::string none = dir / "none*.SCR";
+    const char *unmatched[] = {"trelk2dat", pattern.c_str(), none.c_str()};
+    EXPECT_EQ(ParseOptions(3, const_cast<char **>(unmatched), options, true),
+              "no file matches '" + none + "'");
 }

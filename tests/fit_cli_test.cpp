@@ -27,9 +27,7 @@ constexpr int ScreenBlock = OutputCharsetCount * CharsetBytes;
 
 std::uint64_t WordAt(const Bytes &bytes, int offset)
 {
-    std::uint64_t word;
-    std::memcpy(&word, &bytes.at(static_cast<std::size_t>(offset)), 8);
-    return word;
+    return GlyphWord(&bytes.at(static_cast<std::size_t>(offset)));
 }
 
 /// The glyph that a font file draws at (row, column), rows 0-31.
@@ -476,7 +474,8 @@ TEST_F(FitCliTest, ReportHasASetPerFileAlsoForSetsThatFail)
     ASSERT_EQ(report.at("sets").size(), 2u);
     const Json &failed = report.at("sets").at(0);
     EXPECT_EQ(failed.at("input"), missing);
-    EXPECT_EQ(failed.at("output"), missing + ".dat");
+    EXPECT_TRUE(failed.at("output").is_null()) << "nothing was written for it";
+    EXPECT_EQ(failed.at("written"), false);
     const std::string error = failed.at("error");
     EXPECT_NE(error.find(missing + ".FNT: "), std::string::npos) << error;
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
@@ -709,11 +708,11 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
          2,
          "output file \"DIR/img.FNT\": It is an input file of this conversion.",
          {}},
-        {"the preview named like the set's screen in another case, found first",
+        {"the preview named like the set's screen in another case: no PNG's name",
          {"-q", "--preview", "DIR/IMG.scr", "DIR/img.scr"},
          lowerCaseSet,
          2,
-         "preview file \"DIR/IMG.scr\": It is an input file of this conversion.",
+         "the preview is a PNG file: its name must end in .png, not 'DIR/IMG.scr'",
          {}},
         // The report may not take the place of any other file of the run.
         {"the report over the preview",

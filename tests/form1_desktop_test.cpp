@@ -255,7 +255,9 @@ TEST_F(Form1DesktopTest, TheStatusLineSaysWhatWasSavedAndWhatALoadLeft)
     button("BitBtn3")->click();
     EXPECT_EQ(status()->text(),
               QStringLiteral("Saved ") + QString::fromStdString(dir / "pic.dat") +
-                  QStringLiteral(" \u00B7 used 40 1 1 1 \u00B7 0 pixels differ from the picture"));
+                  QStringLiteral(" \u00B7 used 40 1 1 1 \u00B7 0 pixels differ from the picture "
+                                 "\u00B7 slots 86-95 hold empty glyphs: no extra font is "
+                                 "loaded"));
 
     ExportSet other = SmallSet();
     other.colours.resize(1000);
@@ -310,7 +312,8 @@ TEST_F(Form1DesktopTest, AStatusTooLongForItsLinesKeepsItsStartAndEnd)
 
     const QString whole = QStringLiteral("Saved ") + QString::fromStdString(folder) +
                           QStringLiteral("/pic.dat \u00B7 used 40 1 1 1 \u00B7 0 pixels differ "
-                                         "from the picture");
+                                         "from the picture \u00B7 slots 86-95 hold empty glyphs: "
+                                         "no extra font is loaded");
     const QString shown = status()->text();
     EXPECT_LE(status()->heightForWidth(status()->width()), status()->height());
     EXPECT_EQ(status()->toolTip(), whole);
@@ -318,7 +321,7 @@ TEST_F(Form1DesktopTest, AStatusTooLongForItsLinesKeepsItsStartAndEnd)
     ASSERT_GT(cut, 0) << shown.toStdString();
     EXPECT_TRUE(whole.startsWith(shown.left(cut)));
     EXPECT_TRUE(whole.endsWith(shown.mid(cut + 1)));
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("0 pixels differ from the picture")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("no extra font is loaded")));
     EXPECT_GT(shown.size(), 200) << "as much as the lines hold";
 
     loadSet(dir / "none"); // a short text again: whole, without a tool tip
@@ -332,17 +335,18 @@ TEST_F(Form1DesktopTest, PointingAtAPreviewTellsWhatIsThere)
     loadSet(dir / "pic");
     hover("Image1", 8 * 5 + 3, 8 * 4 + 1); // row 4, column 5: glyph 37 of band 0
     EXPECT_EQ(readout()->text(),
-              QStringLiteral("Input row 4, column 5\nCharset 1, glyph 5\n"
-                             "Shown at 6 positions of band 0\nNot converted yet"));
+              QStringLiteral("Input row 4, column 5\nInput charset 1, glyph 5\n"
+                             "Drawn at 6 positions for output charset 00\nNot converted yet"));
     hover("Image2", 8 * 5, 8 * 4);
     EXPECT_EQ(readout()->text(), QString()) << "nothing converted yet";
 
     button("BitBtn3")->click();
     hover("Image2", 8 * 5, 8 * 4);
-    EXPECT_EQ(readout()->text(), QStringLiteral("Output row 4, column 5\nCharset 00, code 37\n"
-                                                "Used at 6 positions\nExact in NAME.dat"));
+    EXPECT_EQ(readout()->text(),
+              QStringLiteral("Output row 4, column 5\nOutput charset 00, code 37\n"
+                             "Used at 6 positions\nExact in pic.dat"));
     hover("Image1", 8 * 5, 8 * 4);
-    EXPECT_TRUE(readout()->text().endsWith(QStringLiteral("\nExact in NAME.dat")));
+    EXPECT_TRUE(readout()->text().endsWith(QStringLiteral("\nExact in pic.dat")));
     hover("Image2", 8 * 31, 8 * 29 + 7); // row 29: band 1, one glyph everywhere
     EXPECT_TRUE(readout()->text().contains(QStringLiteral("\nUsed at 256 positions\n")))
         << readout()->text().toStdString();

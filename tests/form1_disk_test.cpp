@@ -77,9 +77,8 @@ TEST_F(Form1DiskTest, ASetChangedOnDiskIsReadAgainAndSaidSo)
     ReplaceFile(dir / "pic.FNT", second.font);
     ReplaceFile(dir / "pic.SCR", second.screen);
     ASSERT_TRUE(WaitFor([&] { return storeHolds(second); })) << status().toStdString();
-    EXPECT_TRUE(status().startsWith(QStringLiteral("pic.FNT and pic.SCR changed on disk and were "
-                                                   "read again.")))
-        << status().toStdString();
+    EXPECT_EQ(status(), QStringLiteral("pic.FNT and pic.SCR changed on disk and were read again. "
+                                       "Convert writes pic.dat from it."));
     EXPECT_NE(Picture(form.control<TImage>("Image1")), before) << "the input preview follows";
     EXPECT_TRUE(messages.empty());
 }

@@ -1,17 +1,22 @@
 // The main window shows what NAME.dat shows: fitting to the limit when asked, the changed and
 // the overwritten positions outlined, and the status line's account of the differences.
 
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
+#include "core/kept_cells.h"
 #include "core/work_store.h"
 #include "form_support.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <set>
 
 namespace {
@@ -159,6 +164,9 @@ TEST_F(Form1OutputTest, ExtraGlyphsOverAPictureAreSaidAndOutlined)
     AssertNotNearPalette(overwritten.colour);
     EXPECT_TRUE(status().contains(QStringLiteral("960 overwritten by extra glyphs")))
         << status().toStdString();
+    EXPECT_TRUE(status().endsWith(QStringLiteral("slots 0-95 hold empty glyphs: no extra font is "
+                                                 "loaded")))
+        << status().toStdString();
     EXPECT_FALSE(DifferingPositions(dat, font).empty());
     EXPECT_EQ(TextColour(form.widget<QLabel>("Label2")), QColor(255, 255, 255))
         << "the counts' rule is the limit's alone";
@@ -191,8 +199,8 @@ TEST_F(Form1OutputTest, ShowChangedCellsOutlinesWhereNameDatDiffersFromTheDrawin
         ++why[form.widget<QLabel>("StaticText18")->text().section(QLatin1Char('\n'), -1)];
     }
     EXPECT_EQ(why.size(), 2u);
-    EXPECT_GT(why[QStringLiteral("Nearest: its charset has over 128 glyphs")], 0);
-    EXPECT_GT(why[QStringLiteral("Overwritten by an extra glyph in NAME.dat")], 0);
+    EXPECT_GT(why[QStringLiteral("Nearest: its output charset has over 128 glyphs")], 0);
+    EXPECT_GT(why[QStringLiteral("Overwritten by an extra glyph in pic.dat")], 0);
 
     checkBox("CheckBox3")->click();
     EXPECT_TRUE(output()->Marks(TForm1::ChangedCells).cells.empty());
@@ -243,4 +251,80 @@ TEST_F(Form1OutputTest, KeptCellsAreOutlinedOnBothPicturesAndTheFitKeepsThemAsTr
     loadSet(other + ".FNT");
     EXPECT_TRUE(input->Marks(TForm1::KeptCells).cells.empty());
     EXPECT_TRUE(output()->Marks(TForm1::KeptCells).cells.empty());
+}
+
+TEST_F(Form1OutputTest, ARightDragKeepsARectangleThatTrelk2datKeepsFromTheStatusLine)
+{
+    const std::string base = dir / "kept";
+    ColouredPooledSet({200, 120, 60, 150}).write(base);
+    loadSet(base + ".FNT");
+    TImage *input = form.control<TImage>("Image1");
+    const auto send = [&](QEvent::Type type, int row, int column, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        const QPointF at(column * 8 + 4, row * 8 + 4);
+        QMouseEvent event(type, at, at, button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(WidgetOf(*input), &event);
+    };
+    const auto drag = [&](int row, int column, int toRow, int toColumn) {
+        send(QEvent::MouseButtonPress, row, column, Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseMove, toRow + 2, toColumn + 1, Qt::NoButton, Qt::RightButton);
+        send(QEvent::MouseMove, toRow, toColumn, Qt::NoButton, Qt::RightButton); // and back
+        send(QEvent::MouseButtonRelease, toRow, toColumn, Qt::RightButton, Qt::NoButton);
+    };
+    const auto keepArguments = [&] {
+        std::vector<std::string> arguments;
+        const std::regex keep("--keep ([0-9:-]+)");
+        // The whole line: a long one shows its start and end, with all of it as its hint.
+        const auto *line = form.control<TLabel>("StaticText19");
+        const std::string said = line->Hint().empty() ? line->Caption() : line->Hint();
+        for (auto at = std::sregex_iterator(said.begin(), said.end(), keep);
+             at != std::sregex_iterator(); ++at)
+            arguments.insert(arguments.end(), {"--keep", (*at)[1].str()});
+        return arguments;
+    };
+
+    drag(3, 7, 0, 0); // a 4 x 8 region at the top left, dragged either way
+    EXPECT_EQ(OutlinedPositions(input->Marks(TForm1::KeptCells)).size(), 32u);
+    EXPECT_EQ(keepArguments(), (std::vector<std::string>{"--keep", "0-3:0-7"}));
+    drag(1, 1, 2, 2); // begun on a kept cell: lets the rectangle go
+    drag(20, 30, 20, 30);
+    EXPECT_EQ(OutlinedPositions(input->Marks(TForm1::KeptCells)).size(), 32u - 4 + 1);
+    const std::vector<std::string> shown = keepArguments();
+    EXPECT_EQ(shown.size(), 2u * 5) << status().toStdString();
+
+    // What the status line says keeps the same cells in trelk2dat as in the window.
+    checkBox("CheckBox2")->click();
+    button("BitBtn3")->click();
+    std::vector<std::string> arguments{"-q", "--fit", "-o", dir / "cli.dat", base + ".SCR"};
+    arguments.insert(arguments.end(), shown.begin(), shown.end());
+    const RunResult run = RunTrelk2dat(arguments);
+    EXPECT_NE(run.status, 1) << run.err;
+    EXPECT_TRUE(ReadBytes(dir / "cli.dat") == ReadBytes(base + ".dat"));
+
+    // Ctrl+K copies the arguments; Esc lets every cell go.
+    form.Show();
+    form.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    QTest::keyClick(form.window(), Qt::Key_K, Qt::ControlModifier);
+    std::string copied;
+    for (const std::string &argument : shown)
+        copied += (copied.empty() ? "" : " ") + argument;
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), copied);
+    QTest::keyClick(form.window(), Qt::Key_Escape);
+    EXPECT_TRUE(input->Marks(TForm1::KeptCells).cells.empty());
+    EXPECT_TRUE(status().startsWith(QStringLiteral("No cell is kept"))) << status().toStdString();
+}
+
+TEST_F(Form1OutputTest, CellsKeptOnTheCommandLineAreTheFirstSetsToKeep)
+{
+    ColouredPooledSet({200, 120, 60, 150}).write(dir / "first");
+    ColouredPooledSet({20, 20, 20, 20}).write(dir / "second");
+    std::vector<ScreenPosition> cells;
+    ASSERT_EQ(TakeKeptCells("0-1:30-31", cells), "");
+    form.KeepCells(cells); // before any set is loaded, as at start
+    loadSet(dir / "first.SCR");
+    TImage *input = form.control<TImage>("Image1");
+    EXPECT_EQ(OutlinedPositions(input->Marks(TForm1::KeptCells)), (std::set<int>{30, 31, 62, 63}));
+    loadSet(dir / "second.SCR");
+    EXPECT_TRUE(input->Marks(TForm1::KeptCells).cells.empty());
 }

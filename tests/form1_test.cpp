@@ -9,8 +9,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -160,6 +163,40 @@ TEST_F(Form1Test, SpinButtonsWriteTheirPositionIntoTheLabelsWithinTheirBounds)
     EXPECT_EQ(label("Label6")->text(), QStringLiteral("y"));
     control("UpDown2")->findChild<QToolButton *>(QStringLiteral("up"))->click();
     EXPECT_EQ(label("Label6")->text(), QStringLiteral("2"));
+}
+
+TEST_F(Form1Test, TheWheelOverANumberOrItsArrowsStepsItAndAHeldArrowSpeedsUp)
+{
+    const auto turn = [](QWidget *widget, int notches) {
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As the system sends it: what a widget leaves goes on to its parent.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QCoreApplication::instance()->notify(widget, &wheel);
+    };
+    turn(label("Label1"), 2);
+    EXPECT_EQ(label("Label1")->text(), QStringLiteral("88"));
+    auto *down = control("UpDown1")->findChild<QToolButton *>(QStringLiteral("down"));
+    turn(down, -3); // over an arrow: the arrows' widget takes what the arrow leaves
+    EXPECT_EQ(label("Label1")->text(), QStringLiteral("85"));
+    turn(label("Label6"), 1);
+    EXPECT_EQ(label("Label6")->text(), QStringLiteral("11"));
+    EXPECT_EQ(label("Label1")->text(), QStringLiteral("85"));
+
+    // Held down, the arrow repeats a step at a time, and after a second several at a time.
+    auto *up = control("UpDown2")->findChild<QToolButton *>(QStringLiteral("up"));
+    std::vector<int> repeats; // Label6 after each repeat
+    QObject::connect(up, &QToolButton::clicked, up,
+                     [&] { repeats.push_back(label("Label6")->text().toInt()); });
+    QTest::mousePress(up, Qt::LeftButton);
+    const auto stride = [&](std::size_t i) { return repeats[i] - (i == 0 ? 11 : repeats[i - 1]); };
+    EXPECT_TRUE(WaitFor([&] { return !repeats.empty() && stride(repeats.size() - 1) > 1; }));
+    QTest::mouseRelease(up, Qt::LeftButton);
+    ASSERT_GE(repeats.size(), 3u);
+    EXPECT_EQ(stride(0), 1);
+    EXPECT_EQ(stride(1), 1);
+    EXPECT_EQ(upDown("UpDown2")->Position(), repeats.back()) << "every step through its click";
 }
 
 TEST_F(Form1Test, LoadingShowsTheFontPathAndTheInputPictureInTheBoxColours)
@@ -389,6 +426,34 @@ TEST_F(Form1Test, TheExtraFontFieldFollowsTheCheckBoxAndShowsTheAcceptedFont)
     EXPECT_TRUE(label("LabeledEdit4Label")->isEnabled());
     control<QCheckBox>("CheckBox1")->click();
     EXPECT_FALSE(label("LabeledEdit4Label")->isEnabled());
+}
+
+TEST_F(Form1Test, TheStatusLineNamesTheExtraFontInNameDatWhateverTheCheckBoxSays)
+{
+    CountedSet().write(dir / "pic");
+    loadSet(dir / "pic");
+    const auto converted = [&] {
+        button("BitBtn3")->click();
+        return control<QLabel>("StaticText19")->text().toStdString();
+    };
+    EXPECT_TRUE(converted().ends_with(" slots 86-95 hold empty glyphs: no extra font is loaded"));
+
+    // Picked while the box is unticked, the font still goes in, and the status line says so.
+    WriteBytes(dir / "constants.bin", Bytes(1024, 0x77));
+    {
+        DialogAnswer answer(dir / "constants.bin");
+        button("Button5")->click();
+    }
+    ASSERT_FALSE(control<QCheckBox>("CheckBox1")->isChecked());
+    std::string said = converted();
+    EXPECT_TRUE(said.ends_with(" slots 86-95 hold the extra glyphs of constants.bin")) << said;
+    EXPECT_EQ(ReadBytes(dir / "pic.dat")[static_cast<std::size_t>(SlotOffset(0, 86))], 0x77);
+    control<QCheckBox>("CheckBox1")->click();
+    control<QCheckBox>("CheckBox1")->click();
+    for (int i = 0; i < 9; ++i)
+        upDown("UpDown2")->ClickDown();
+    said = converted();
+    EXPECT_TRUE(said.ends_with(" slot 95 holds the extra glyphs of constants.bin")) << said;
 }
 
 TEST_F(Form1Test, AFileDroppedAnywhereLoadsAsIfPickedAndNeverBecomesText)

@@ -5,7 +5,9 @@
 #include "app/tform2.h"
 #include "controls/application.h"
 #include "controls/controls.h"
+#include "controls/tcolorbox.h"
 #include "controls/timage.h"
+#include "controls/tupdown.h"
 #include "test_support.h"
 #include "win32_window_support.h"
 
@@ -16,13 +18,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <string>
+#include <vector>
 
 namespace {
-
-HWND hwndOf(const TControl &control)
-{
-    return static_cast<HWND>(control.NativeHandle());
-}
 
 template<class Control>
 Control *find(const TForm &form, const char *name)
@@ -47,8 +45,15 @@ protected:
 
     void click(const char *name)
     {
-        SendMessageW(hwndOf(*form.FindControl(name)), BM_CLICK, 0, 0);
+        SendMessageW(HwndOf(*form.FindControl(name)), BM_CLICK, 0, 0);
         Pump();
+    }
+
+    /// The whole status line (a long one shows its start and end, and all of it as its hint).
+    std::string status() const
+    {
+        const auto *line = find<TLabel>(form, "StaticText19");
+        return line->Hint().empty() ? line->Caption() : line->Hint();
     }
 
     /// Whether an image shows on the screen exactly the picture and outlines it holds.
@@ -56,7 +61,7 @@ protected:
     {
         const ShownPicture &shown = image.Shown();
         return !shown.Empty() &&
-               ScreenPixels(hwndOf(image), shown.width, shown.height) == shown.pixels;
+               ScreenPixels(HwndOf(image), shown.width, shown.height) == shown.pixels;
     }
 
     TempDir dir;
@@ -108,14 +113,14 @@ TEST_F(Form1Win32Test, TheViewerOpensModallyFromItsButtonWithTheCountOfTrelk2dat
         wchar_t text[128] = {};
         GetWindowTextW(viewer, text, 128);
         title = text;
-        ownerDisabled = !IsWindowEnabled(static_cast<HWND>(form.NativeHandle()));
+        ownerDisabled = !IsWindowEnabled(HwndOf(form));
         PostMessageW(viewer, WM_CLOSE, 0, 0);
     });
     click("Button1");
     const std::string expected = used[1].str() + " Chars is used in Charset #00 (max.128 chars)";
     EXPECT_EQ(title, std::wstring(expected.begin(), expected.end()));
     EXPECT_TRUE(ownerDisabled);
-    EXPECT_TRUE(IsWindowEnabled(static_cast<HWND>(form.NativeHandle())));
+    EXPECT_TRUE(IsWindowEnabled(HwndOf(form)));
 }
 
 TEST_F(Form1Win32Test, ANameDatHeldOpenIsReportedInAnErrorBoxAndLeftWhole)
@@ -146,24 +151,84 @@ TEST_F(Form1Win32Test, ASetDroppedFromAFolderOfAnyNameIsLoaded)
     const std::string folder = dir / "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5"; // été 日
     std::filesystem::create_directory(Utf8Path(folder));
     PooledSet({40, 1, 1, 1}).write(folder + "/pic");
-    // What the shell hands over for a file dropped on the window.
-    const std::wstring name = Utf8Path(folder + "/pic.SCR").make_preferred().wstring();
-    const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
-    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->pt = {300, 300};
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), name.c_str(),
-                name.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    SendMessageW(static_cast<HWND>(form.NativeHandle()), WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(memory), 0);
+    DropFile(HwndOf(form), Utf8Path(folder + "/pic.SCR").make_preferred().wstring(), {300, 300});
     Pump();
     ASSERT_TRUE(messages.empty()) << messages.front().text;
     EXPECT_EQ(form.Caption(), "pic.FNT - The Trelk Screen Converter");
     click("BitBtn3");
     EXPECT_TRUE(Exists(folder + "/pic.dat"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Form1Win32Test, TheStatusLineNamesTheExtraFontInNameDat)
+{
+    PooledSet({40, 1, 1, 1}).write(dir / "pic");
+    form.LoadDroppedSet(dir / "pic.SCR");
+    click("BitBtn3");
+    EXPECT_TRUE(status().ends_with(" slots 86-95 hold empty glyphs: no extra font is loaded"))
+        << status();
+    WriteBytes(dir / "constants.bin", Bytes(1024, 0x77));
+    form.LoadDroppedExtraFont(dir / "constants.bin");
+    ASSERT_FALSE(find<TCheckBox>(form, "CheckBox1")->Checked());
+    click("BitBtn3");
+    EXPECT_TRUE(status().ends_with(" slots 86-95 hold the extra glyphs of constants.bin"))
+        << status();
+}
+
+TEST_F(Form1Win32Test, ARightDragKeepsARectangleThatEscLetsGoAndCtrlKCopies)
+{
+    PooledSet({200, 120, 60, 150}).write(dir / "pic");
+    form.LoadDroppedSet(dir / "pic.SCR");
+    SetForegroundWindow(static_cast<HWND>(form.NativeHandle()));
+    Pump();
+    auto *input = find<TImage>(form, "Image1");
+    HWND image = HwndOf(*input);
+    const auto at = [](int row, int column) { return MAKELPARAM(column * 8 + 4, row * 8 + 4); };
+    SendMessageW(image, WM_RBUTTONDOWN, MK_RBUTTON, at(0, 0));
+    SendMessageW(image, WM_MOUSEMOVE, MK_RBUTTON, at(5, 9));
+    SendMessageW(image, WM_MOUSEMOVE, MK_RBUTTON, at(3, 7));
+    SendMessageW(image, WM_RBUTTONUP, 0, at(3, 7));
+    SendMessageW(image, WM_MOUSEMOVE, 0, at(9, 9)); // the drag is over
+    Pump();
+    EXPECT_EQ(input->Marks(TForm1::KeptCells).cells.size(), 32u);
+    EXPECT_TRUE(status().ends_with(": --keep 0-3:0-7")) << status();
+
+    Press('K', true);
+    std::string copied;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE text = GetClipboardData(CF_UNICODETEXT)) {
+            copied =
+                Utf8Name(std::filesystem::path(static_cast<const wchar_t *>(GlobalLock(text))));
+            GlobalUnlock(text);
+        }
+        CloseClipboard();
+    }
+    EXPECT_EQ(copied, "--keep 0-3:0-7");
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(input->Marks(TForm1::KeptCells).cells.empty());
+}
+
+TEST_F(Form1Win32Test, TheWheelOverANumberStepsItsSpinButton)
+{
+    const auto turn = [](const TControl &control, int notches) {
+        RECT place{};
+        GetWindowRect(HwndOf(control), &place);
+        // The wheel goes to the window with the focus; the window under the pointer takes it.
+        PostMessageW(GetFocus() != nullptr ? GetFocus() : HwndOf(control), WM_MOUSEWHEEL,
+                     MAKEWPARAM(0, static_cast<WORD>(notches * WHEEL_DELTA)),
+                     MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2));
+        Pump();
+    };
+    const auto *limit = find<TLabel>(form, "Label1");
+    find<TControl>(form, "ColorBox1")->SetFocus(); // a list would take the wheel itself
+    turn(*limit, 2);
+    EXPECT_EQ(limit->Caption(), "88");
+    turn(*find<TUpDown>(form, "UpDown1"), -3);
+    EXPECT_EQ(limit->Caption(), "85");
+    EXPECT_EQ(find<TColorBox>(form, "ColorBox1")->Selected(), clBlue);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "core/glyph_dedup.h"
 #include "core/nearest_slots.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "core/slot_search.h"
 #include "core/work_store.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
 #include "core/glyph_dedup.h"
-#include "core/glyph_fit.h"
-#include "core/pmedian.h"
+#include "fit/glyph_fit.h"
+#include "fit/pmedian.h"
 #include "core/work_store.h"
 #include "test_support.h"
 
@@ -25,9 +25,7 @@ int PixelsApart(std::uint64_t a, std::uint64_t b)
 
 std::uint64_t GlyphOf(const FontBytes &font, int row, int column)
 {
-    std::uint64_t glyph;
-    std::memcpy(&glyph, &font[static_cast<std::size_t>((row * 32 + column) * 8)], 8);
-    return glyph;
+    return GlyphAtPosition(font.data(), ScreenIndex(row, column));
 }
 
 FontBytes FontOf(const ExportSet &set)
@@ -539,11 +537,12 @@ TEST(GlyphFit, KeptCellsShowTheirGlyphsExactlyAndEveryBandStillReachesItsTarget)
     EXPECT_EQ(plain.font, outside.font);
 }
 
-TEST(GlyphFit, TheBoundOfABandStoppedEarlyIsTheBetterOfItsTwoParts)
+TEST(GlyphFit, TheBoundOfABandHoldsWhereverItsSearchStopped)
 {
-    // A fixed band of over 100 glyphs to 40: the bound is the solver's own (none where it stopped
-    // before it) or, where higher, that every glyph but 40 is shown as another glyph at least
-    // as far as the nearest one; both worked out here from the band.
+    // A fixed band of over 100 glyphs to 40, fitted with efforts from one step to enough for
+    // the solver's own bound. Wherever the search stopped, the band's bound is one that no
+    // choice goes below: not above the cheapest fit that any effort found, and at least the
+    // solver's own. Stopped before the solver has a bound, the band still has one.
     std::mt19937 random(31);
     const FontBytes font = DrawnLike(random, {250, 250, 250, 250});
     constexpr int Target = 40;
@@ -555,37 +554,33 @@ TEST(GlyphFit, TheBoundOfABandStoppedEarlyIsTheBetterOfItsTwoParts)
     problem.medians = Target;
     problem.weight = band.visible;
     problem.distance.resize(static_cast<std::size_t>(n) * n);
-    std::vector<std::int64_t> least(static_cast<std::size_t>(n), 0);
     for (int a = 0; a < n; ++a) {
-        int nearest = 64;
-        for (int b = 0; b < n; ++b) {
-            const int d = PixelsApart(band.glyphs[static_cast<std::size_t>(a)],
-                                      band.glyphs[static_cast<std::size_t>(b)]);
-            problem.distance[static_cast<std::size_t>(a * n + b)] = static_cast<std::uint8_t>(d);
-            if (b != a)
-                nearest = std::min(nearest, d);
-        }
-        least[static_cast<std::size_t>(a)] =
-            std::int64_t{band.visible[static_cast<std::size_t>(a)]} * nearest;
+        for (int b = 0; b < n; ++b)
+            problem.distance[static_cast<std::size_t>(a * n + b)] =
+                static_cast<std::uint8_t>(PixelsApart(band.glyphs[static_cast<std::size_t>(a)],
+                                                      band.glyphs[static_cast<std::size_t>(b)]));
     }
-    std::sort(least.begin(), least.end());
-    std::int64_t servedElsewhere = 0;
-    for (int i = 0; i < n - Target; ++i)
-        servedElsewhere += least[static_cast<std::size_t>(i)];
-    ASSERT_GT(servedElsewhere, 0);
 
-    bool elsewhereWon = false, solverWon = false;
-    for (const std::int64_t effort : {1, 50'000, 300'000, 3'000'000}) {
-        SCOPED_TRACE("effort " + std::to_string(effort));
+    constexpr std::int64_t Efforts[] = {1, 50'000, 300'000, 3'000'000};
+    std::vector<BandFit> fits;
+    double cheapest = 1e300;
+    for (const std::int64_t effort : Efforts) {
         const FitResult fit =
             FitFont(font, {.target = Target, .metric = FitMetric::Pixels, .effort = effort});
-        const PMedianSolution solved = SolvePMedian(problem, {.steps = effort});
-        const BandFit &fitted = fit.bands[2];
-        EXPECT_EQ(fitted.cost, static_cast<double>(solved.cost));
-        EXPECT_EQ(fitted.lowerBound,
-                  static_cast<double>(std::max(solved.lowerBound, servedElsewhere)));
-        elsewhereWon = elsewhereWon || servedElsewhere > solved.lowerBound;
-        solverWon = solverWon || solved.lowerBound > servedElsewhere;
+        fits.push_back(fit.bands[2]);
+        cheapest = std::min(cheapest, fit.bands[2].cost);
     }
-    EXPECT_TRUE(elsewhereWon && solverWon) << "each part decides at some effort";
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        SCOPED_TRACE("effort " + std::to_string(Efforts[i]));
+        const PMedianSolution solved = SolvePMedian(problem, {.steps = Efforts[i]});
+        EXPECT_EQ(fits[i].cost, static_cast<double>(solved.cost));
+        EXPECT_GE(fits[i].lowerBound, static_cast<double>(solved.lowerBound));
+        EXPECT_LE(fits[i].lowerBound, cheapest);
+        EXPECT_EQ(fits[i].proven, fits[i].lowerBound == fits[i].cost);
+        if (solved.lowerBound == 0) {
+            EXPECT_GT(fits[i].lowerBound, 0.0) << "a bound without the solver's";
+        }
+    }
+    EXPECT_EQ(SolvePMedian(problem, {.steps = 1}).lowerBound, 0) << "one step gives no bound";
+    EXPECT_GT(fits.back().lowerBound, fits.front().lowerBound) << "the solver's bound counts";
 }

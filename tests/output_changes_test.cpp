@@ -1,6 +1,6 @@
-#include "core/glyph_fit.h"
-#include "core/output_changes.h"
-#include "core/set_conversion.h"
+#include "fit/glyph_fit.h"
+#include "conversion/output_changes.h"
+#include "conversion/set_conversion.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -23,13 +23,6 @@ Bytes BytesOf(const FontBytes &font)
     return Bytes(font.begin(), font.end());
 }
 
-std::uint64_t GlyphAt(const FontBytes &font, int p)
-{
-    std::uint64_t glyph;
-    std::memcpy(&glyph, &font[static_cast<std::size_t>(p * 8)], 8);
-    return glyph;
-}
-
 /// Fills band k in scan order with `distinct` numbered glyphs from first on, round and round:
 /// the glyph first drawn i-th in the band is NumberedGlyph(first + i).
 void FillBand(ExportSet &set, int k, std::uint32_t first, int distinct)
@@ -48,7 +41,8 @@ std::array<std::map<std::uint64_t, int>, 4> SlotsOf(const FontBytes &font)
         auto &band = slots[static_cast<std::size_t>(k)];
         for (int row = k; row < 32; row += 4)
             for (int c = 0; c < 32; ++c)
-                band.emplace(GlyphAt(font, row * 32 + c), static_cast<int>(band.size()));
+                band.emplace(GlyphAtPosition(font.data(), row * 32 + c),
+                             static_cast<int>(band.size()));
     }
     return slots;
 }
@@ -182,12 +176,12 @@ TEST_F(OutputChangesTest, MergedGlyphsShowAsMergedUnlessTheirSlotHoldsAnExtraGly
         const auto slots = SlotsOf(fit.font);
         for (int p = 0; p < 960; ++p) {
             const int k = (p / 32) % 4;
-            const std::uint64_t shown = GlyphAt(fit.font, p);
+            const std::uint64_t shown = GlyphAtPosition(fit.font.data(), p);
             const int slot = slots[static_cast<std::size_t>(k)].at(shown);
             CellChange expected = CellChange::Exact;
             if (slot >= 96 - extra && slot < 96)
                 expected = CellChange::Overwritten;
-            else if (shown != GlyphAt(drawn, p))
+            else if (shown != GlyphAtPosition(drawn.data(), p))
                 expected = CellChange::Merged;
             EXPECT_EQ(changes.cells[static_cast<std::size_t>(p)], expected) << p;
         }

@@ -2,7 +2,7 @@
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/charset_sheet.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"

@@ -1,5 +1,5 @@
 #include "core/input_files.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "core/work_store.h"
 #include "test_support.h"
 

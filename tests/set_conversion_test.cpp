@@ -5,9 +5,9 @@
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "core/work_store.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"
 

@@ -82,7 +82,10 @@ TEST(SettingsFile, BesideTheProgramItTakesTheSettings)
     TempDir dir;
     const std::string program = dir / "trelk-converter.exe";
     EXPECT_TRUE(SettingsStoreOf(program).iniFile.empty()); // the system's store
-    writeText(dir / "trelk-converter.ini", "; kept\n");
+    // The file that the Windows ZIP ships beside the program.
+    const std::string shipped = readText(PORTABLE_SETTINGS_FILE);
+    ASSERT_NE(shipped.find("Delete this file"), std::string::npos);
+    writeText(dir / "trelk-converter.ini", shipped);
     {
         // Without the program's path, never the current folder's file.
         const std::filesystem::path was = std::filesystem::current_path();
@@ -99,8 +102,9 @@ TEST(SettingsFile, BesideTheProgramItTakesTheSettings)
     EXPECT_EQ(settings.read(key, "none"), "none");
     EXPECT_EQ(settings.write(key, Folder), "");
     EXPECT_EQ(settings.read(key, "none"), Folder);
-    EXPECT_EQ(readText(dir / "trelk-converter.ini"),
-              "; kept\n[dialogs]\n" + NameOf(key) + "=" + Folder + "\n");
+    const std::string kept = readText(dir / "trelk-converter.ini");
+    EXPECT_TRUE(kept.starts_with(shipped)) << kept;
+    EXPECT_NE(kept.find("[dialogs]"), std::string::npos) << kept;
     // Nothing else is left beside it (no temporary file) and nothing in the system's store.
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"trelk-converter.ini"}));
     EXPECT_EQ(ReadSystemSetting(key), std::nullopt);

@@ -3,7 +3,7 @@
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,14 +143,12 @@ int pixelOf(const std::uint8_t *glyph, int x, int y)
 
 void ExportSet::setGlyph(int row, int column, std::uint64_t glyph)
 {
-    std::memcpy(&font[static_cast<std::size_t>(fontOffset(row, column))], &glyph, 8);
+    SetGlyphAtPosition(font.data(), ScreenIndex(row, column), glyph);
 }
 
 std::uint64_t ExportSet::glyphAt(int row, int column) const
 {
-    std::uint64_t glyph;
-    std::memcpy(&glyph, &font[static_cast<std::size_t>(fontOffset(row, column))], 8);
-    return glyph;
+    return GlyphAtPosition(font.data(), ScreenIndex(row, column));
 }
 
 void ExportSet::write(const std::string &base) const

@@ -50,6 +50,18 @@ std::map<std::string, std::string> Snapshot(const std::string &root);
 /// The names whose entries differ between two snapshots, each with what happened to it.
 std::vector<std::string> Changes(const std::map<std::string, std::string> &expected,
                                  const std::map<std::string, std::string> &actual);
+/// A glyph from its pixel values, row by row (value(x 0-3, y 0-7)).
+template<class Value>
+std::uint64_t GlyphOf(Value value)
+{
+    std::uint64_t glyph = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 4; ++x)
+            glyph |= static_cast<std::uint64_t>(value(x, y) & 3) << (8 * y + 6 - 2 * x);
+    }
+    return glyph;
+}
+
 /// An export set in memory.
 struct ExportSet
 {

@@ -143,8 +143,11 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
          {},
          nullptr,
          true},
-        {"--preview the set's colour file",
-         args({"--preview", "DIR/img0.COL", "SET"}),
+        {"--preview another name of the set's colour file",
+         [](const TempDir &dir, RunOptions &) {
+             EXPECT_EQ(::link((dir / "img0.COL").c_str(), (dir / "colours.png").c_str()), 0);
+             return std::vector<std::string>{"--preview", dir / "colours.png", "SET"};
+         },
          2,
          refused,
          {}},
@@ -254,11 +257,11 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
         {"--preview another spelling of a new NAME.dat",
          [](const TempDir &dir, RunOptions &) {
              fs::create_directory(dir / "assets");
-             return std::vector<std::string>{"-o", dir / "new.dat", "--preview",
-                                             dir / "assets/../new.dat", "SET"};
+             return std::vector<std::string>{"-o", dir / "new.png", "--preview",
+                                             dir / "assets/../new.png", "SET"};
          },
          2,
-         "assets/../new.dat\": It is named for two outputs.",
+         "assets/../new.png\": It is named for two outputs.",
          {}},
         {"--preview to a full device",
          [](const TempDir &dir, RunOptions &) {

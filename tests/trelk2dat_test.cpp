@@ -4,14 +4,17 @@
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "core/set_conversion.h"
-#include "preview/canvas.h"
+#include "conversion/set_conversion.h"
+#include "graphics/canvas.h"
+#include "platform/file_patterns.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"
+#include "write_contract_support.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <stb_image.h>
 #include <string>
@@ -364,9 +367,84 @@ TEST_F(Trelk2datTest, EachSetIsConvertedOnItsOwnAndPrintsItsCounts)
     EXPECT_EQ(ReadBytes(first + ".dat"), wantOverflow.dat);
     EXPECT_EQ(ReadBytes(second + ".dat"), wantRich.dat);
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 2u) << run.out;
+    ASSERT_EQ(lines.size(), 3u) << run.out;
     EXPECT_EQ(lines[0], first + ".dat: " + UsedText(wantOverflow) + " (limit 128)");
     EXPECT_EQ(lines[1], second + ".dat: " + UsedText(wantRich) + " (limit 128)");
+    EXPECT_EQ(lines[2], "2 sets: 1 converted within the limit, 1 over the limit, 0 failed; --fit "
+                        "brings the one over the limit within it");
+}
+
+TEST_F(Trelk2datTest, ARunOfSeveralSetsEndsWithItsTotalsAndTheReportHoldsThem)
+{
+    const std::string within = writeSet(RichSet(), "within");
+    const std::string over = writeSet(OverflowSet(), "over");
+    const std::string missing = dir / "missing";
+    const std::string report = dir / "report.json";
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> args;
+        std::string out;   // the summary's line on standard output, if any
+        std::string err;   // a part of standard error
+        bool summaryInErr; // the summary goes to standard error
+    };
+    const std::string totals = "3 sets: 1 converted within the limit, 1 over the limit, 1 failed";
+    const Case cases[] = {
+        {"counts",
+         {within, over, missing},
+         totals + "; --fit brings the one over the limit within it",
+         "",
+         false},
+        {"quiet: with the warnings",
+         {"-q", within, over, missing},
+         "",
+         "trelk2dat: " + totals + "; --fit brings the one over the limit within it\n",
+         true},
+        {"fitted: no hint",
+         {"--fit", "-q", within, missing, over},
+         "",
+         "trelk2dat: 3 sets: 2 converted within the limit, 0 over the limit, 1 failed\n",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--report", report});
+        const RunResult run = RunTrelk2dat(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        if (c.out.empty()) {
+            EXPECT_EQ(run.out, "");
+        } else {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), c.out);
+        }
+        EXPECT_TRUE(Contains(run.err, c.err));
+        if (c.summaryInErr) {
+            EXPECT_TRUE(run.err.ends_with(c.err)) << run.err;
+        }
+
+        // The report tells the same, and names no output for the set that was not converted.
+        const Bytes text = ReadBytes(report);
+        const auto document = nlohmann::json::parse(text.begin(), text.end());
+        const int converted = c.args.front() == "--fit" ? 2 : 1;
+        EXPECT_EQ(document["totals"]["sets"], 3);
+        EXPECT_EQ(document["totals"]["converted"], converted);
+        EXPECT_EQ(document["totals"]["over_limit"], 2 - converted);
+        EXPECT_EQ(document["totals"]["failed"], 1);
+        for (const auto &set : document["sets"]) {
+            const bool failed = set["input"] == missing;
+            EXPECT_EQ(set["written"], !failed);
+            EXPECT_EQ(set["output"].is_null(), failed);
+        }
+    }
+
+    // One set, or a run within the limit with --quiet, says nothing more.
+    const RunResult one = RunTrelk2dat({over});
+    EXPECT_EQ(Lines(one.out).size(), 1u) << one.out;
+    const RunResult quiet = RunTrelk2dat({"-q", within, writeSet(RichSet(), "within2")});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "");
 }
 
 TEST_F(Trelk2datTest, QuietPrintsNothingForAGoodSet)
@@ -603,6 +681,10 @@ TEST_F(Trelk2datTest, BadUsageConvertsNothing)
         {{"--limit=129", "SET"}, "the limit must be a whole number from 1 to 128, not '129'"},
         {{"-o", "OUT", "SET", "OTHER"}, "--output takes one FILE only"},
         {{"--preview", "OUT", "SET", "OTHER"}, "--preview takes one FILE only"},
+        {{"--preview", "p.jpg", "SET"},
+         "the preview is a PNG file: its name must end in .png, not 'p.jpg'"},
+        {{"--preview", "png", "SET"}, "not 'png'"},
+        {{"--preview", "-", "SET"}, "the preview cannot go to standard output"},
         {{}, "no FILE given"},
         {{"-q", "-n", "5"}, "no FILE given"},
         {{"SET", "-o"}, "option '-o' needs a value"},
@@ -647,6 +729,22 @@ TEST_F(Trelk2datTest, BadUsageConvertsNothing)
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(dir.entries(), before);
         EXPECT_EQ(EntriesOf(dir / "set"), setFiles);
+    }
+}
+
+TEST_F(Trelk2datTest, APatternAmongTheFilesIsExpandedOnlyWhereNoShellHasDoneIt)
+{
+    const std::string base = writeSet(RichSet(), "set");
+    RunOptions inSetDir;
+    inSetDir.workDir = dir / "set";
+    const RunResult run = RunTrelk2dat({"-q", "*.SCR"}, inSetDir);
+    if (ProgramExpandsPatterns) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Exists(base + ".dat"));
+    } else {
+        // The shell expands patterns; what is left of one is the name of a set.
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Contains(run.err, "trelk2dat: *.FNT: "));
     }
 }
 
@@ -696,6 +794,14 @@ TEST_F(Trelk2datTest, PreviewIsTheOutputFilesPictureInTheWindowsStartColours)
     const RunResult unwritable = RunTrelk2dat({"--preview", dir / "missing/out.png", base});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_TRUE(Contains(unwritable.err, "Cannot write the preview file"));
+
+    // Any case of .png will do, and so will a device, whatever its name.
+    const RunResult upper =
+        RunTrelk2dat({"-q", "-x", extraFont, "--preview", dir / "OUT.PNG", base});
+    EXPECT_EQ(upper.status, 3) << upper.err;
+    EXPECT_EQ(ReadBytes(dir / "OUT.PNG"), png);
+    const RunResult device = RunTrelk2dat({"-q", "--preview", NullDevice(), base});
+    EXPECT_EQ(device.status, 3) << device.err;
 }
 
 TEST_F(Trelk2datTest, HelpAndVersionExitWithoutConverting)

@@ -3,13 +3,45 @@
 // What the tests of the Win32 windows share: running the message loop for a while and reading
 // back what a window shows on the screen.
 
+#include "controls/control.h"
+#include "controls/tform.h"
 #include "controls/win32/native_win32.h"
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <string>
 #include <vector>
 #include <windows.h>
+
+/// The window of a control or a form.
+inline HWND HwndOf(const TControl &control)
+{
+    return static_cast<HWND>(control.NativeHandle());
+}
+inline HWND HwndOf(const TForm &form)
+{
+    return static_cast<HWND>(form.NativeHandle());
+}
+
+/// Drops the file `name` on window at (x, y) of its client area, as the shell hands it over:
+/// DROPFILES and the name.
+inline void DropFile(HWND window, const std::wstring &name, POINT at)
+{
+    const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = at;
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), name.c_str(),
+                name.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
 
 /// Runs the messages that are waiting, as the program's loop does.
 inline void Pump()
@@ -33,6 +65,27 @@ inline bool PumpUntil(const std::function<bool()> &done, int milliseconds = 5000
     }
     Pump();
     return done();
+}
+
+/// A key pressed and let go on the window with the focus, as the keyboard sends it.
+inline void Press(WORD key, bool control = false)
+{
+    std::vector<INPUT> inputs;
+    const auto add = [&](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (control)
+        add(VK_CONTROL, false);
+    add(key, false);
+    add(key, true);
+    if (control)
+        add(VK_CONTROL, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Pump();
 }
 
 /// The pixels that a window shows, as 0xFFRRGGBB words, read from its device context once it

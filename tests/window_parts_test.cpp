@@ -10,6 +10,7 @@
 #include "controls/timage.h"
 #include "controls/topendialog.h"
 #include "core/export_set.h"
+#include "core/kept_cells.h"
 #include "core/message_dlg.h"
 #include "faulty_file_system.h"
 #include "test_support.h"
@@ -112,6 +113,67 @@ TEST(CommandLine, HelpVersionAndOneFile)
         const std::string file = c.file;
         EXPECT_EQ(request.file, file.empty() || file.starts_with('/') ? file : cwd + "/" + file);
     }
+}
+
+TEST(CommandLine, KeptCellsAsTrelk2datTakesThem)
+{
+    const StartRequest request = ParseCommandLine(
+        {"trelk-converter", "--keep", "0-1:30-31", "scene.SCR", "--keep=29:0", "--keep", "0:31"},
+        false);
+    EXPECT_FALSE(request.exit) << request.text;
+    const std::vector<ScreenPosition> cells{{0, 30}, {0, 31}, {1, 30}, {1, 31}, {29, 0}};
+    EXPECT_EQ(request.keep, cells) << "in screen order, each once";
+    EXPECT_EQ(request.file, std::filesystem::current_path().string() + "/scene.SCR");
+
+    for (const auto &[arguments, error] :
+         {std::pair<std::vector<std::string>, std::string>{{"trelk-converter", "--keep", "30:0"},
+                                                           "--keep takes cells as ROWS:COLUMNS"},
+          {{"trelk-converter", "--keep=1-0:0"}, "not '1-0:0'"},
+          {{"trelk-converter", "scene.SCR", "--keep"}, "option '--keep' needs a value"}}) {
+        SCOPED_TRACE(error);
+        const StartRequest wrong = ParseCommandLine(arguments, true);
+        EXPECT_TRUE(wrong.exit);
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_TRUE(wrong.text.starts_with("trelk-converter: ")) << wrong.text;
+        EXPECT_NE(wrong.text.find(error), std::string::npos) << wrong.text;
+    }
+}
+
+TEST(KeptCells, TheRangesNameExactlyTheCellsAndGiveThemBack)
+{
+    const auto cells = [](const std::vector<std::string> &ranges) {
+        std::vector<ScreenPosition> taken;
+        for (const std::string &range : ranges)
+            EXPECT_EQ(TakeKeptCells(range, taken), "") << range;
+        return taken;
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> given;
+        std::vector<std::string> ranges;
+    };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"one cell", {"5:9"}, {"5:9"}},
+        {"a block", {"0-3:0-7"}, {"0-3:0-7"}},
+        {"a block with a hole",
+         {"0:0-7", "1-3:0", "1-3:3-7", "3:1-2"},
+         {"0:0-7", "1-3:0", "1-3:3-7", "3:1-2"}},
+        {"overlapping blocks", {"0-1:0-1", "1-2:1-2"}, {"0-1:0-1", "1-2:2", "2:1"}},
+        {"the corners of the screen",
+         {"0:0", "29:31", "0:31", "29:0"},
+         {"0:0", "0:31", "29:0", "29:31"}},
+        {"the whole screen", {"0-29:0-31"}, {"0-29:0-31"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<ScreenPosition> kept = cells(c.given);
+        EXPECT_EQ(KeptCellRanges(kept), c.ranges);
+        EXPECT_EQ(cells(KeptCellRanges(kept)), kept);
+    }
+    EXPECT_EQ(KeepArguments(cells({"0-3:0-7", "5:9"})), "--keep 0-3:0-7 --keep 5:9");
+    EXPECT_EQ(KeepArguments({}), "");
 }
 
 TEST(CommandLine, AFileKeepsEveryByteOfItsName)
@@ -341,6 +403,100 @@ TEST(SetFiles, TheFilesAsTheLoaderFindsThemAndHowTheyStandOnDisk)
     fs.readBytesLeft = 100;
     EXPECT_EQ(CompareWithDisk(paths[0], ones, fs), DiskState::Changed) << "shrank while read";
     EXPECT_EQ(fs.openDescriptors(), 0);
+}
+
+TEST(SetFiles, TheReviewOfTheDiskSaysWhatToReadAgainAndWhatIsGone)
+{
+    using enum DiskState;
+    const auto set = [](DiskState font, DiskState screen, DiskState colours) {
+        return std::vector<WatchedFile>{
+            {"/a/pic.FNT", font}, {"/a/pic.SCR", screen}, {"/a/pic.COL", colours}};
+    };
+    const WatchedFile extraSame{"/x/extra.fnt", Same};
+    const WatchedFile extraChanged{"/x/extra.fnt", Changed};
+    const WatchedFile extraMissing{"/x/extra.fnt", Missing};
+    struct Case
+    {
+        const char *what;
+        std::vector<WatchedFile> set;
+        std::optional<WatchedFile> extra;
+        WatchedBefore before;
+        std::vector<std::string> gone;
+        bool readSet, readExtraFont;
+        std::vector<std::string> back, changed;
+    };
+    const Case cases[] = {
+        {"all as read", set(Same, Same, Same), extraSame, {}, {}, false, false, {}, {}},
+        {"nothing loaded", {}, std::nullopt, {}, {}, false, false, {}, {}},
+        {"a file of the set changed",
+         set(Same, Changed, Same),
+         extraSame,
+         {},
+         {},
+         true,
+         false,
+         {},
+         {"pic.SCR"}},
+        {"the extra font changed", {}, extraChanged, {}, {}, false, true, {}, {"extra.fnt"}},
+        {"a file of the set and the extra font are gone",
+         set(Missing, Changed, Same),
+         extraMissing,
+         {},
+         {"pic.FNT", "extra.fnt"},
+         false,
+         false,
+         {},
+         {}},
+        {"while a file is gone, a change reads nothing",
+         set(Same, Same, Missing),
+         extraChanged,
+         {},
+         {"pic.COL"},
+         false,
+         false,
+         {},
+         {}},
+        {"a set file back, changed",
+         set(Same, Changed, Same),
+         extraSame,
+         {true, false, {"pic.SCR"}},
+         {},
+         true,
+         false,
+         {"pic.SCR"},
+         {}},
+        {"a set back as it was",
+         set(Same, Same, Same),
+         std::nullopt,
+         {true, false, {"pic.COL"}},
+         {},
+         true,
+         false,
+         {"pic.COL"},
+         {}},
+        {"the extra font back, another file changed meanwhile",
+         set(Changed, Same, Same),
+         extraSame,
+         {false, true, {"extra.fnt"}},
+         {},
+         true,
+         true,
+         {"extra.fnt"},
+         {"pic.FNT"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DiskReview review = ReviewDisk(c.set, c.extra, c.before);
+        EXPECT_EQ(review.gone, c.gone);
+        EXPECT_EQ(review.firstGone.empty(), c.gone.empty());
+        EXPECT_EQ(review.setGone, !c.gone.empty() && c.gone.front() != "extra.fnt");
+        EXPECT_EQ(review.readSet, c.readSet);
+        EXPECT_EQ(review.readExtraFont, c.readExtraFont);
+        EXPECT_EQ(review.back, c.back);
+        EXPECT_EQ(review.changed, c.changed);
+        EXPECT_EQ(review.current(), c.gone.empty() && !c.readSet && !c.readExtraFont);
+    }
+    EXPECT_EQ(ReviewDisk(set(Same, Missing, Missing), extraMissing, {}).firstGone, "/a/pic.SCR");
 }
 
 TEST(ProgramIcon, EverySizeIsDrawn)

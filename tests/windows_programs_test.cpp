@@ -4,6 +4,8 @@
 #include "platform/standard_streams.h"
 #include "test_support.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <windows.h>
@@ -112,4 +114,40 @@ TEST(WindowsPrograms, Trelk2datInTheConsoleOfItsStarterEndsWithoutWaiting)
     EXPECT_TRUE(ended) << "trelk2dat.exe waited in a console that its starter shares";
     EXPECT_EQ(status, 0u);
     EXPECT_TRUE(Exists(dir / "scene.dat"));
+}
+
+TEST(WindowsPrograms, Trelk2datExpandsThePatternsOfItsFilesTypedInACommandPrompt)
+{
+    TempDir dir;
+    ExportSet().write(dir / "s1");
+    ExportSet().write(dir / "S2");
+    std::filesystem::create_directory(Utf8Path(dir / "sub"));
+    ExportSet().write(dir / "sub/t");
+    // cmd hands the patterns over as typed.
+    std::string program = TRELK2DAT_PATH;
+    std::replace(program.begin(), program.end(), '/', '\\');
+    RunOptions inDir;
+    inDir.workDir = dir.path();
+    const auto typed = [&](const std::string &arguments) {
+        return RunProgram("cmd.exe", {"/c", program + " " + arguments}, inDir);
+    };
+
+    const RunResult all = typed("*.SCR");
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out, "s1.dat: used 1 1 1 1 (limit 86)\nS2.dat: used 1 1 1 1 (limit 86)\n"
+                       "2 sets: 2 converted within the limit, 0 over the limit, 0 failed\n");
+    for (const char *written : {"s1.dat", "S2.dat"}) {
+        EXPECT_TRUE(Exists(dir / written)) << written;
+        std::filesystem::remove(Utf8Path(dir / written));
+    }
+    const RunResult lower = typed("-q s?.scr");
+    EXPECT_EQ(lower.status, 0) << lower.err;
+    EXPECT_TRUE(Exists(dir / "s1.dat") && Exists(dir / "S2.dat"));
+    const RunResult sub = typed("-q sub\\*.SCR");
+    EXPECT_EQ(sub.status, 0) << sub.err;
+    EXPECT_TRUE(Exists(dir / "sub/t.dat"));
+
+    const RunResult none = typed("-q s1.SCR none*.SCR");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("no file matches 'none*.SCR'"), std::string::npos) << none.err;
 }

@@ -1,6 +1,6 @@
 // The safe writer's contract, row by row, in-process: the same table on Linux and on Windows,
-// with expectations that differ only where the README says that the systems differ (a held
-// target, a read-only one, names in another letter case).
+// with expectations that differ only where docs/output-safety.md says that the systems differ
+// (a held target, a read-only one, names in another letter case).
 
 #include "faulty_writes.h"
 #include "platform/file_names.h"

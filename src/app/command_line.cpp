@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "core/kept_cells.h"
 #include "platform/file_names.h"
 
 #include <string_view>
@@ -62,6 +63,8 @@ constexpr const char *HelpText =
     "Options:\n"
     "  -h, --help     Displays this help and exits.\n"
     "  -v, --version  Displays version information.\n"
+    "  --keep CELLS   Keeps the glyphs of cells R1-R2:C1-C2 as drawn when fitting, as\n"
+    "                 trelk2dat --keep does (repeatable).\n"
     "\n"
     "Arguments:\n"
     "  FILE           Any file of an export set, loaded at start.\n";
@@ -75,6 +78,8 @@ StartRequest ParseCommandLine(const std::vector<std::string> &given, bool qtOpti
     bool version = false;
     std::vector<std::string> unknown;
     std::vector<std::string> files;
+    std::vector<ScreenPosition> keep;
+    std::string wrongValue;
     bool optionsEnded = false;
     const auto option = [&](std::string_view name) {
         if (name == "h" || name == "help")
@@ -90,6 +95,15 @@ StartRequest ParseCommandLine(const std::vector<std::string> &given, bool qtOpti
             files.emplace_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
+        } else if (argument == "--keep" || argument.starts_with("--keep=")) {
+            const bool joined = argument.size() > 6;
+            if (!joined && i + 1 >= arguments.size()) {
+                wrongValue = "option '--keep' needs a value";
+                continue;
+            }
+            const std::string value(joined ? argument.substr(7) : arguments[++i]);
+            if (std::string problem = TakeKeptCells(value, keep); !problem.empty())
+                wrongValue = std::move(problem);
         } else if (argument.starts_with("--")) {
             // A value given to an option that takes none is passed over, as by "--help=x".
             const std::string_view name = argument.substr(2);
@@ -119,6 +133,8 @@ StartRequest ParseCommandLine(const std::vector<std::string> &given, bool qtOpti
         for (std::size_t i = 0; i < unknown.size(); ++i)
             error += (i > 0 ? ", " : "") + unknown[i];
         error += ".";
+    } else if (!wrongValue.empty()) {
+        error = wrongValue;
     } else if (files.size() > 1) {
         error = "one FILE at most, not " + std::to_string(files.size());
     }
@@ -131,5 +147,6 @@ StartRequest ParseCommandLine(const std::vector<std::string> &given, bool qtOpti
     }
     if (!files.empty())
         request.file = AbsolutePath(files.front());
+    request.keep = std::move(keep);
     return request;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/controls.h"
-#include "core/colour.h"
+#include "graphics/colour.h"
 
 #include <optional>
 #include <string>

@@ -21,10 +21,9 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
 {
     ConversionResult result;
     result.extraGlyphs = options.extraGlyphs;
+    result.extraFont = extraFontPath;
     result.palette = Store.Palette;
     result.drawn = Store.InputCharsets;
-    if (options.fit)
-        result.fitTarget = options.fit->target;
     // The look of what NAME.dat shows is told in the colours of the output preview.
     ConversionOptions converting = options;
     converting.colours = DisplayColoursOf(result.palette);
@@ -40,7 +39,7 @@ ConversionResult ConvertLoadedSet(const std::string &pickedName, const Conversio
         });
     FinishCharsets(options.extraGlyphs);
     result.writeError = WriteOutputFile(pickedName, extraFontPath);
-    result.outputPath = Store.OutputBaseName + ".dat";
+    result.outputPath = OutputFileName(Store.OutputBaseName);
 
     std::copy(conversion.used.begin(), conversion.used.end(), result.used.begin());
     result.fit = std::move(conversion.fit);

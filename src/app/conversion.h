@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/colour.h"
-#include "core/set_conversion.h"
+#include "graphics/colour.h"
+#include "conversion/set_conversion.h"
 
 #include <array>
 #include <cstdint>
@@ -17,10 +17,10 @@ struct ConversionResult
     std::string writeError; // empty when NAME.dat was written
     std::array<int, OutputCharsetCount> used{};
     int extraGlyphs = 0;
+    std::string extraFont; // the extra font whose glyphs went in; empty: none, empty glyphs
     std::array<TColor, 4> palette{};                // the colours of the output preview
     FontBytes drawn{};                              // the picture as loaded
-    std::optional<int> fitTarget;                   // glyphs a band when it was fitted first
-    std::optional<FitResult> fit;                   // and how, with how near the best fit it came
+    std::optional<FitResult> fit; // when it was fitted first: how, and how near the best fit
     std::array<std::uint8_t, OutputFileSize> dat{}; // NAME.dat as assembled
     OutputChanges changes;                          // what NAME.dat shows against the drawing
     double lookDifference = 0; // of what NAME.dat shows, in the colours of the output preview

@@ -6,8 +6,8 @@
 #include "controls/application.h"
 #include "platform/program_main.h"
 #include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,11 +31,8 @@ std::vector<std::string> argumentsOf(int count, char **values)
 
 int start(int argc, char **argv)
 {
-#ifdef SIGXFSZ
-    // A write past the file size limit then fails with an error that is reported, instead of
-    // ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    // A write of NAME.dat past the file size limit fails with an error that is reported.
+    IgnoreWriteSignals();
 
     // --help, --version and a wrong command line are answered before the window system is
     // needed. A FILE keeps every byte of its name.
@@ -57,6 +54,7 @@ int start(int argc, char **argv)
             static_cast<TImage *>(Form1.FindControl(preview))->Canvas().Pen.Color = clBlack;
 
         Form1.Show();
+        Form1.KeepCells(request.keep);
         if (!request.file.empty()) {
             // Loaded once the window is up, so that an error box has it to stand over.
             Application::Post([&Form1, file = request.file] { Form1.LoadDroppedSet(file); });

@@ -1,14 +1,15 @@
 #include "app/status_texts.h"
 
+#include "conversion/set_conversion.h"
 #include "core/input_files.h"
-#include "core/set_conversion.h"
+#include "core/kept_cells.h"
+#include "core/output_file.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -96,12 +97,7 @@ int KeptGlyphCount(const FontBytes &font, const std::vector<ScreenPosition> &cel
 {
     std::vector<std::pair<int, std::uint64_t>> glyphs; // band, glyph
     for (const ScreenPosition &cell : cells) {
-        std::uint64_t glyph = 0;
-        std::memcpy(&glyph,
-                    &font[static_cast<std::size_t>(
-                        PositionGlyphOffset(ScreenIndex(cell.row, cell.column)))],
-                    GlyphBytes);
-        glyphs.emplace_back(BandOf(cell.row), glyph);
+        glyphs.emplace_back(BandOf(cell.row), GlyphAtPosition(font.data(), cell.index()));
     }
     std::sort(glyphs.begin(), glyphs.end());
     return static_cast<int>(std::unique(glyphs.begin(), glyphs.end()) - glyphs.begin());
@@ -114,8 +110,9 @@ std::string KeptStatus(const std::vector<ScreenPosition> &cells, int glyphs)
     const auto count = static_cast<long long>(cells.size());
     return "Kept " + std::to_string(count) + " cell" + plural(count) + " with their " +
            std::to_string(glyphs) + " glyph" + plural(glyphs) +
-           ": a fit shows them as drawn (right click or Ctrl+click a cell to keep it or let it "
-           "go).";
+           ", which a fit shows as drawn (Ctrl+K copies them for trelk2dat --fit, Esc lets all "
+           "go): " +
+           KeepArguments(cells);
 }
 
 std::string ConversionStatus(const ConversionResult &result)
@@ -138,7 +135,7 @@ std::string ConversionStatus(const ConversionResult &result)
         why.push_back(std::to_string(count(CellChange::Merged)) + " positions merged");
     if (count(CellChange::Nearest) > 0) {
         why.push_back(std::to_string(count(CellChange::Nearest)) +
-                      " show the nearest stored glyph (over 128 in a charset)");
+                      " show the nearest stored glyph (over 128 in an output charset)");
     }
     if (count(CellChange::Overwritten) > 0) {
         why.push_back(std::to_string(count(CellChange::Overwritten)) +
@@ -148,7 +145,19 @@ std::string ConversionStatus(const ConversionResult &result)
         text += (i == 0 ? ": " : ", ") + why[i];
     if (result.lookDifference > 0)
         text += Dot + LookShareText(result.lookDifference);
-    return text;
+    return text + Dot + ExtraGlyphsText(result.extraGlyphs, result.extraFont);
+}
+
+std::string ExtraGlyphsText(int extraGlyphs, const std::string &extraFont)
+{
+    const int first = FirstExtraSlot(extraGlyphs);
+    const int last = ExtraSlotsEnd - 1;
+    const std::string slots =
+        first == last ? "slot " + std::to_string(last) + " holds"
+                      : "slots " + std::to_string(first) + "-" + std::to_string(last) + " hold";
+    if (extraFont.empty())
+        return slots + " empty glyphs: no extra font is loaded";
+    return slots + " the extra glyphs of " + NameOf(extraFont);
 }
 
 std::string SetNotLoadedStatus(const std::string &picked, const LoadResult &why, bool fontShown,
@@ -188,6 +197,22 @@ std::string BackStatus(const std::vector<std::string> &names)
                                               : " are back on disk and were read again.");
 }
 
+std::string ReloadedStatus(const std::vector<std::string> &back,
+                           const std::vector<std::string> &changed)
+{
+    std::string text;
+    if (!back.empty())
+        text = BackStatus(back);
+    if (!changed.empty())
+        text += (text.empty() ? "" : " ") + ReadAgainStatus(changed);
+    return text.empty() ? "The set is back on disk and was read again." : text;
+}
+
+std::string DatNameOf(const std::string &picked)
+{
+    return NameOf(OutputFileName(ChangeFileExt(picked, "")));
+}
+
 std::string GoneStatus(const std::vector<std::string> &names)
 {
     return listed(names) + (names.size() == 1 ? " is gone from disk" : " are gone from disk") +
@@ -197,19 +222,25 @@ std::string GoneStatus(const std::vector<std::string> &names)
 namespace {
 
 /// The readout's line on what NAME.dat shows at a position.
-std::string changeLine(CellChange change)
+std::string changeLine(CellChange change, const std::string &datName)
 {
     switch (change) {
     case CellChange::Exact:
         break;
     case CellChange::Merged:
-        return "Merged: NAME.dat shows a similar glyph";
+        return "Merged: " + datName + " shows a similar glyph";
     case CellChange::Nearest:
-        return "Nearest: its charset has over 128 glyphs";
+        return "Nearest: its output charset has over 128 glyphs";
     case CellChange::Overwritten:
-        return "Overwritten by an extra glyph in NAME.dat";
+        return "Overwritten by an extra glyph in " + datName;
     }
-    return "Exact in NAME.dat";
+    return "Exact in " + datName;
+}
+
+/// The number of output charset k as the window writes it: "02".
+std::string charsetNumber(int k)
+{
+    return "0" + std::to_string(k);
 }
 
 std::string positions(int uses)
@@ -230,10 +261,11 @@ std::string InputCellText(const FontBytes &drawing, int p, const ConversionResul
     }
     const bool converted = last != nullptr && last->drawn == drawing;
     return "Input row " + std::to_string(row) + ", column " + std::to_string(column) +
-           "\nCharset " + std::to_string(row / 4) + ", glyph " +
-           std::to_string(row % 4 * 32 + column) + "\nShown at " + positions(uses) + " of band " +
-           std::to_string(BandOf(row)) + "\n" +
-           (converted ? changeLine(last->changes.cells[static_cast<std::size_t>(p)])
+           "\nInput charset " + std::to_string(row / 4) + ", glyph " +
+           std::to_string(row % 4 * 32 + column) + "\nDrawn at " + positions(uses) +
+           " for output charset " + charsetNumber(BandOf(row)) + "\n" +
+           (converted ? changeLine(last->changes.cells[static_cast<std::size_t>(p)],
+                                   NameOf(last->outputPath))
                       : "Not converted yet");
 }
 
@@ -247,10 +279,9 @@ std::string OutputCellText(const ConversionResult &result, int p)
         for (int c = 0; c < ScreenColumns; ++c)
             uses += (ScreenCodeOf(result, ScreenIndex(r, c)) & 0x7F) == (code & 0x7F) ? 1 : 0;
     }
-    char band[8];
-    std::snprintf(band, sizeof band, "%02d", BandOf(row));
     return "Output row " + std::to_string(row) + ", column " + std::to_string(column) +
-           "\nCharset " + band + ", code " + std::to_string(code & 0x7F) +
-           (code > 0x7F ? " (+128: bit 7 of the screen file)" : "") + "\nUsed at " +
-           positions(uses) + "\n" + changeLine(result.changes.cells[static_cast<std::size_t>(p)]);
+           "\nOutput charset " + charsetNumber(BandOf(row)) + ", code " +
+           std::to_string(code & 0x7F) + (code > 0x7F ? " (+128: bit 7 of the screen file)" : "") +
+           "\nUsed at " + positions(uses) + "\n" +
+           changeLine(result.changes.cells[static_cast<std::size_t>(p)], NameOf(result.outputPath));
 }

@@ -12,14 +12,20 @@ struct LoadResult;
 
 /// After a conversion: "Saved PATH · used a b c d · N pixels differ from the picture" and why
 /// they differ, with how it was fitted and how near the best fit that came ("fitted by look
-/// to T glyphs a charset, optimal") and the look difference; or why NAME.dat was not written.
+/// to T glyphs a charset, optimal"), the look difference and where the extra glyphs came from
+/// (ExtraGlyphsText); or why NAME.dat was not written.
 std::string ConversionStatus(const ConversionResult &result);
+
+/// Which slots extraGlyphs extra glyphs took in every output charset and what they hold: the
+/// glyphs of the extra font at extraFont, or empty glyphs when none is loaded (empty).
+std::string ExtraGlyphsText(int extraGlyphs, const std::string &extraFont);
 
 /// The distinct glyphs that font draws at the cells, over the four bands.
 int KeptGlyphCount(const FontBytes &font, const std::vector<ScreenPosition> &cells);
 
-/// What a right click on the input preview did: "Kept N cells with their G glyphs: ..." or
-/// that no cell is kept.
+/// What a right click or drag on the input preview did: "Kept N cells with their G glyphs,
+/// ...: --keep R:C ...", ending with the arguments that keep them in trelk2dat; or that no
+/// cell is kept.
 std::string KeptStatus(const std::vector<ScreenPosition> &cells, int glyphs);
 
 /// After a load of the set picked as picked that failed as why says: what the previews and the
@@ -37,6 +43,14 @@ std::string ReadAgainStatus(const std::vector<std::string> &names);
 
 /// Files that were gone from disk and are back, read again, by name.
 std::string BackStatus(const std::vector<std::string> &names);
+
+/// What was read again after a look at the disk: the files that are back and those that
+/// changed, by name.
+std::string ReloadedStatus(const std::vector<std::string> &back,
+                           const std::vector<std::string> &changed);
+
+/// The name of the NAME.dat that Convert writes for the file picked as picked.
+std::string DatNameOf(const std::string &picked);
 
 /// Files that are gone from disk, by name.
 std::string GoneStatus(const std::vector<std::string> &names);

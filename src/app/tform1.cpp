@@ -9,7 +9,9 @@
 #include "app/tform2.h"
 #include "controls/application.h"
 #include "core/input_files.h"
+#include "core/kept_cells.h"
 #include "core/message_dlg.h"
+#include "core/output_file.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
 #include "platform/read_file.h"
@@ -96,104 +98,103 @@ TForm1::TForm1()
 
 TForm1::~TForm1() = default;
 
+namespace {
+
+/// Makes the control of a row of the layout on form.
+TControl *makeControl(TForm &form, const ControlPlace &row)
+{
+    const TRect place{row.left, row.top, row.width, row.height};
+    const std::string text = row.text != nullptr ? row.text : std::to_string(row.number);
+    TControl *made = nullptr;
+    switch (row.kind) {
+    case ControlKind::Image:
+        made = new TImage(form, row.name, place);
+        break;
+    case ControlKind::Caption:
+        made = MakeCaption(form, row.name, text, place, row.pixelHeight, row.bold,
+                           row.colour.value_or(clWindowText), row.background);
+        break;
+    case ControlKind::TextArea: {
+        auto *label = new TLabel(form, row.name, "", place, {row.pixelHeight, row.bold}, false);
+        label->SetColours(row.colour.value_or(clWindowText));
+        made = label;
+        break;
+    }
+    case ControlKind::Edit:
+        made = new TEdit(form, row.name, place);
+        break;
+    case ControlKind::Button:
+        made = MakeButton(form, row.name, text, place, row.pixelHeight, row.colour);
+        break;
+    case ControlKind::ColourBox:
+        made = new TColorBox(form, row.name, place, row.colour.value_or(clBlack));
+        break;
+    case ControlKind::UpDown:
+        made = new TUpDown(form, row.name, place, 1, 128, row.number);
+        break;
+    case ControlKind::CheckBox:
+        made = MakeCheckBox(form, row.name, text, place, row.pixelHeight,
+                            row.colour.value_or(clWindowText));
+        break;
+    }
+    if (!row.enabled)
+        made->SetEnabled(false);
+    return made;
+}
+
+} // namespace
+
 void TForm1::createControls()
 {
-    const auto caption = [this](Form1Control control, const char *text, int pixelHeight, bool bold,
-                                TColor colour, std::optional<TColor> background = {}) {
-        return MakeCaption(*this, NameOf(control), text, PlaceOf(control), pixelHeight, bold,
-                           colour, background);
+    // Every control as the layout lists it, in its order.
+    std::vector<TControl *> made;
+    for (const ControlPlace &row : Form1Layout())
+        made.push_back(makeControl(*this, row));
+    const auto control = [&made]<class Control>(Form1Control which, Control *&member) {
+        member = static_cast<Control *>(made[static_cast<std::size_t>(which)]);
     };
-    const auto button = [this](Form1Control control, const char *text, int pixelHeight,
-                               std::optional<TColor> colour) {
-        return MakeButton(*this, NameOf(control), text, PlaceOf(control), pixelHeight, colour);
-    };
-    const auto image = [this](Form1Control control) {
-        return new TImage(*this, NameOf(control), PlaceOf(control));
-    };
-    const auto colourBox = [this](Form1Control control, TColor selected) {
-        return new TColorBox(*this, NameOf(control), PlaceOf(control), selected);
-    };
-    const auto upDown = [this](Form1Control control, int position) {
-        return new TUpDown(*this, NameOf(control), PlaceOf(control), 1, 128, position);
-    };
-    const auto edit = [this](Form1Control control) {
-        return new TEdit(*this, NameOf(control), PlaceOf(control));
-    };
-
-    Image1 = image(Form1Control::Image1);
-    Image2 = image(Form1Control::Image2);
-    Label1 =
-        caption(Form1Control::Label1, std::to_string(limit_).c_str(), 13, true, clBlack, clYellow);
-    const Form1Control captionLabels[] = {Label2, Label3, Label4, Label5};
-    for (int k = 0; k < OutputCharsetCount; ++k) {
-        const std::string text = "Used chars in font 0" + std::to_string(k) + ":";
-        countCaptions_[static_cast<std::size_t>(k)] =
-            caption(captionLabels[k], text.c_str(), 13, true, clWhite);
-    }
-    Label6 = caption(Form1Control::Label6, std::to_string(extraGlyphs_).c_str(), 13, true, clBlack,
-                     clYellow);
-    StaticText1 =
-        caption(Form1Control::StaticText1,
-                "Convert a Trelk Screen to the format used by Mobrey's software sprite engine", 19,
-                true, clLime);
-    LabeledEdit1 = edit(Form1Control::LabeledEdit1);
-    LabeledEdit1Label = caption(Form1Control::LabeledEdit1Label,
-                                "Load the *.FNT, *.SCR, *.COL file from Trelk (8 charsets x 1024 "
-                                "bytes, Screen - 32x30)",
-                                13, true, clSilver);
-    BitBtn1 = button(Form1Control::BitBtn1, "...", 13, clBlack);
-    BitBtn3 = button(Form1Control::BitBtn3, "Convert and Save in the right format", 19, clRed);
+    control(Form1Control::Image1, Image1);
+    control(Form1Control::Image2, Image2);
+    control(Form1Control::Label1, Label1);
+    control(Form1Control::Label6, Label6);
+    control(Form1Control::StaticText1, StaticText1);
+    control(Form1Control::LabeledEdit1, LabeledEdit1);
+    control(Form1Control::LabeledEdit1Label, LabeledEdit1Label);
+    control(Form1Control::BitBtn1, BitBtn1);
+    control(Form1Control::BitBtn3, BitBtn3);
+    control(Form1Control::ColorBox1, ColorBox1);
+    control(Form1Control::ColorBox2, ColorBox2);
+    control(Form1Control::ColorBox3, ColorBox3);
+    control(Form1Control::ColorBox4, ColorBox4);
+    control(Form1Control::StaticText13, StaticText13);
+    control(Form1Control::StaticText14, StaticText14);
+    control(Form1Control::StaticText15, StaticText15);
+    control(Form1Control::StaticText16, StaticText16);
+    control(Form1Control::StaticText17, StaticText17);
+    control(Form1Control::StaticText5, StaticText5);
+    control(Form1Control::StaticText2, StaticText2);
+    control(Form1Control::StaticText4, StaticText4);
+    control(Form1Control::StaticText7, StaticText7);
+    control(Form1Control::UpDown1, UpDown1);
+    control(Form1Control::LabeledEdit4, LabeledEdit4);
+    control(Form1Control::LabeledEdit4Label, LabeledEdit4Label);
+    control(Form1Control::Button5, Button5);
+    control(Form1Control::StaticText8, StaticText8);
+    control(Form1Control::UpDown2, UpDown2);
+    control(Form1Control::CheckBox1, CheckBox1);
+    control(Form1Control::CheckBox2, CheckBox2);
+    control(Form1Control::CheckBox3, CheckBox3);
+    control(Form1Control::CheckBox4, CheckBox4);
+    control(Form1Control::StaticText18, StaticText18);
+    control(Form1Control::StaticText19, StaticText19);
+    // The rows of the four output charsets.
+    const Form1Control countCaptions[] = {Label2, Label3, Label4, Label5};
     const Form1Control countFields[] = {StaticText6, StaticText10, StaticText11, StaticText12};
-    for (int k = 0; k < OutputCharsetCount; ++k) {
-        countFields_[static_cast<std::size_t>(k)] =
-            caption(countFields[k], "0", 13, false, clYellow, clSkyBlue);
-    }
-    ColorBox1 = colourBox(Form1Control::ColorBox1, clBlue);
-    ColorBox2 = colourBox(Form1Control::ColorBox2, clBlack);
-    ColorBox3 = colourBox(Form1Control::ColorBox3, clWhite);
-    ColorBox4 = colourBox(Form1Control::ColorBox4, clRed);
-    StaticText13 = caption(Form1Control::StaticText13, "Color %01", 11, true, clBlack, clSkyBlue);
-    StaticText14 = caption(Form1Control::StaticText14, "Color %10", 11, true, clBlack, clSkyBlue);
-    StaticText15 = caption(Form1Control::StaticText15, "Color %11", 11, true, clBlack, clSkyBlue);
-    StaticText16 = caption(Form1Control::StaticText16, "Color %00", 11, true, clBlack, clSkyBlue);
-    StaticText17 = caption(Form1Control::StaticText17, "Colors", 11, true, clBlack, clSkyBlue);
-    StaticText5 = caption(Form1Control::StaticText5,
-                          "Save in One File: Fonts 00-03, Screen - 32x30, colors - 5x30 rows", 11,
-                          true, clWhite);
-    StaticText2 = caption(Form1Control::StaticText2, "The Input Screen", 11, true, clYellow);
-    StaticText4 = caption(Form1Control::StaticText4, "The Output Screen", 11, true, clYellow);
-    StaticText7 =
-        caption(Form1Control::StaticText7, "First unused char in every charset", 11, true, clWhite);
-    UpDown1 = upDown(Form1Control::UpDown1, limit_);
     const Form1Control viewerButtons[] = {Button1, Button2, Button3, Button4};
-    for (int k = 0; k < OutputCharsetCount; ++k)
-        viewerButtons_[static_cast<std::size_t>(k)] = button(viewerButtons[k], "S", 13, {});
-    LabeledEdit4 = edit(Form1Control::LabeledEdit4);
-    LabeledEdit4Label = caption(Form1Control::LabeledEdit4Label,
-                                "Load & Add Extra Font during the Conversion (Add the Constant "
-                                "chars to FONTS #00-#03 for example: BOMS, LEDGES etc.)",
-                                13, true, clSilver);
-    LabeledEdit4->SetEnabled(false);
-    LabeledEdit4Label->SetEnabled(false);
-    Button5 = button(Form1Control::Button5, "...", 13, {});
-    StaticText8 =
-        caption(Form1Control::StaticText8, "How many chars will be added:", 13, true, clWhite);
-    UpDown2 = upDown(Form1Control::UpDown2, extraGlyphs_);
-    CheckBox1 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox1), "",
-                             PlaceOf(Form1Control::CheckBox1), 13, clSilver);
-
-    CheckBox2 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox2), "Fit to the limit by look",
-                             PlaceOf(Form1Control::CheckBox2), 11, clWhite);
-    CheckBox3 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox3), "Show changed cells",
-                             PlaceOf(Form1Control::CheckBox3), 11, clWhite);
-    // Fitting by the fewest changed pixels instead: a choice of the fit, so only with it.
-    CheckBox4 = MakeCheckBox(*this, NameOf(Form1Control::CheckBox4), "by pixels",
-                             PlaceOf(Form1Control::CheckBox4), 11, clWhite);
-    CheckBox4->SetEnabled(false);
-    for (const Form1Control area : {Form1Control::StaticText18, Form1Control::StaticText19}) {
-        auto *label = new TLabel(*this, NameOf(area), "", PlaceOf(area), {11, true}, false);
-        label->SetColours(clWhite);
-        (area == Form1Control::StaticText18 ? StaticText18 : StaticText19) = label;
+    for (std::size_t k = 0; k < OutputCharsetCount; ++k) {
+        control(countCaptions[k], countCaptions_[k]);
+        control(countFields[k], countFields_[k]);
+        control(viewerButtons[k], viewerButtons_[k]);
     }
     // The status line can be selected and copied, the saved path for one.
     StaticText19->SetSelectable(true);
@@ -218,7 +219,11 @@ void TForm1::createControls()
     CheckBox2->OnChange = [this] { CheckBox4->SetEnabled(CheckBox2->Checked()); };
     Image1->OnMouseMove = [this](int x, int y) { showInputCell(x, y); };
     Image2->OnMouseMove = [this](int x, int y) { showOutputCell(x, y); };
-    Image1->OnRightClick = [this](int x, int y) { toggleKept(x, y); };
+    Image1->OnRightClick = [this](int x, int y) { keepFrom(x, y); };
+    Image1->OnRightDrag = [this](int x, int y) { keepTo(x, y); };
+    // The wheel over a number steps it as its arrows do.
+    Label1->OnWheel = [this](int notches) { UpDown1->StepBy(notches); };
+    Label6->OnWheel = [this](int notches) { UpDown2->StepBy(notches); };
     for (TImage *preview : {Image1, Image2})
         preview->OnMouseLeave = [this] { StaticText18->SetCaption({}); };
 }
@@ -239,6 +244,8 @@ void TForm1::createShortcuts()
     AddShortcut(TShortcut::CtrlS, [this] { BitBtn3Click(); });
     AddShortcut(TShortcut::F5, [this] { BitBtn3Click(); });
     AddShortcut(TShortcut::CtrlQ, [this] { Close(); });
+    AddShortcut(TShortcut::Escape, [this] { letKeptCellsGo(); });
+    AddShortcut(TShortcut::CtrlK, [this] { copyKeepArguments(); });
 }
 
 void TForm1::FormCreate()
@@ -300,15 +307,15 @@ bool TForm1::loadPickedSet()
     if (loaded.ok()) {
         loadedSet_ = picked;
         loadedFiles_ = loaded.set;
-        // The kept cells stay while the same set is read again, and go with another set.
-        if (loaded.set.name != keptSet_) {
+        // The kept cells stay while the same set is read again, and go with another set;
+        // those given before any set was loaded are the first set's.
+        if (!keptSet_.empty() && loaded.set.name != keptSet_)
             keptCells_.clear();
-            keptSet_ = loaded.set.name;
-        }
+        keptSet_ = loaded.set.name;
         showKept();
         SetCaption(NameOf(fontPath) + " - " + Title);
         showStatus("Loaded the set of " + NameOf(picked) + " from " + FolderOf(picked) +
-                   "; Convert writes " + NameOf(ChangeFileExt(picked, "")) + ".dat there.");
+                   "; Convert writes " + DatNameOf(picked) + " there.");
     } else {
         loadedSet_.clear();
         SetCaption(Title);
@@ -362,104 +369,56 @@ void TForm1::watchFiles()
 
 TForm1::DiskCheck TForm1::checkDisk()
 {
-    std::vector<std::string> changed;
-    std::vector<std::string> gone;
-    goneFile_ = {};
-    const auto noteGone = [&](const std::string &path) {
-        if (goneFile_.path.empty())
-            goneFile_ = {path, InputFile(path).status().reason};
-    };
-    bool setBack = false;
-    bool setChanged = false;
+    // How the files stand where a load would find them now: a file may be back under a name
+    // that differs in case only.
+    std::vector<WatchedFile> set;
     if (!loadedSet_.empty()) {
-        // Where a load would find them now: a file may be back under a name that differs in
-        // case only.
         const std::array<std::string, 3> paths = FindSetFiles(loadedFiles_.name);
         const ExportSetBytes &bytes = loadedFiles_.bytes;
         const std::span<const std::uint8_t> read[] = {bytes.font, bytes.screen, bytes.colours};
-        bool missing = false;
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            const std::string name = NameOf(paths[i]);
-            switch (CompareWithDisk(paths[i], read[i])) {
-            case DiskState::Same:
-                break;
-            case DiskState::Changed:
-                changed.push_back(name);
-                break;
-            case DiskState::Missing:
-                gone.push_back(name);
-                noteGone(paths[i]);
-                missing = true;
-                break;
-            }
-        }
-        if (missing) {
-            setGone_ = true;
-            Store.FontLoaded = Store.ScreenLoaded = Store.ColoursLoaded = false;
-        } else {
-            setBack = setGone_;
-            setChanged = !changed.empty() || setBack;
-        }
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            set.push_back({paths[i], CompareWithDisk(paths[i], read[i])});
     }
-    bool extraChanged = false;
-    if (!loadedExtraFont_.empty()) {
-        const std::string name = NameOf(loadedExtraFont_);
-        switch (CompareWithDisk(loadedExtraFont_, Store.ExtraFont)) {
-        case DiskState::Same:
-            extraChanged = extraFontGone_;
-            break;
-        case DiskState::Changed:
-            changed.push_back(name);
-            extraChanged = true;
-            break;
-        case DiskState::Missing:
-            gone.push_back(name);
-            noteGone(loadedExtraFont_);
-            extraFontGone_ = true;
-            break;
-        }
-    }
+    std::optional<WatchedFile> extraFont;
+    if (!loadedExtraFont_.empty())
+        extraFont = {loadedExtraFont_, CompareWithDisk(loadedExtraFont_, Store.ExtraFont)};
+    const DiskReview review = ReviewDisk(set, extraFont, {setGone_, extraFontGone_, goneNames_});
 
-    if (!gone.empty()) {
-        goneNames_ = gone;
-        showStatus(GoneStatus(gone));
+    goneFile_ = {};
+    if (!review.firstGone.empty())
+        goneFile_ = {review.firstGone, InputFile(review.firstGone).status().reason};
+    if (review.setGone) {
+        setGone_ = true;
+        Store.FontLoaded = Store.ScreenLoaded = Store.ColoursLoaded = false;
+    }
+    if (review.extraFontGone)
+        extraFontGone_ = true;
+    if (!review.gone.empty()) {
+        goneNames_ = review.gone;
+        showStatus(GoneStatus(review.gone));
         watchFiles();
         return DiskCheck::Gone;
     }
-    if (!setChanged && !extraChanged)
+    if (review.current())
         return DiskCheck::Current;
-
-    // A file that was gone is back, whatever it holds now.
-    const bool back = setBack || (extraChanged && extraFontGone_);
-    if (back) {
-        for (const std::string &name : goneNames_)
-            std::erase(changed, name);
-    }
 
     // Read again as if picked again; the loaders show their error boxes as then.
     bool failed = false;
-    if (setChanged) {
+    if (review.readSet) {
         takePalette();
         failed = !loadPickedSet();
     }
-    if (extraChanged && !failed) {
+    if (review.readExtraFont && !failed) {
         OpenDialog4.FileName = loadedExtraFont_;
         failed = !loadPickedExtraFont();
     }
     if (failed)
         return DiskCheck::ReloadFailed;
-    std::vector<std::string> notes;
-    if (back && !goneNames_.empty())
-        notes.push_back(BackStatus(goneNames_));
-    if (!changed.empty())
-        notes.push_back(ReadAgainStatus(changed));
-    if (notes.empty())
-        notes.emplace_back("The set is back on disk and was read again.");
     goneNames_.clear();
-    reloadNote_.clear();
-    for (const std::string &note : notes)
-        reloadNote_ += (reloadNote_.empty() ? "" : " ") + note;
-    showStatus(reloadNote_ + " Convert writes NAME.dat from it.");
+    reloadNote_ = ReloadedStatus(review.back, review.changed);
+    showStatus(loadedSet_.empty()
+                   ? reloadNote_
+                   : reloadNote_ + " Convert writes " + DatNameOf(loadedSet_) + " from it.");
     return DiskCheck::Reloaded;
 }
 
@@ -626,22 +585,92 @@ void TForm1::showChanges()
     showKept();
 }
 
-void TForm1::toggleKept(int x, int y)
+void TForm1::KeepCells(std::vector<ScreenPosition> cells)
 {
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    keptCells_ = std::move(cells);
+    keptSet_.clear();
+    if (!loadedSet_.empty())
+        keptSet_ = loadedFiles_.name;
+    showKept();
+}
+
+void TForm1::keepFrom(int x, int y)
+{
+    keepStart_.reset();
     const int p = positionAt(x, y);
     if (p < 0 || loadedSet_.empty())
         return;
-    const ScreenPosition cell{p / ScreenColumns, p % ScreenColumns};
-    const auto at =
-        std::lower_bound(keptCells_.begin(), keptCells_.end(), cell,
-                         [](const ScreenPosition &a, const ScreenPosition &b) {
-                             return ScreenIndex(a.row, a.column) < ScreenIndex(b.row, b.column);
-                         });
-    if (at != keptCells_.end() && *at == cell)
-        keptCells_.erase(at);
-    else
-        keptCells_.insert(at, cell);
+    const ScreenPosition cell = ScreenPosition::of(p);
+    // A drag from a kept cell lets go, from any other keeps.
+    keeping_ = std::find(keptCells_.begin(), keptCells_.end(), cell) == keptCells_.end();
+    keptBefore_ = keptCells_;
+    keepStart_ = cell;
+    keepEnd_ = cell;
+    changeKept();
+}
+
+void TForm1::keepTo(int x, int y)
+{
+    if (!keepStart_)
+        return;
+    // Beyond the screen, the drag reaches its last row or column.
+    const auto cellAt = [](int at, int cells) { return std::clamp(at / 8, 0, cells - 1); };
+    const ScreenPosition corner{cellAt(y, ScreenRows), cellAt(x, ScreenColumns)};
+    if (corner == keepEnd_)
+        return;
+    keepEnd_ = corner;
+    changeKept();
+}
+
+void TForm1::changeKept()
+{
+    // The cells kept before the drag, with those of its rectangle kept or let go.
+    std::vector<ScreenPosition> kept;
+    const auto inRectangle = [this](const ScreenPosition &cell) {
+        return cell.row >= std::min(keepStart_->row, keepEnd_.row) &&
+               cell.row <= std::max(keepStart_->row, keepEnd_.row) &&
+               cell.column >= std::min(keepStart_->column, keepEnd_.column) &&
+               cell.column <= std::max(keepStart_->column, keepEnd_.column);
+    };
+    for (const ScreenPosition &cell : keptBefore_) {
+        if (!inRectangle(cell))
+            kept.push_back(cell);
+    }
+    if (keeping_) {
+        for (int row = 0; row < ScreenRows; ++row) {
+            for (int column = 0; column < ScreenColumns; ++column) {
+                if (inRectangle({row, column}))
+                    kept.push_back({row, column});
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+    }
+    keptCells_ = std::move(kept);
     showKept();
+    showKeptStatus();
+}
+
+void TForm1::letKeptCellsGo()
+{
+    keepStart_.reset();
+    keptCells_.clear();
+    showKept();
+    showKeptStatus();
+}
+
+void TForm1::copyKeepArguments()
+{
+    if (keptCells_.empty())
+        return showStatus("No cell is kept: there are no --keep arguments to copy.");
+    const std::string arguments = KeepArguments(keptCells_);
+    Application::CopyText(arguments);
+    showStatus("Copied to the clipboard: " + arguments);
+}
+
+void TForm1::showKeptStatus()
+{
     showStatus(KeptStatus(keptCells_, KeptGlyphCount(Store.InputCharsets, keptCells_)));
 }
 
@@ -649,7 +678,7 @@ void TForm1::showKept()
 {
     ImageMarks kept{markColour(KeptCells), {}};
     for (const ScreenPosition &cell : keptCells_)
-        kept.cells.push_back(cellOf(ScreenIndex(cell.row, cell.column)));
+        kept.cells.push_back(cellOf(cell.index()));
     Image1->SetMarks(KeptCells, kept);
     Image2->SetMarks(KeptCells, std::move(kept));
 }

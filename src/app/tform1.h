@@ -58,6 +58,9 @@ public:
     void LoadDroppedSet(const std::string &path);
     /// Loads an extra font as if it had been picked in OpenDialog4.
     void LoadDroppedExtraFont(const std::string &path);
+    /// Keeps the glyphs of cells as drawn when fitting (as --keep on the command line): for
+    /// the loaded set, or where none is loaded, for the set loaded next.
+    void KeepCells(std::vector<ScreenPosition> cells);
 
 protected:
     /// Shows a window modally; tests answer it in place of a person.
@@ -97,8 +100,16 @@ private:
     void showGlyphUses(int k, int code);
     void showChanges();
     TColor markColour(MarkLayer layer) const;
-    void toggleKept(int x, int y);
+    /// A right click or drag on the input preview: keeps the cells from where it began to
+    /// where it is, or lets them go where it began on a kept cell.
+    void keepFrom(int x, int y);
+    void keepTo(int x, int y);
+    void changeKept();
+    void letKeptCellsGo();
+    /// Copies the kept cells as the --keep arguments of trelk2dat.
+    void copyKeepArguments();
     void showKept();
+    void showKeptStatus();
 
     // The controls, in the order of the design.
     TLabel *StaticText1;
@@ -176,7 +187,14 @@ private:
     int limit_ = StartLimit;
     int extraGlyphs_ = StartExtraGlyphs;
     /// The cells whose glyphs a fit keeps as drawn (right click or Ctrl+click on the input
-    /// preview), in screen order, and the NAME of the set they were chosen on.
+    /// preview, or a drag with either), in screen order, and the NAME of the set they were
+    /// chosen on (empty: the set loaded next).
     std::vector<ScreenPosition> keptCells_;
     std::string keptSet_;
+    /// The right drag on the input preview: the cell where it began (none: no drag), the cell
+    /// it has reached, whether it keeps or lets go, and the cells kept before it.
+    std::optional<ScreenPosition> keepStart_;
+    ScreenPosition keepEnd_;
+    bool keeping_ = true;
+    std::vector<ScreenPosition> keptBefore_;
 };

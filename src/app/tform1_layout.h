@@ -3,6 +3,7 @@
 #include "controls/control.h"
 
 #include <array>
+#include <optional>
 #include <span>
 
 /// The controls of the main window, in the order in which the window creates them. The
@@ -57,14 +58,37 @@ enum class Form1Control {
     StaticText19, // the status line, below the designed area
 };
 
-/// Where a control of the main window stands, in pixels of the client area. Labels and
-/// static texts take their width and height from their caption; the size here is the one
-/// they have with the window font.
+/// What kind of control stands at a place of the main window.
+enum class ControlKind {
+    Image,     // TImage
+    Caption,   // TLabel sized to its caption
+    TextArea,  // TLabel of fixed size that wraps its words
+    Edit,      // TEdit
+    Button,    // TButton
+    ColourBox, // TColorBox
+    UpDown,    // TUpDown from 1 to 128
+    CheckBox,  // TCheckBox
+};
+
+/// Where a control of the main window stands, in pixels of the client area, and how it looks
+/// at start. Labels and static texts take their width and height from their caption; the size
+/// here is the one they have with the window font.
 struct ControlPlace
 {
     Form1Control control;
     const char *name; // the control's object name
     int left, top, width, height;
+    ControlKind kind;
+    /// The caption; for a caption that shows a number, or a spin button, that number.
+    const char *text = "";
+    int number = 0;
+    /// The font's height in pixels and weight, where the control has a font of its own.
+    int pixelHeight = 13;
+    bool bold = true;
+    /// The text colour (none: the system's); for a colour box, the colour selected.
+    std::optional<TColor> colour = {};
+    std::optional<TColor> background = {};
+    bool enabled = true;
 };
 
 /// The designed client area, at the top left of the window's client area.

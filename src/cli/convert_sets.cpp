@@ -8,11 +8,11 @@
 #include "core/export_set.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 #include "platform/safe_write.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/screen_previews.h"
 
 #include <string>
@@ -65,6 +65,7 @@ struct Run
     bool countsToStandardError = false;
     ErrorText errors;
     ReportFile *report = nullptr; // with --report
+    RunTotals totals;
 };
 
 /// Adds the warnings about a converted set. Returns whether there were any.
@@ -128,12 +129,14 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
 }
 
 /// The report's entry for a set; conversion is nullptr when the set could not be loaded.
+/// written: the set's files were written.
 void reportSet(Run &run, const std::string &file, const SetOutputs &outputs,
-               const SetConversion *conversion, const std::string &error)
+               const SetConversion *conversion, const std::string &error, bool written)
 {
     SetReport entry;
     entry.input = file;
     entry.output = outputs.dat;
+    entry.written = written;
     if (!error.empty())
         entry.error = error;
     entry.limit = run.options.limit;
@@ -151,24 +154,26 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
 {
     const Options &options = run.options;
     const SetConversion *converted = nullptr;
+    // A set that ends with a problem wrote nothing.
     const auto finish = [&](int status, const std::string &problem = {}) {
-        if (!problem.empty())
+        const bool written = problem.empty();
+        if (!written)
             run.errors.add(problem);
         if (run.report != nullptr)
-            reportSet(run, file, outputs, converted, problem);
+            reportSet(run, file, outputs, converted, problem, written);
         run.errors.flush();
+        if (!written)
+            ++run.totals.failed;
+        else if (PassesLimit(*converted, options.limit))
+            ++run.totals.overLimit;
+        else
+            ++run.totals.converted;
         return status;
     };
 
     const LoadResult set = ReadSetFiles(outputs.name, RunFileSystem());
-    if (!set.ok()) {
-        const std::string message = LoadMessage(set);
-        run.errors.add(message);
-        run.errors.flush();
-        if (run.report != nullptr)
-            reportSet(run, file, outputs, nullptr, message);
-        return ExitFailed;
-    }
+    if (!set.ok())
+        return finish(ExitFailed, LoadMessage(set));
 
     // Compute every file of the set, then write them.
     ConversionOptions conversionOptions;
@@ -217,6 +222,23 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
     return finish(warn(run, outputs.datName, conversion) ? ExitOverLimit : ExitConverted);
 }
 
+/// The line that sums up a run of several sets: where the counts go, or with --quiet on
+/// standard error when a set failed or passed the limit.
+void summarise(Run &run)
+{
+    const RunTotals &totals = run.totals;
+    const std::string line = RunSummary(totals, run.options.fit);
+    if (!run.options.quiet && !run.countsToStandardError) {
+        std::fputs(line.c_str(), stdout);
+        return;
+    }
+    if (!run.options.quiet)
+        run.errors.addPlain(line);
+    else if (totals.failed > 0 || totals.overLimit > 0)
+        run.errors.add(line.substr(0, line.size() - 1));
+    run.errors.flush();
+}
+
 /// Every FILE in the report, not converted because the extra font could not be read.
 void reportUnconverted(Run &run, const std::vector<SetOutputs> &outputs,
                        const std::string &extraFontMessage)
@@ -224,7 +246,7 @@ void reportUnconverted(Run &run, const std::vector<SetOutputs> &outputs,
     const std::string error =
         "not converted: the extra font could not be read: " + extraFontMessage;
     for (std::size_t i = 0; i < run.options.files.size(); ++i)
-        reportSet(run, run.options.files[i], outputs[i], nullptr, error);
+        reportSet(run, run.options.files[i], outputs[i], nullptr, error, false);
 }
 
 } // namespace
@@ -258,10 +280,14 @@ int ConvertSets(const Options &options)
             run.errors.add(LoadMessage(extraFont));
         run.errors.flush();
     }
+    run.totals.sets = static_cast<int>(options.files.size());
     // Without its extra font every set would get the wrong extra glyphs.
     int status = extraFont.ok() ? ExitConverted : ExitFailed;
-    if (status != ExitConverted && run.report != nullptr)
-        reportUnconverted(run, outputs.sets, LoadMessage(extraFont));
+    if (status != ExitConverted) {
+        run.totals.failed = run.totals.sets;
+        if (run.report != nullptr)
+            reportUnconverted(run, outputs.sets, LoadMessage(extraFont));
+    }
     bool failed = false;
     bool refused = false;
     bool overLimit = false;
@@ -285,7 +311,7 @@ int ConvertSets(const Options &options)
 
     // The report of a run that was stopped is not written: the run did not finish.
     if (run.report != nullptr && status <= 1) {
-        const FileResult written = report.finish();
+        const FileResult written = report.finish(run.totals);
         if (!written.ok()) {
             run.errors.add(ReportFileError(written));
             run.errors.flush();
@@ -294,6 +320,8 @@ int ConvertSets(const Options &options)
             failed = true;
         }
     }
+    if (status <= 1 && run.totals.sets > 1)
+        summarise(run);
     if (status == ExitConverted)
         status = refused ? ExitUsage : failed ? ExitFailed : overLimit ? ExitOverLimit : status;
     return status;

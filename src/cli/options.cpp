@@ -1,5 +1,9 @@
 #include "cli/options.h"
 
+#include "core/kept_cells.h"
+#include "platform/file_info.h"
+#include "platform/file_names.h"
+#include "platform/file_patterns.h"
 #include "platform/stop_signals.h"
 
 #include <algorithm>
@@ -71,45 +75,6 @@ std::string takeColours(const std::string &value, DisplayColours &colours)
     return {};
 }
 
-/// One side of a range of cells, "N" or "N1-N2" (inclusive, N1 <= N2), each below count.
-bool takeSpan(std::string_view text, int count, int &first, int &last)
-{
-    const auto number = [&](std::string_view digits, int &value) {
-        const char *end = digits.data() + digits.size();
-        return !digits.empty() && digits.size() <= 3 &&
-               digits.find_first_not_of("0123456789") == std::string_view::npos &&
-               std::from_chars(digits.data(), end, value).ptr == end && value < count;
-    };
-    const auto dash = text.find('-');
-    if (dash == std::string_view::npos)
-        return number(text, first) && number(text, last);
-    return number(text.substr(0, dash), first) && number(text.substr(dash + 1), last) &&
-           first <= last;
-}
-
-/// Adds the cells of "R1-R2:C1-C2" (rows 0-29, columns 0-31) to keep, in screen order once each.
-std::string takeKeep(const std::string &value, std::vector<ScreenPosition> &keep)
-{
-    const auto colon = value.find(':');
-    int top = 0, bottom = 0, left = 0, right = 0;
-    if (colon == std::string::npos ||
-        !takeSpan(std::string_view(value).substr(0, colon), ScreenRows, top, bottom) ||
-        !takeSpan(std::string_view(value).substr(colon + 1), ScreenColumns, left, right)) {
-        return "--keep takes cells as ROWS:COLUMNS, each a number or FIRST-LAST, rows 0-" +
-               std::to_string(ScreenRows - 1) + " and columns 0-" +
-               std::to_string(ScreenColumns - 1) + ", not '" + value + "'";
-    }
-    for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column)
-            keep.push_back({row, column});
-    }
-    std::sort(keep.begin(), keep.end(), [](const ScreenPosition &a, const ScreenPosition &b) {
-        return ScreenIndex(a.row, a.column) < ScreenIndex(b.row, b.column);
-    });
-    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-    return {};
-}
-
 // The options, in the order in which --help lists them. An abbreviation of a long name that
 // fits more than one is ambiguous, unless it is one of the names in full.
 constexpr OptionEntry OptionTable[] = {
@@ -167,7 +132,9 @@ constexpr OptionEntry OptionTable[] = {
          return std::string();
      }},
     {"keep", 0, true,
-     [](Options &o, const std::string &v, const std::string &) { return takeKeep(v, o.keep); }},
+     [](Options &o, const std::string &v, const std::string &) {
+         return TakeKeptCells(v, o.keep);
+     }},
     {"colours", 0, true,
      [](Options &o, const std::string &v, const std::string &) {
          return takeColours(v, o.colours);
@@ -192,6 +159,18 @@ constexpr OptionEntry OptionTable[] = {
          return std::string();
      }},
 };
+
+/// Whether the preview may be written to path: a name that ends in .png in any case, or a
+/// device or a pipe, which takes the PNG's bytes as they come whatever its name.
+bool previewTakes(const std::string &path)
+{
+    const std::string name = NameOf(path);
+    if (name.size() > 4 &&
+        SameNameIgnoringCase(std::string_view(name).substr(name.size() - 4), ".png"))
+        return true;
+    const std::optional<FileInfo> info = InfoOf(path);
+    return info && (info->kind == FileKind::Device || info->kind == FileKind::Pipe);
+}
 
 /// The option whose long name is name or, failing that, begins with it; nullptr with the
 /// problem in problem when there is none or more than one.
@@ -277,7 +256,7 @@ std::string UsageText()
            std::string(StopStatusText());
 }
 
-std::string ParseOptions(int argc, char **argv, Options &options)
+std::string ParseOptions(int argc, char **argv, Options &options, bool expandPatterns)
 {
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
@@ -342,12 +321,21 @@ std::string ParseOptions(int argc, char **argv, Options &options)
     }
     if (options.help || options.version)
         return {};
+    if (expandPatterns) {
+        ExpandedFiles expanded = ExpandFilePatterns(options.files);
+        if (!expanded.unmatched.empty())
+            return "no file matches '" + expanded.unmatched + "'";
+        options.files = std::move(expanded.files);
+    }
     if (options.files.empty())
         return "no FILE given";
     if (!options.output.empty() && options.files.size() > 1)
         return "--output takes one FILE only";
     if (!options.preview.empty() && options.files.size() > 1)
         return "--preview takes one FILE only";
+    if (!options.preview.empty() && !previewTakes(options.preview))
+        return "the preview is a PNG file: its name must end in .png, not '" + options.preview +
+               "'";
     if (options.fittedSet && !options.fit)
         return "--fitted-set needs --fit";
     if (options.fitMetric && !options.fit)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
+#include "platform/file_patterns.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,8 +35,11 @@ struct Options
     bool reportToStandardOutput() const { return report == "-"; }
 };
 
-/// Parses argv. Returns an empty string on success, else what is wrong with the usage.
-std::string ParseOptions(int argc, char **argv, Options &options);
+/// Parses argv. Returns an empty string on success, else what is wrong with the usage. With
+/// expandPatterns, each FILE that is a pattern stands for the files it matches (a pattern
+/// that matches nothing is wrong); the values of options are never expanded.
+std::string ParseOptions(int argc, char **argv, Options &options,
+                         bool expandPatterns = ProgramExpandsPatterns);
 
 /// The text of --help.
 std::string UsageText();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/output_changes.h"
+#include "conversion/output_changes.h"
 
 #include <string>
 

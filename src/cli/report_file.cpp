@@ -33,10 +33,12 @@ void ReportFile::add(const SetReport &set)
     failed_ = batch_.append(stream_, text.data(), text.size());
 }
 
-FileResult ReportFile::finish()
+FileResult ReportFile::finish(const RunTotals &totals)
 {
-    if (failed_.ok())
-        failed_ = batch_.append(stream_, ReportTail, std::strlen(ReportTail));
+    if (failed_.ok()) {
+        const std::string tail = ReportTail(totals);
+        failed_ = batch_.append(stream_, tail.data(), tail.size());
+    }
     if (!failed_.ok()) {
         batch_.discard();
         return failed_;

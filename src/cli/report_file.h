@@ -22,9 +22,9 @@ public:
     FileResult open();
     /// Adds a set's entry. A failure to write it is kept and returned by finish().
     void add(const SetReport &set);
-    /// Ends the document and gives the report its name; a report that is not finished is
-    /// removed when the object goes.
-    FileResult finish();
+    /// Ends the document with the run's totals and gives the report its name; a report that
+    /// is not finished is removed when the object goes.
+    FileResult finish(const RunTotals &totals);
 
 private:
     const Options &options_;

@@ -115,7 +115,12 @@ std::string SetReportText(const SetReport &set)
 {
     Json entry = Json::object();
     addName(entry, "input", set.input);
-    addName(entry, "output", set.output);
+    // A set that failed wrote nothing: it names no output.
+    if (set.written)
+        addName(entry, "output", set.output);
+    else
+        entry["output"] = nullptr;
+    entry["written"] = set.written;
     entry["error"] = set.error ? Json(*set.error) : Json(nullptr);
     entry["limit"] = set.limit;
     entry["extra"] = set.extra;
@@ -149,4 +154,13 @@ std::string SetReportText(const SetReport &set)
     }
     // A message that quotes a name that is not UTF-8 shows U+FFFD for its bytes.
     return entry.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string ReportTail(const RunTotals &totals)
+{
+    const Json counts = {{"sets", totals.sets},
+                         {"converted", totals.converted},
+                         {"over_limit", totals.overLimit},
+                         {"failed", totals.failed}};
+    return "],\"totals\":" + counts.dump() + "}\n";
 }

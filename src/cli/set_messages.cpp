@@ -2,6 +2,8 @@
 
 #include "cli/position_lists.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string charsetName(int k)
@@ -86,4 +88,22 @@ std::vector<std::string> SetWarnings(const std::string &name, const SetConversio
         }
     }
     return warnings;
+}
+
+bool PassesLimit(const SetConversion &conversion, int limit)
+{
+    return std::any_of(conversion.used.begin(), conversion.used.end(),
+                       [limit](int used) { return used > limit; });
+}
+
+std::string RunSummary(const RunTotals &totals, bool fitted)
+{
+    std::string line = std::to_string(totals.sets) + " sets: " + std::to_string(totals.converted) +
+                       " converted within the limit, " + std::to_string(totals.overLimit) +
+                       " over the limit, " + std::to_string(totals.failed) + " failed";
+    if (totals.overLimit > 0 && !fitted) {
+        line += totals.overLimit == 1 ? "; --fit brings the one over the limit within it"
+                                      : "; --fit brings those over the limit within it";
+    }
+    return line + "\n";
 }

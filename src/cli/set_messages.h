@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/set_conversion.h"
+#include "cli/run_report.h"
+#include "conversion/set_conversion.h"
 
 #include <string>
 #include <vector>
@@ -14,3 +15,11 @@ std::string CountsLine(const std::string &name, const SetConversion &conversion,
 /// extra glyphs, charset by charset. None: the set is within the limit and shows its picture.
 std::vector<std::string> SetWarnings(const std::string &name, const SetConversion &conversion,
                                      int limit, int extraGlyphs);
+
+/// Whether a charset of the converted set uses more glyphs than the limit.
+bool PassesLimit(const SetConversion &conversion, int limit);
+
+/// The line after a run of several sets: "N sets: A converted within the limit, B over the
+/// limit, C failed", and where some passed the limit without fitting, that --fit brings them
+/// within it; with a line break.
+std::string RunSummary(const RunTotals &totals, bool fitted);

@@ -8,7 +8,7 @@ SetOutputs OutputsOf(const std::string &file, const Options &options, const File
 {
     SetOutputs outputs;
     outputs.name = SetNameOf(file);
-    outputs.dat = options.output.empty() ? outputs.name + ".dat" : options.output;
+    outputs.dat = options.output.empty() ? OutputFileName(outputs.name) : options.output;
     outputs.datName = options.outputToStandardOutput() ? "standard output" : outputs.dat;
     outputs.preview = options.preview;
     if (options.fittedSet) {

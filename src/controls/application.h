@@ -29,6 +29,9 @@ void Post(std::function<void()> action);
 /// Whether a modal window (a dialog, an error box) is open.
 bool ModalShown();
 
+/// Puts text on the system's clipboard, as a copy would.
+void CopyText(const std::string &text);
+
 /// The program's own file.
 std::string ExeName();
 

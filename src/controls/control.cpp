@@ -42,6 +42,22 @@ TColor TControl::TextColour() const
     return text_.value_or(form_.TextColour());
 }
 
+bool TControl::Wheeled(int delta)
+{
+    if (!OnWheel)
+        return false;
+    constexpr int Notch = 120;
+    // A turn the other way starts afresh.
+    if ((delta > 0) != (wheelLeft_ > 0))
+        wheelLeft_ = 0;
+    wheelLeft_ += delta;
+    const int notches = wheelLeft_ / Notch;
+    wheelLeft_ -= notches * Notch;
+    if (notches != 0)
+        OnWheel(notches);
+    return true;
+}
+
 void TControl::SetHint(const std::string &hint)
 {
     hint_ = hint;

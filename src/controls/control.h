@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/colour.h"
+#include "graphics/colour.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,14 @@ public:
     void SetHint(const std::string &hint);
     const std::string &Hint() const { return hint_; }
 
+    /// The mouse wheel turned over the control, in whole notches (positive: away from the
+    /// user). Without a handler the wheel is the system's.
+    std::function<void(int notches)> OnWheel;
+    /// The backend's report of the wheel turned by delta over the control, in the systems'
+    /// eighths of a degree (120 a notch): whole notches reach OnWheel, and what is left of one
+    /// is kept for the next turn in the same direction. Whether the control took it.
+    bool Wheeled(int delta);
+
     /// The backend's object: a QWidget * under Qt, an HWND under Win32. For the backend and
     /// for tests that drive the native control.
     void *NativeHandle() const;
@@ -127,5 +136,6 @@ private:
     std::optional<TColor> text_;
     std::optional<TColor> background_;
     std::string hint_;
+    int wheelLeft_ = 0; // a part of a notch turned
     std::unique_ptr<Native, NativeDeleter> native_;
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 /// The keys that a form can take as shortcuts, wherever its focus is.
-enum class TShortcut { CtrlO, CtrlS, CtrlQ, F5 };
+enum class TShortcut { CtrlO, CtrlS, CtrlQ, CtrlK, F5, Escape };
 
 /// A top-level window: the main window of the program, or a dialog over its owner. It owns
 /// its controls (made with new and it as their form; deleted with it, the last made first)

@@ -54,6 +54,26 @@ void TImage::Invalidate()
     repaint();
 }
 
+void TImage::PointerMoved(int x, int y)
+{
+    if (OnMouseMove)
+        OnMouseMove(x, y);
+    if (rightHeld_ && OnRightDrag)
+        OnRightDrag(x, y);
+}
+
+void TImage::RightPressed(int x, int y)
+{
+    rightHeld_ = true;
+    if (OnRightClick)
+        OnRightClick(x, y);
+}
+
+void TImage::RightReleased()
+{
+    rightHeld_ = false;
+}
+
 void TImage::SetMarks(int layer, ImageMarks marks)
 {
     if (marks.cells.empty()) {

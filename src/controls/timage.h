@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/control.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +66,17 @@ public:
     std::function<void()> OnMouseLeave;
     /// A right click, or a left click with Ctrl held, at x and y (as OnMouseMove).
     std::function<void(int x, int y)> OnRightClick;
+    /// The pointer moved to x and y while the button of a right click (or a Ctrl+click) on the
+    /// image is held: a right drag from the point of OnRightClick. It may be outside the image.
+    std::function<void(int x, int y)> OnRightDrag;
+
+    /// The backend's reports of the pointer: moved to (x, y) of the image, a right click or a
+    /// Ctrl+click, and the button of that click let go (or its drag taken away by the system).
+    void PointerMoved(int x, int y);
+    void RightPressed(int x, int y);
+    void RightReleased();
+    /// Whether the button of a right click on the image is held.
+    bool RightHeld() const { return rightHeld_; }
 
 private:
     void create();
@@ -76,4 +87,5 @@ private:
     std::unique_ptr<TCanvas> picture_;
     std::map<int, ImageMarks> marks_;
     ShownPicture shown_;
+    bool rightHeld_ = false;
 };

@@ -8,7 +8,26 @@ TUpDown::TUpDown(TForm &form, std::string name, TRect place, int min, int max, i
     , max_(max)
     , position_(std::clamp(position, min, max))
 {
+    OnWheel = [this](int notches) { StepBy(notches); };
     create();
+}
+
+void TUpDown::StepBy(int steps)
+{
+    for (; steps > 0; --steps)
+        step(1);
+    for (; steps < 0; ++steps)
+        step(-1);
+}
+
+int TUpDown::HeldSteps(int milliseconds)
+{
+    int steps = 1;
+    for (const Acceleration &from : HeldAcceleration) {
+        if (milliseconds >= from.milliseconds)
+            steps = from.steps;
+    }
+    return steps;
 }
 
 void TUpDown::step(int by)

@@ -16,6 +16,21 @@ public:
     /// What a click on the up or down arrow does.
     void ClickUp() { step(1); }
     void ClickDown() { step(-1); }
+    /// Steps up (or down, for a negative number) as often as steps says, each step as a click
+    /// on an arrow: the mouse wheel, which turns it a step a notch, and an arrow held down.
+    void StepBy(int steps);
+
+    /// How many steps an arrow held down for so many milliseconds moves the position at each
+    /// of its repeats: one, and more once it has been held for a second.
+    static int HeldSteps(int milliseconds);
+    /// The same as a table, for a system that speeds up its arrows itself: from each time
+    /// held on, that many steps a repeat.
+    struct Acceleration
+    {
+        int milliseconds;
+        int steps;
+    };
+    static constexpr Acceleration HeldAcceleration[] = {{0, 1}, {1000, 5}};
 
     std::function<void()> OnClick;
 

@@ -6,7 +6,9 @@
 // eight input charsets hold the glyphs of the 1024 positions in screen order.
 
 #include <array>
+#include <compare>
 #include <cstdint>
+#include <cstring>
 
 constexpr int GlyphBytes = 8;
 constexpr int CharsetGlyphs = 128;
@@ -66,6 +68,21 @@ constexpr int BandOf(int row)
     return row % BandCount;
 }
 
+/// A screen position; rows 0-31, columns 0-31. Positions are ordered as the screen is, row by
+/// row.
+struct ScreenPosition
+{
+    int row = 0;
+    int column = 0;
+
+    /// The position of screen index p.
+    static constexpr ScreenPosition of(int p) { return {p / ScreenColumns, p % ScreenColumns}; }
+    /// Its screen index.
+    constexpr int index() const { return ScreenIndex(row, column); }
+
+    friend auto operator<=>(const ScreenPosition &, const ScreenPosition &) = default;
+};
+
 /// Byte offset of glyph g of input charset f in the font file.
 constexpr int InputGlyphOffset(int f, int g)
 {
@@ -76,6 +93,26 @@ constexpr int InputGlyphOffset(int f, int g)
 constexpr int PositionGlyphOffset(int p)
 {
     return p * GlyphBytes;
+}
+
+/// The 8 bytes of a glyph as one word, for comparing glyphs at once.
+inline std::uint64_t GlyphWord(const std::uint8_t *glyph)
+{
+    std::uint64_t word;
+    std::memcpy(&word, glyph, sizeof word);
+    return word;
+}
+
+/// The glyph at screen index p of a font file's bytes, as one word.
+inline std::uint64_t GlyphAtPosition(const std::uint8_t *font, int p)
+{
+    return GlyphWord(font + PositionGlyphOffset(p));
+}
+
+/// Writes glyph (its 8 bytes as one word) at screen index p of a font file's bytes.
+inline void SetGlyphAtPosition(std::uint8_t *font, int p, std::uint64_t glyph)
+{
+    std::memcpy(font + PositionGlyphOffset(p), &glyph, GlyphBytes);
 }
 
 /// Byte offset of slot s of output charset k in the four output charsets.

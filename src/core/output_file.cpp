@@ -90,10 +90,15 @@ OutputFileBytes OutputFileContent()
     return OutputFileOf(Store.OutputCharsets, Store.OutputScreen, Store.ColourRows);
 }
 
+std::string OutputFileName(const std::string &setName)
+{
+    return setName + ".dat";
+}
+
 std::string NameOutputFile(const std::string &pickedName)
 {
     Store.OutputBaseName = ChangeFileExt(pickedName, "");
-    return Store.OutputBaseName + ".dat";
+    return OutputFileName(Store.OutputBaseName);
 }
 
 std::string OutputFileError(const FileResult &failure)

@@ -45,8 +45,11 @@ std::vector<WritePart> OutputFileParts();
 /// The same 5206 bytes, copied.
 OutputFileBytes OutputFileContent();
 
+/// The output file of the set NAME: NAME.dat.
+std::string OutputFileName(const std::string &setName);
+
 /// Sets OutputBaseName from pickedName (without its extension) and returns the output file's
-/// path, OutputBaseName + ".dat".
+/// path, OutputFileName(OutputBaseName).
 std::string NameOutputFile(const std::string &pickedName);
 
 /// The error box text for a failed write: Cannot write the output file "PATH": REASON.

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/colour.h"
 #include "core/file_layout.h"
+#include "graphics/colour.h"
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 using Byte = std::uint8_t;
@@ -71,11 +70,3 @@ struct WorkStore
 
 /// The program's one working store.
 extern WorkStore Store;
-
-/// The 8 bytes of a glyph as one word, for comparing glyphs at once.
-inline std::uint64_t GlyphWord(const Byte *glyph)
-{
-    std::uint64_t word;
-    std::memcpy(&word, glyph, sizeof word);
-    return word;
-}

@@ -23,9 +23,6 @@ public:
     /// The size measured at opening; -1 when the file is not open.
     std::int64_t size() const { return size_; }
     FileId id() const { return id_; }
-    /// Hands the open handle to the caller, who closes it; -1 when the file is not open.
-    int release();
-
     /// Reads count bytes from the start into buffer: one read, repeated only where the system
     /// delivers less at a time. Fewer bytes than count (the file shrank) is a failure.
     FileResult readAll(void *buffer, std::size_t count);

@@ -38,13 +38,6 @@ InputFile::~InputFile()
         fs_.close(fd_);
 }
 
-int InputFile::release()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 FileResult InputFile::readAll(void *buffer, std::size_t count)
 {
     if (fd_ < 0)

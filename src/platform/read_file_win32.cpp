@@ -65,13 +65,6 @@ InputFile::~InputFile()
         CloseHandle(SystemHandle(fd_));
 }
 
-int InputFile::release()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 FileResult InputFile::readAll(void *buffer, std::size_t count)
 {
     if (fd_ == -1)

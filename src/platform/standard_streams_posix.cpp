@@ -1,14 +1,13 @@
 #include "platform/posix_file_system.h"
 #include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 
 #include <cerrno>
-#include <csignal>
 #include <unistd.h>
 
 void PrepareStandardStreams()
 {
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+    IgnoreWriteSignals();
 }
 
 void WriteStandardError(std::string_view text)

@@ -8,6 +8,10 @@
 /// a device is interrupted by the signal and then fails, so that a stop never waits for a reader.
 void CatchStopSignals();
 
+/// Makes a write past the file size limit, or into a pipe that nobody reads, fail with an error
+/// that the program reports, instead of ending the program (Linux; nothing to do on Windows).
+void IgnoreWriteSignals();
+
 /// The signal that asked the program to stop, or 0. On Windows: SIGINT for Ctrl+C, SIGBREAK for
 /// Ctrl+Break and SIGTERM for a console that is closed.
 int StopSignal();

@@ -26,6 +26,12 @@ void CatchStopSignals()
         sigaction(request.signal, &action, nullptr);
 }
 
+void IgnoreWriteSignals()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 const char *StopStatusText()
 {
     return "130 stopped by SIGINT; 143 stopped by SIGTERM; 129 stopped by\nSIGHUP.\n";

@@ -31,6 +31,8 @@ void CatchStopSignals()
     SetConsoleCtrlHandler(noteStop, TRUE);
 }
 
+void IgnoreWriteSignals() {}
+
 const char *StopStatusText()
 {
     return "130 stopped by Ctrl+C; 149 stopped by Ctrl+Break;\n143 stopped by closing the "

@@ -1,7 +1,7 @@
 #include "preview/charset_sheet.h"
 
 #include "core/work_store.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/glyph_painter.h"
 
 #include <algorithm>

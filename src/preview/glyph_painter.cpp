@@ -1,7 +1,7 @@
 #include "preview/glyph_painter.h"
 
 #include "core/work_store.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 
 void PaintGlyphRow(TCanvas &canvas, int x, int y, std::uint8_t b)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/colour.h"
+#include "graphics/colour.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "preview/screen_previews.h"
 
 #include "core/work_store.h"
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 #include "preview/glyph_painter.h"
 
 void DrawInputScreen(TCanvas &canvas)

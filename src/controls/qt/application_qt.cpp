@@ -4,6 +4,7 @@
 #include "core/message_dlg.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -59,6 +60,11 @@ void Post(std::function<void()> action)
 bool ModalShown()
 {
     return QApplication::activeModalWidget() != nullptr;
+}
+
+void CopyText(const std::string &text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 std::string ExeName()

@@ -4,9 +4,39 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QWheelEvent>
+
+namespace {
+
+/// Passes the wheel turned over a control's widget, or over a child of it that leaves the
+/// wheel to its parent, to the control.
+class WheelFilter : public QObject
+{
+public:
+    WheelFilter(TControl &control, QWidget *widget)
+        : QObject(widget)
+        , control_(control)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel || !Alive(control_))
+            return false;
+        return control_.Wheeled(static_cast<QWheelEvent *>(event)->angleDelta().y());
+    }
+
+private:
+    TControl &control_;
+};
+
+} // namespace
 
 void Attach(TControl &control, QWidget *widget)
 {
+    new WheelFilter(control, widget);
     widget->setObjectName(QString::fromStdString(control.Name()));
     control.native().widget = widget;
     widget->setGeometry(QtRect(control.Place()));

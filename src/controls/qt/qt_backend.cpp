@@ -148,70 +148,50 @@ constexpr int SystemColourCount = 31;
 /// painters ask for them for every line they draw.
 std::array<TColor, SystemColourCount> paletteColours;
 
+/// Where the palette keeps each system colour: its group and role; the others are the active
+/// window colour.
+struct PaletteRole
+{
+    TColor system;
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+};
+const PaletteRole PaletteRoles[] = {
+    {clBackground, QPalette::Active, QPalette::Dark},
+    {clMenu, QPalette::Active, QPalette::Button},
+    {clWindow, QPalette::Active, QPalette::Base},
+    {clMenuText, QPalette::Active, QPalette::WindowText},
+    {clWindowText, QPalette::Active, QPalette::WindowText},
+    {clCaptionText, QPalette::Active, QPalette::WindowText},
+    {clActiveBorder, QPalette::Active, QPalette::Button},
+    {clInactiveBorder, QPalette::Active, QPalette::Button},
+    {clAppWorkSpace, QPalette::Active, QPalette::Dark},
+    {clHighlight, QPalette::Active, QPalette::Highlight},
+    {clHighlightText, QPalette::Active, QPalette::HighlightedText},
+    {clBtnFace, QPalette::Active, QPalette::Button},
+    {clBtnShadow, QPalette::Active, QPalette::Mid},
+    {clGrayText, QPalette::Disabled, QPalette::Text},
+    {clBtnText, QPalette::Active, QPalette::ButtonText},
+    {clBtnHighlight, QPalette::Active, QPalette::Light},
+    {cl3DDkShadow, QPalette::Active, QPalette::Shadow},
+    {cl3DLight, QPalette::Active, QPalette::Light},
+    {clInfoText, QPalette::Active, QPalette::ToolTipText},
+    {clInfoBk, QPalette::Active, QPalette::ToolTipBase},
+    {clHotLight, QPalette::Active, QPalette::Link},
+    {clMenuHighlight, QPalette::Active, QPalette::Highlight},
+    {clMenuBar, QPalette::Active, QPalette::Button},
+};
+
 void readPalette()
 {
     const QPalette palette = QApplication::palette();
-    const auto role = [&](QPalette::ColorRole r) {
-        return FromQtColour(palette.color(QPalette::Active, r));
-    };
     for (int index = 0; index < SystemColourCount; ++index) {
-        TColor &colour = paletteColours[static_cast<std::size_t>(index)];
-        switch (index) {
-        case 5:
-            colour = role(QPalette::Base);
-            break;
-        case 7:
-        case 8:
-        case 9:
-            colour = role(QPalette::WindowText);
-            break;
-        case 13:
-        case 29:
-            colour = role(QPalette::Highlight);
-            break;
-        case 14:
-            colour = role(QPalette::HighlightedText);
-            break;
-        case 4:
-        case 10:
-        case 11:
-        case 15:
-        case 30:
-            colour = role(QPalette::Button);
-            break;
-        case 16:
-            colour = role(QPalette::Mid);
-            break;
-        case 17:
-            colour = FromQtColour(palette.color(QPalette::Disabled, QPalette::Text));
-            break;
-        case 18:
-            colour = role(QPalette::ButtonText);
-            break;
-        case 20:
-        case 22:
-            colour = role(QPalette::Light);
-            break;
-        case 21:
-            colour = role(QPalette::Shadow);
-            break;
-        case 23:
-            colour = role(QPalette::ToolTipText);
-            break;
-        case 24:
-            colour = role(QPalette::ToolTipBase);
-            break;
-        case 26:
-            colour = role(QPalette::Link);
-            break;
-        case 1:
-        case 12:
-            colour = role(QPalette::Dark);
-            break;
-        default:
-            colour = role(QPalette::Window);
-            break;
+        QColor colour = palette.color(QPalette::Active, QPalette::Window);
+        for (const PaletteRole &place : PaletteRoles) {
+            if (place.system == SystemColour(index))
+                colour = palette.color(place.group, place.role);
         }
+        paletteColours[static_cast<std::size_t>(index)] = FromQtColour(colour);
     }
 }
 

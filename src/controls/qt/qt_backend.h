@@ -6,7 +6,7 @@
 #include "controls/control.h"
 #include "controls/file_watch.h"
 #include "controls/tform.h"
-#include "core/colour.h"
+#include "graphics/colour.h"
 
 #include <QColor>
 #include <QFont>

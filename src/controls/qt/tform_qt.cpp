@@ -176,8 +176,14 @@ void TForm::AddShortcut(TShortcut keys, std::function<void()> action)
     case TShortcut::CtrlQ:
         sequence = QKeySequence(Qt::CTRL | Qt::Key_Q);
         break;
+    case TShortcut::CtrlK:
+        sequence = QKeySequence(Qt::CTRL | Qt::Key_K);
+        break;
     case TShortcut::F5:
         sequence = QKeySequence(Qt::Key_F5);
+        break;
+    case TShortcut::Escape:
+        sequence = QKeySequence(Qt::Key_Escape);
         break;
     }
     auto *shortcut = new QShortcut(sequence, native_->window);

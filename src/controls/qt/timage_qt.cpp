@@ -32,9 +32,10 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
+        // While a button pressed on the widget is held, the moves come here from anywhere.
         const QPoint at = event->position().toPoint();
-        if (Alive(image_) && image_.OnMouseMove)
-            image_.OnMouseMove(at.x(), at.y());
+        if (Alive(image_))
+            image_.PointerMoved(at.x(), at.y());
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -43,9 +44,15 @@ protected:
             (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) != 0);
         const QPoint at = event->position().toPoint();
         if (right && Alive(image_) && image_.OnRightClick)
-            image_.OnRightClick(at.x(), at.y());
+            image_.RightPressed(at.x(), at.y());
         else
             QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->buttons() == Qt::NoButton && Alive(image_))
+            image_.RightReleased();
+        QWidget::mouseReleaseEvent(event);
     }
     void leaveEvent(QEvent *) override
     {

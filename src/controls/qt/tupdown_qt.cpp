@@ -1,6 +1,8 @@
 #include "controls/qt/qt_backend.h"
 #include "controls/tupdown.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QToolButton>
 
 namespace {
@@ -23,12 +25,24 @@ public:
         up->setObjectName(QStringLiteral("up"));
         down->setObjectName(QStringLiteral("down"));
         setFocusPolicy(Qt::NoFocus);
+        up->installEventFilter(this);
+        down->installEventFilter(this);
     }
 
     QToolButton *up;
     QToolButton *down;
+    /// Since when the mouse holds an arrow down; invalid while it holds none.
+    QElapsedTimer held;
 
 protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            held.start();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            held.invalidate();
+        return false;
+    }
     void resizeEvent(QResizeEvent *) override
     {
         const int half = height() / 2;
@@ -43,12 +57,16 @@ void TUpDown::create()
 {
     auto *arrows = new Arrows(WindowOf(Form()));
     Attach(*this, arrows);
-    QObject::connect(arrows->up, &QToolButton::clicked, arrows, [this] {
+    // A click, and each repeat of an arrow held down, faster once held a while.
+    const auto steps = [arrows] {
+        return HeldSteps(arrows->held.isValid() ? static_cast<int>(arrows->held.elapsed()) : 0);
+    };
+    QObject::connect(arrows->up, &QToolButton::clicked, arrows, [this, steps] {
         if (Alive(*this))
-            ClickUp();
+            StepBy(steps());
     });
-    QObject::connect(arrows->down, &QToolButton::clicked, arrows, [this] {
+    QObject::connect(arrows->down, &QToolButton::clicked, arrows, [this, steps] {
         if (Alive(*this))
-            ClickDown();
+            StepBy(-steps());
     });
 }

@@ -7,6 +7,7 @@
 #include "core/message_dlg.h"
 #include "platform/win32_files.h"
 
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -106,6 +107,26 @@ void Post(std::function<void()> action)
 bool ModalShown()
 {
     return ModalCount() > 0;
+}
+
+void CopyText(const std::string &text)
+{
+    const std::wstring wide = WideOf(text);
+    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr)
+        return;
+    std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
+    GlobalUnlock(memory);
+    // The clipboard takes the memory once it has the text; else it stays ours.
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        if (SetClipboardData(CF_UNICODETEXT, memory) != nullptr)
+            memory = nullptr;
+        CloseClipboard();
+    }
+    if (memory != nullptr)
+        GlobalFree(memory);
 }
 
 std::string ExeName()

@@ -51,7 +51,6 @@ struct TControl::Native
     std::function<LRESULT(NMHDR *)> notify;
     /// Owner drawing.
     std::function<void(const DRAWITEMSTRUCT &)> draw;
-    std::function<void(MEASUREITEMSTRUCT &)> measure;
     /// The key Enter while the control has the focus; true when it was taken.
     std::function<bool()> enter;
 };
@@ -154,7 +153,7 @@ LRESULT CALLBACK ImageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 std::wstring WindowText(HWND hwnd);
 
 /// Takes the keys of the layer's forms out of a message before it is dispatched (shortcuts,
-/// Enter, Tab); true when it was handled.
+/// Enter, Tab), and the mouse wheel over a control that takes it; true when it was handled.
 bool PreTranslate(MSG &message);
 /// Runs messages until done() holds or WM_QUIT comes (which is posted again); false on quit.
 bool RunMessagesUntil(const std::function<bool()> &done);

@@ -159,8 +159,31 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+namespace {
+
+/// The wheel goes to the control under the pointer that takes it, wherever the focus is: a
+/// label or a spin button takes no focus, and a focused list would take the wheel itself.
+bool wheeled(const MSG &message)
+{
+    POINT at{static_cast<short>(LOWORD(message.lParam)),
+             static_cast<short>(HIWORD(message.lParam))};
+    HWND under = WindowFromPoint(at);
+    HWND top = under != nullptr ? GetAncestor(under, GA_ROOT) : nullptr;
+    if (FormOf(top) == nullptr || !IsWindowEnabled(top))
+        return false;
+    // A label lets the pointer through to its form: its child at the point, by place.
+    ScreenToClient(top, &at);
+    HWND child = ChildWindowFromPointEx(top, at, CWP_SKIPINVISIBLE);
+    TControl::Native *control = child != top ? ControlOf(child) : nullptr;
+    return control != nullptr && control->control->Wheeled(GET_WHEEL_DELTA_WPARAM(message.wParam));
+}
+
+} // namespace
+
 bool PreTranslate(MSG &message)
 {
+    if (message.message == WM_MOUSEWHEEL)
+        return wheeled(message);
     if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST)
         return false;
     HWND top = GetAncestor(message.hwnd, GA_ROOT);
@@ -377,8 +400,14 @@ void TForm::AddShortcut(TShortcut keys, std::function<void()> action)
         case TShortcut::CtrlQ:
             table.push_back({FVIRTKEY | FCONTROL, 'Q', id});
             break;
+        case TShortcut::CtrlK:
+            table.push_back({FVIRTKEY | FCONTROL, 'K', id});
+            break;
         case TShortcut::F5:
             table.push_back({FVIRTKEY, VK_F5, id});
+            break;
+        case TShortcut::Escape:
+            table.push_back({FVIRTKEY, VK_ESCAPE, id});
             break;
         }
     }

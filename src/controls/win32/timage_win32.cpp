@@ -101,19 +101,31 @@ LRESULT CALLBACK ImageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
             native->tracking = TrackMouseEvent(&track) != FALSE;
         }
-        if (image->OnMouseMove) {
+        {
             const POINT at = pictureAt(*image, lParam);
-            image->OnMouseMove(at.x, at.y);
+            image->PointerMoved(at.x, at.y);
         }
         return 0;
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDOWN:
         if ((message == WM_RBUTTONDOWN || (wParam & MK_CONTROL) != 0) && image->OnRightClick) {
+            // The moves of a drag come here also from outside the window, until the release.
+            SetCapture(hwnd);
             const POINT at = pictureAt(*image, lParam);
-            image->OnRightClick(at.x, at.y);
+            image->RightPressed(at.x, at.y);
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_RBUTTONUP:
+    case WM_LBUTTONUP:
+        if (image->RightHeld()) {
+            ReleaseCapture(); // WM_CAPTURECHANGED ends the drag
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_CAPTURECHANGED:
+        image->RightReleased();
+        return 0;
     case WM_MOUSELEAVE:
         native->tracking = false;
         if (image->OnMouseLeave)

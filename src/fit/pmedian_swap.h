@@ -3,7 +3,7 @@
 // The heuristic half of the p-median solver: the greedy starts, the swap search and the shaking
 // of a solution.
 
-#include "core/pmedian_table.h"
+#include "fit/pmedian_table.h"
 
 #include <cstdint>
 #include <vector>

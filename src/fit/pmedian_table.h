@@ -2,7 +2,7 @@
 
 // Inside the p-median solver: the problem as its searches read it, and the count of their steps.
 
-#include "core/pmedian.h"
+#include "fit/pmedian.h"
 
 #include <cstdint>
 #include <memory>

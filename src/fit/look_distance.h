@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/colour.h"
 #include "core/file_layout.h"
+#include "fit/look_colours.h"
 
 #include <array>
 #include <climits>
@@ -21,19 +21,6 @@
 // A look difference is a sum over 2-bit pixels of 100 x the Oklab distance (100 between black
 // and white): one pixel changed from black to white in a black area counts about 600, as its
 // light spreads over the 15 pixels around it and each is visibly lighter.
-
-/// The colours in which the pixel values 0-3 are shown: RGB(r, g, b), no system colours.
-using DisplayColours = std::array<TColor, 4>;
-
-/// The colours of the window's colour boxes as it starts.
-constexpr DisplayColours DefaultDisplayColours = {clBlue, clBlack, clWhite, clRed};
-
-/// The ways of working out the distances of a band's table, which all give the same table:
-/// the best that the processor has, or one forced (AVX, SSE2 or plain arithmetic).
-enum class LookPath : std::uint8_t { Best, Avx, Sse2, Plain };
-
-/// Whether path can run on this processor and build.
-bool LookPathAvailable(LookPath path);
 
 /// Look distances between the glyphs of one band.
 class GlyphLooks
@@ -55,9 +42,7 @@ public:
                      LookPath path = LookPath::Best) const;
 
 private:
-    std::array<std::array<float, 3>, 4> lms_{};   // linear cone responses of the colours
-    std::array<std::array<float, 3>, 4> oklab_{}; // the colours themselves
-    std::array<std::array<float, 4>, 4> sharp_{}; // unblurred term per pair of values
+    LookColours colours_;
 };
 
 /// A look difference as a share of the visible screen, in per cent: 100 % is every pixel

@@ -1,4 +1,4 @@
-#include "core/pmedian_table.h"
+#include "fit/pmedian_table.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/file_layout.h"
-#include "core/look_distance.h"
+#include "fit/look_distance.h"
 
 #include <array>
 #include <cstdint>
@@ -30,14 +30,6 @@ inline int GlyphDistance(std::uint64_t a, std::uint64_t b)
 /// max(1, min(limit, 96 - extraGlyphs)). Slots from 96 - extraGlyphs on are overwritten by
 /// the extra glyphs.
 int FitTarget(int limit, int extraGlyphs);
-
-/// A screen position; rows 0-31, columns 0-31.
-struct ScreenPosition
-{
-    int row = 0;
-    int column = 0;
-    friend bool operator==(const ScreenPosition &, const ScreenPosition &) = default;
-};
 
 /// One glyph shown as another: every position of the band that showed the glyph first
 /// drawn at `glyph` now shows the glyph first drawn at `into`. Positions are first

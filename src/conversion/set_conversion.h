@@ -3,9 +3,9 @@
 #include "core/export_set.h"
 #include "core/file_layout.h"
 #include "core/glyph_dedup.h"
-#include "core/glyph_fit.h"
-#include "core/look_distance.h"
-#include "core/output_changes.h"
+#include "fit/glyph_fit.h"
+#include "fit/look_distance.h"
+#include "conversion/output_changes.h"
 #include "core/output_file.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "core/pmedian_swap.h"
+#include "fit/pmedian_swap.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "core/output_changes.h"
+#include "conversion/output_changes.h"
 
 #include "core/slot_search.h"
 
@@ -9,17 +9,6 @@
 #include <immintrin.h>
 #endif
 
-namespace {
-
-std::uint64_t wordAt(const std::uint8_t *bytes)
-{
-    std::uint64_t word;
-    std::memcpy(&word, bytes, GlyphBytes);
-    return word;
-}
-
-} // namespace
-
 OutputChanges CompareWithOutputPortable(const FontBytes &drawn, const FontBytes &fitted,
                                         std::span<const std::uint8_t, OutputFileSize> dat,
                                         int extraGlyphs)
@@ -29,13 +18,12 @@ OutputChanges CompareWithOutputPortable(const FontBytes &drawn, const FontBytes 
     for (int p = 0; p < ScreenFileSize; ++p) {
         const int k = BandOf(p / ScreenColumns);
         const int slot = dat[static_cast<std::size_t>(OutputScreenOffset + p)] & 0x7F;
-        const std::uint64_t shown = wordAt(&dat[static_cast<std::size_t>(SlotOffset(k, slot))]);
-        const std::uint64_t wanted =
-            wordAt(&drawn[static_cast<std::size_t>(PositionGlyphOffset(p))]);
+        const std::uint64_t shown = GlyphWord(&dat[static_cast<std::size_t>(SlotOffset(k, slot))]);
+        const std::uint64_t wanted = GlyphAtPosition(drawn.data(), p);
         if (shown == wanted)
             continue; // cells start Exact
         CellChange &cell = changes.cells[static_cast<std::size_t>(p)];
-        if (shown == wordAt(&fitted[static_cast<std::size_t>(PositionGlyphOffset(p))]))
+        if (shown == GlyphAtPosition(fitted.data(), p))
             cell = CellChange::Merged;
         else if (slot >= firstExtra && slot < ExtraSlotsEnd)
             cell = CellChange::Overwritten;
@@ -88,7 +76,7 @@ CompareWithOutputAvx512(const FontBytes &drawn, const FontBytes &fitted,
         const std::uint8_t *slots = &dat[static_cast<std::size_t>(SlotOffset(BandOf(row), 0))];
         for (int p = ScreenIndex(row, 0); p < ScreenIndex(row + 1, 0); ++p) {
             const int slot = dat[static_cast<std::size_t>(OutputScreenOffset + p)] & 0x7F;
-            shownGlyphs[static_cast<std::size_t>(p)] = wordAt(slots + slot * GlyphBytes);
+            shownGlyphs[static_cast<std::size_t>(p)] = GlyphWord(slots + slot * GlyphBytes);
         }
     }
     for (int row = 0; row < ScreenRows; ++row) {

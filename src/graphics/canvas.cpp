@@ -1,4 +1,4 @@
-#include "preview/canvas.h"
+#include "graphics/canvas.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 // The exact half of the p-median solver: lower bounds and a branch and bound.
 
-#include "core/pmedian_table.h"
+#include "fit/pmedian_table.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/glyph_fit.h"
+#include "fit/glyph_fit.h"
 #include "core/slot_search.h"
 
 #include <array>

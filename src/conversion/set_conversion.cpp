@@ -1,4 +1,4 @@
-#include "core/set_conversion.h"
+#include "conversion/set_conversion.h"
 
 #include "core/work_store.h"
 

@@ -1,6 +1,6 @@
-#include "core/pmedian_bound.h"
+#include "fit/pmedian_bound.h"
 
-#include "core/pmedian_swap.h"
+#include "fit/pmedian_swap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "core/pmedian.h"
+#include "fit/pmedian.h"
 
-#include "core/pmedian_bound.h"
-#include "core/pmedian_swap.h"
-#include "core/pmedian_table.h"
+#include "fit/pmedian_bound.h"
+#include "fit/pmedian_swap.h"
+#include "fit/pmedian_table.h"
 
 #include <algorithm>
 
