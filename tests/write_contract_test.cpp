@@ -42,18 +42,6 @@ struct Scene
     std::function<void()> check; // afterwards, on either outcome
 };
 
-std::vector<std::string> TemporaryNames(const std::string &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(Utf8Path(folder))) {
-        const std::string name = Utf8Name(entry.path().filename());
-        if (name.find(".trelk-") != std::string::npos)
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool IsLink(const std::string &path)
 {
     std::error_code error;
@@ -432,17 +420,6 @@ TEST(WriteContract, ASetOfSeveralFilesIsAllNewOrAllAsItWasWhereverAStepFails)
                 }
             }
         }
-    }
-}
-
-/// Whether the file at path can be read and holds bytes (a file that its writer still holds
-/// open on Windows cannot be read).
-bool Holds(const std::string &path, const Bytes &bytes)
-{
-    try {
-        return ReadBytes(path) == bytes;
-    } catch (const std::exception &) {
-        return false;
     }
 }
 

@@ -229,7 +229,7 @@ void summarise(Run &run)
     const RunTotals &totals = run.totals;
     const std::string line = RunSummary(totals, run.options.fit);
     if (!run.options.quiet && !run.countsToStandardError) {
-        std::fputs(line.c_str(), stdout);
+        WriteStandardOutput(line);
         return;
     }
     if (!run.options.quiet)
