@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cwctype>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 /// On Windows the file calls are the system's own; there is nothing to replace.
@@ -143,20 +141,10 @@ std::wstring SystemPath(const std::string &path)
     // Only the "\\?\" form is taken as it is spelt.
     if (wide.starts_with(L"\\\\?\\"))
         return wide;
-    constexpr std::wstring_view Device = L"\\\\.\\";
-    if (wide.starts_with(Device)) {
-        // A file of a drive in the device form is read as Windows reads a name: "." and ".."
-        // resolved (never above the drive), trailing full stops and spaces trimmed; the prefix
-        // stays. Any other device name is the system's to read.
-        const std::wstring rest = wide.substr(Device.size());
-        const bool drive = rest.size() >= 3 && std::iswalpha(rest[0]) && rest[1] == L':' &&
-                           (rest[2] == L'\\' || rest[2] == L'/');
-        if (drive) {
-            if (const std::optional<std::wstring> full = fullPath(rest))
-                return std::wstring(Device) + *full;
-        }
+    // A name in the device form ("\\.\C:\art\x.") is read as Windows reads any name: "."
+    // and ".." resolved, trailing full stops and spaces trimmed; the prefix stays.
+    if (wide.starts_with(L"\\\\.\\"))
         return fullPath(wide).value_or(wide);
-    }
     const std::optional<std::wstring> full = fullPath(wide);
     if (!full)
         return wide; // the system says why when the file is opened

@@ -26,6 +26,8 @@ FileResult OpenFailure(const std::string &path, DWORD error);
 
 /// The full path of a file name, in the "\\?\" form where it is too long for the plain one,
 /// so that any length works. Devices ("NUL", "CON") stay as the system names them ("\\.\NUL").
+/// A name in the device form ("\\.\C:\x.") is read as Windows reads any name; only one in the
+/// literal form ("\\?\C:\x.") is taken as it is spelt.
 std::wstring SystemPath(const std::string &path);
 
 /// The errno value closest to a Windows error (ENOENT for ERROR_FILE_NOT_FOUND ...), or
