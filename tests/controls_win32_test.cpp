@@ -477,6 +477,11 @@ TEST(Win32FileWatch, ReportsChangesOfTheWatchedFilesOnceSettled)
     WriteBytes(scene, Bytes(8, 5));
     PumpUntil([&] { return changes > 3; }, 3 * TFileWatch::SettleMilliseconds);
     EXPECT_EQ(changes, 3);
+    // A set named in another letter case than its file on disk is the same file to Windows.
+    watch.Watch({dir / "SCENE.scr"});
+    Pump();
+    WriteBytes(scene, Bytes(8, 6));
+    EXPECT_TRUE(PumpUntil([&] { return changes == 4; }));
 }
 
 } // namespace

@@ -110,9 +110,24 @@ ssize_t FaultyFileSystem::readlinkat(int folder, const char *path, char *buffer,
     return failing(Call::Readlink) ? -1 : RealFileSystem().readlinkat(folder, path, buffer, size);
 }
 
-int FaultyFileSystem::renameat(int fromFolder, const char *from, int toFolder, const char *to)
+int FaultyFileSystem::renameat2(int fromFolder, const char *from, int toFolder, const char *to,
+                                unsigned flags)
 {
-    return failing(Call::Rename) ? -1 : RealFileSystem().renameat(fromFolder, from, toFolder, to);
+    return failing(Call::Rename)
+               ? -1
+               : RealFileSystem().renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+int FaultyFileSystem::linkat(int fromFolder, const char *from, int toFolder, const char *to,
+                             int flags)
+{
+    return failing(Call::Link) ? -1
+                               : RealFileSystem().linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int FaultyFileSystem::fdatasync(int fd)
+{
+    return failing(Call::Sync) ? -1 : RealFileSystem().fdatasync(fd);
 }
 
 int FaultyFileSystem::unlinkat(int folder, const char *path, int flags)

@@ -26,7 +26,9 @@ public:
         Fchmod,
         Fchown,
         Readlink,
-        Rename,
+        Rename, // renameat and renameat2 alike
+        Link,
+        Sync,
         Unlink,
         List,
         Count_
@@ -58,7 +60,10 @@ public:
     int fchmod(int fd, mode_t mode) override;
     int fchown(int fd, uid_t owner, gid_t group) override;
     ssize_t readlinkat(int folder, const char *path, char *buffer, std::size_t size) override;
-    int renameat(int fromFolder, const char *from, int toFolder, const char *to) override;
+    int renameat2(int fromFolder, const char *from, int toFolder, const char *to,
+                  unsigned flags) override;
+    int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) override;
+    int fdatasync(int fd) override;
     int unlinkat(int folder, const char *path, int flags) override;
     int listFolder(const char *path, std::vector<std::string> &names) override;
     /// The process's mask as the system has it now (read outside the counted calls), or mask.

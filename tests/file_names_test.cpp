@@ -1,6 +1,7 @@
 #include "cli/options.h"
 #include "platform/file_names.h"
 #include "platform/file_patterns.h"
+#include "platform/utf8.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -49,14 +50,22 @@ TEST(FindFileIgnoringCase, FindsAnotherCaseOnlyWhereTheNameIsMissing)
     WriteBytes(dir / "title.fnt", {1});
     WriteBytes(dir / "Exact.SCR", {1});
     WriteBytes(dir / "exact.scr", {1});
+    WriteBytes(dir / "SCENE.FNT", {1});
+    WriteBytes(dir / "scene.FNT", {1});
 
-    EXPECT_EQ(FindFileIgnoringCase(dir / "title.FNT"), dir / "title.fnt");
-    EXPECT_EQ(FindFileIgnoringCase(dir / "TITLE.FNT"), dir / "title.fnt");
-    EXPECT_EQ(FindFileIgnoringCase(dir / "exact.scr"), dir / "exact.scr");
-    // Of several matches the first in byte order is taken.
-    EXPECT_EQ(FindFileIgnoringCase(dir / "EXACT.SCR"), dir / "Exact.SCR");
-    EXPECT_EQ(FindFileIgnoringCase(dir / "other.FNT"), dir / "other.FNT");
-    EXPECT_EQ(FindFileIgnoringCase(dir / "missing/title.FNT"), dir / "missing/title.FNT");
+    // Looked up now, and in the folder's names as a run lists them once.
+    for (FileSystem *fs : {&RealFileSystem(), &RunFileSystem()}) {
+        SCOPED_TRACE(fs == &RealFileSystem() ? "now" : "listed once for the run");
+        EXPECT_EQ(FindFileIgnoringCase(dir / "title.FNT", *fs), dir / "title.fnt");
+        EXPECT_EQ(FindFileIgnoringCase(dir / "TITLE.FNT", *fs), dir / "title.fnt");
+        // The exact name beats another case, which comes first in byte order.
+        EXPECT_EQ(FindFileIgnoringCase(dir / "exact.scr", *fs), dir / "exact.scr");
+        EXPECT_EQ(FindFileIgnoringCase(dir / "scene.FNT", *fs), dir / "scene.FNT");
+        // Of several matches the first in byte order is taken.
+        EXPECT_EQ(FindFileIgnoringCase(dir / "EXACT.SCR", *fs), dir / "Exact.SCR");
+        EXPECT_EQ(FindFileIgnoringCase(dir / "other.FNT", *fs), dir / "other.FNT");
+        EXPECT_EQ(FindFileIgnoringCase(dir / "missing/title.FNT", *fs), dir / "missing/title.FNT");
+    }
 }
 #endif
 
@@ -125,6 +134,27 @@ TEST(AbsolutePath, FromTheCurrentFolderWithoutDotSteps)
     EXPECT_EQ(AbsolutePath("pic.SCR"), current + "/pic.SCR");
     EXPECT_EQ(AbsolutePath("./art/../pic.SCR"), current + "/pic.SCR");
 #endif
+}
+
+TEST(WithSurrogatesSpelt, SpellsEachSurrogateAndLeavesEveryOtherByte)
+{
+    struct Case
+    {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {"scene.dat", "scene.dat"},
+        {"a\xED\xA0\x80"
+         "b.FNT",
+         "a\\uD800b.FNT"},                                          // the first, a lone high one
+        {"\xED\xBF\xBF", "\\uDFFF"},                                // the last, a lone low one
+        {"\xED\xA0\xBD\xED\xB8\x80", "\\uD83D\\uDE00"},             // a pair kept apart
+        {"\xED\x9F\xBF \xEE\x80\x80", "\xED\x9F\xBF \xEE\x80\x80"}, // U+D7FF, U+E000
+        {"\xED\xA0", "\xED\xA0"},                                   // cut short
+        {"\xFF\xFE", "\xFF\xFE"},                                   // not UTF-8 at all: as it is
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WithSurrogatesSpelt(c.text), c.expected);
 }
 
 TEST(FilePatterns, StarAndQuestionMarkMatchInEitherCase)

@@ -676,7 +676,7 @@ TEST_F(FitCliTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
          {"--report", "DIR/fifo", "SET"},
          [](const TempDir &dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0); },
          1,
-         "report file \"DIR/fifo\": No such device or address.",
+         "report file \"DIR/fifo\": no program reads the FIFO.",
          {"img.dat"}},
         {"NAME.dat and the report both to standard output",
          {"-o", "-", "--report", "-", "SET"},

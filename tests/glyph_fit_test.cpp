@@ -307,6 +307,30 @@ TEST(GlyphFit, GlyphsOnlyInRowsThirtyAndThirtyOneAreMergedFirstAndCostNothing)
     EXPECT_EQ(one.bands[2].merges.front().into, (ScreenPosition{2, 0}));
 }
 
+TEST(GlyphFit, AGlyphAsNearToTwoKeptGlyphsGoesIntoTheEarlierOne)
+{
+    // Band 0: a glyph, its mirror, and their union once, which differs from each of the two in
+    // one pixel a line. Both are kept; the union goes into the one first drawn.
+    constexpr std::uint64_t Glyph = 0xC0C0C0C0C0C0C0C0u;
+    constexpr std::uint64_t Mirror = 0x0303030303030303u;
+    ASSERT_EQ(GlyphDistance(Glyph | Mirror, Glyph), GlyphDistance(Glyph | Mirror, Mirror));
+    for (const bool mirrorFirst : {false, true}) {
+        SCOPED_TRACE(mirrorFirst ? "the mirror first" : "the glyph first");
+        ExportSet set;
+        for (int row = 0; row < 30; row += 4)
+            for (int c = 0; c < 32; ++c)
+                set.setGlyph(row, c, (row == 4) != mirrorFirst ? Mirror : Glyph);
+        set.setGlyph(12, 0, Glyph | Mirror);
+        const FontBytes font = FontOf(set);
+        const FitResult fit = FitFont(font, 2);
+        ExpectSoundFit(font, 2, fit);
+        const BandFit &band = fit.bands[0];
+        ASSERT_EQ(band.merges.size(), 1u);
+        EXPECT_EQ(band.merges[0].glyph, (ScreenPosition{12, 0}));
+        EXPECT_EQ(band.merges[0].into, (ScreenPosition{0, 0}));
+    }
+}
+
 TEST(GlyphFit, TheSameFontGivesTheSameFit)
 {
     std::mt19937 random(99);
@@ -485,6 +509,9 @@ TEST(GlyphFit, KeptCellsShowTheirGlyphsExactlyAndEveryBandStillReachesItsTarget)
                 const int keptCount = static_cast<int>(kept.size());
                 EXPECT_EQ(band.keptGlyphs, keptCount);
                 EXPECT_EQ(band.overTarget, std::max(0, keptCount - target));
+                // No fit to the glyphs it keeps costs less than its bound, however many.
+                EXPECT_LE(band.lowerBound, band.cost);
+                EXPECT_EQ(band.proven, band.lowerBound == band.cost);
                 // A band whose kept glyphs pass the target keeps them and nothing else.
                 const int expected = std::max(std::min(band.distinct, target), keptCount);
                 EXPECT_EQ(band.kept, expected);

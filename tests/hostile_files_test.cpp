@@ -8,6 +8,7 @@
 #include "core/output_file.h"
 #include "core/work_store.h"
 #include "faulty_file_system.h"
+#include "platform/safe_write_steps.h"
 #include "test_support.h"
 
 #include <chrono>
@@ -228,6 +229,9 @@ TEST_F(HostileFilesTest, EachFaultOfASetShowsItsBoxWithFileAndReasonAndKeepsTheE
     // one byte more. The files in deeper exist; only their path is too long.
     const std::string deep = DeepFolder(dir.path(), PATH_MAX - 1 - 6, 'd');
     const std::string deeper = DeepFolder(dir.path(), PATH_MAX - 6, 'e');
+    // "/.s.dat.trelk-000000" is 20 bytes: the temporary file's path is PATH_MAX bytes there,
+    // one too many to be opened, while the file's own is shorter.
+    const std::string tempTooLong = DeepFolder(dir.path(), PATH_MAX - 20, 't');
     const std::string longest(NAME_MAX - 4, 'n');
     const std::string tooLong(NAME_MAX - 3, 'm');
     const std::string utf8 = "Écran d’été ☃";
@@ -605,6 +609,9 @@ TEST_F(HostileOutputTest, AFailedWriteLeavesTheFolderAsItWasAndAWrittenFileIsWho
     // one byte more.
     const std::string deep = DeepFolder(dir.path(), PATH_MAX - 1 - 6, 'd');
     const std::string deeper = DeepFolder(dir.path(), PATH_MAX - 6, 'e');
+    // "/.s.dat.trelk-000000" is 20 bytes: the temporary file's path is PATH_MAX bytes there,
+    // one too many to be opened, while the file's own is shorter.
+    const std::string tempTooLong = DeepFolder(dir.path(), PATH_MAX - 20, 't');
     const std::string longest(NAME_MAX - 4, 'n');
     const std::string tooLong(NAME_MAX - 3, 'm');
     const std::string utf8 = "Écran d’été ☃";
@@ -660,6 +667,8 @@ TEST_F(HostileOutputTest, AFailedWriteLeavesTheFolderAsItWasAndAWrittenFileIsWho
         {"a path of PATH_MAX bytes", [] {}, deeper + "/s.SCR", none, deeper + "/s.dat",
          "File name too long"},
         {"a path of PATH_MAX - 1 bytes", [] {}, deep + "/s.SCR", none, deep + "/s.dat", nullptr},
+        {"a temporary file's path of PATH_MAX bytes", [] {}, tempTooLong + "/s.SCR", none,
+         tempTooLong + "/s.dat", nullptr},
         {"spaces at the start, inside and at the end", oldFile("  my  title .dat"),
          dir / "  my  title .scr", none, dir / "  my  title .dat", nullptr},
         {"a UTF-8 name", [] {}, dir / (utf8 + ".SCR"), none, dir / (utf8 + ".dat"), nullptr},
@@ -673,7 +682,7 @@ TEST_F(HostileOutputTest, AFailedWriteLeavesTheFolderAsItWasAndAWrittenFileIsWho
         c.fault(fs);
 
         const std::string path = NameOutputFile(c.picked);
-        const std::string error = SaveOutputFile(path, {}, fs);
+        const std::string error = SaveOutputFile(path, {}, *WritesThrough(fs));
 
         EXPECT_EQ(path, c.output);
         EXPECT_EQ(fs.openDescriptors(), 0);

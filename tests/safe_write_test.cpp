@@ -3,8 +3,10 @@
 // writers. The faults of a write (full disk, failing rename ...) are in hostile_files_test.cpp.
 
 #include "faulty_file_system.h"
+#include "faulty_writes.h"
 #include "platform/file_names.h"
 #include "platform/safe_write.h"
+#include "platform/safe_write_steps.h"
 #include "test_support.h"
 #include "write_contract_support.h"
 
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -208,7 +211,6 @@ TEST(SafeWrite, DevicesAndFifosAreWrittenDirectlyOtherKindsAreRefused)
 
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
     WriteBytes(dir / "folder/inside", Content(6, 10));
-    ASSERT_EQ(::mkfifo((dir / "unread").c_str(), 0644), 0);
     struct Refusal
     {
         std::string path;
@@ -218,7 +220,6 @@ TEST(SafeWrite, DevicesAndFifosAreWrittenDirectlyOtherKindsAreRefused)
         {dir / "socket", "Is a socket"},
         {dir / "folder", "Is a directory"},
         {dir / "folder/", "Is a directory"},
-        {dir / "unread", "No such device or address"}, // a FIFO that nobody reads
         {IsRoot() ? dir / "null-full" : "/dev/full", "No space left on device"},
     };
     if (IsRoot()) {
@@ -229,16 +230,57 @@ TEST(SafeWrite, DevicesAndFifosAreWrittenDirectlyOtherKindsAreRefused)
     const auto before = Snapshot(dir.path());
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.path);
-        const auto start = std::chrono::steady_clock::now();
-        const FileResult result = WriteFileSafely(r.path, Parts(fresh));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
-            << "no waiting for a reader";
+        FaultyWrites writes;
+        writes.ownClock = true;
+        const FileResult result = WriteFileSafely(r.path, Parts(fresh), {}, writes);
+        EXPECT_EQ(writes.waited.count(), 0) << "refused at once";
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.path, r.path);
         EXPECT_EQ(result.reason, r.reason);
     }
     EXPECT_EQ(Changes(before, Snapshot(dir.path())), std::vector<std::string>{});
     ::close(sock);
+}
+
+TEST(SafeWrite, AFifoIsGivenFiveSecondsToFindItsReader)
+{
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const Bytes content = Content(5);
+    {
+        // Nobody reads: refused once five seconds have passed (on a clock of the test's own),
+        // tried all along.
+        FaultyWrites writes;
+        writes.ownClock = true;
+        const FileResult result = WriteFileSafely(fifo, Parts(content), {}, writes);
+        EXPECT_EQ(result.path, fifo);
+        EXPECT_EQ(result.reason, "no program reads the FIFO");
+        EXPECT_GE(writes.waited, std::chrono::milliseconds(5000));
+        EXPECT_LT(writes.waited, std::chrono::milliseconds(5100));
+        EXPECT_GE(writes.calls(FaultyWrites::Step::Direct), 100);
+    }
+    // A reader that opens the FIFO a moment after the writer gets all of it, every time.
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        Bytes received;
+        std::thread reader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Without blocking, so that a writer that never comes ends the wait.
+            const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            pollfd ready{fd, POLLIN, 0};
+            if (fd >= 0 && ::poll(&ready, 1, 10000) > 0 && ::fcntl(fd, F_SETFL, 0) == 0) {
+                char buffer[4096];
+                for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                    received.insert(received.end(), buffer, buffer + n);
+            }
+            ::close(fd);
+        });
+        const FileResult result = WriteFileSafely(fifo, Parts(content));
+        reader.join();
+        EXPECT_TRUE(result.ok()) << result.reason;
+        EXPECT_EQ(received, content);
+    }
 }
 
 TEST(SafeWrite, AnInputOfTheConversionIsNeverAnOutputByAnyName)
@@ -311,7 +353,8 @@ TEST(SafeWrite, ABatchChangesNoFileUnlessAllOfItsFilesCanBeWritten)
 
         FileResult result;
         {
-            OutputBatch batch(fs);
+            const auto writes = WritesThrough(fs);
+            OutputBatch batch(*writes);
             batch.add(dir / "out.dat", Parts(newDat));
             batch.add(second, {{newPng.data(), newPng.size()}});
             result = batch.commit();
@@ -471,7 +514,7 @@ TEST(SafeWrite, TemporaryFilesOfKilledWritersGoThoseOfLiveWritersStay)
             makeOld(first);
         FaultyFileSystem fs;
         fs.fail(FaultyFileSystem::Call::Fcntl, EACCES);
-        ASSERT_TRUE(WriteFileSafely(output, Parts(fresh), {}, fs).ok());
+        ASSERT_TRUE(WriteFileSafely(output, Parts(fresh), {}, *WritesThrough(fs)).ok());
         EXPECT_EQ(Exists(first), !old);
         othersStay();
     }
@@ -533,11 +576,11 @@ TEST(SafeWrite, ANewFileTakesTheModeThatTheFileCreationMaskGives)
         FaultyFileSystem fs;
         fs.mask = mask;
         const std::string path = dir / ("new" + std::to_string(mask));
-        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, fs).ok());
+        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, *WritesThrough(fs)).ok());
         EXPECT_EQ(ModeOf(path) & 0777, 0666 & ~mask);
         // Replaced under the same mask: the bits it had, whatever the mask takes away.
         ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
-        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, fs).ok());
+        ASSERT_TRUE(WriteFileSafely(path, Parts(content), {}, *WritesThrough(fs)).ok());
         EXPECT_EQ(ModeOf(path) & 0777, 0664u);
     }
     ::umask(previous);
@@ -552,7 +595,8 @@ TEST(SafeWrite, AStreamedOutputKeepsTheOldFileWhenItsFileSystemReportsALostWrite
     fs.fail(FaultyFileSystem::Call::Fstatfs, ENOSYS); // a file system it cannot tell: as NFS
     FileResult result;
     {
-        OutputBatch batch(fs);
+        const auto writes = WritesThrough(fs);
+        OutputBatch batch(*writes);
         const std::size_t stream = batch.addStream(dir / "report.json");
         ASSERT_TRUE(batch.prepare().ok());
         const Bytes content = Content(52, 4000);

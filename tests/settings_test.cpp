@@ -5,6 +5,7 @@
 #include "platform/file_names.h"
 #include "test_support.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -85,6 +86,13 @@ TEST(SettingsFile, BesideTheProgramItTakesTheSettings)
     const std::string shipped = readText(PORTABLE_SETTINGS_FILE);
     ASSERT_NE(shipped.find("Delete this file"), std::string::npos);
     writeText(dir / "trelk-converter.ini", shipped);
+    {
+        // Without the program's path, never the current folder's file.
+        const std::filesystem::path was = std::filesystem::current_path();
+        std::filesystem::current_path(Utf8Path(dir.path()));
+        EXPECT_TRUE(SettingsStoreOf("").iniFile.empty());
+        std::filesystem::current_path(was);
+    }
     const SettingsStore store = SettingsStoreOf(program);
     ASSERT_FALSE(store.iniFile.empty());
     EXPECT_EQ(NameOf(store.iniFile), "trelk-converter.ini");

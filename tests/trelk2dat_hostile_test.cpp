@@ -132,7 +132,7 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
              return std::vector<std::string>{"-o", dir / "fifo", "SET"};
          },
          1,
-         "\": No such device or address.",
+         "\": no program reads the FIFO.",
          {}},
         // 2. The set's own files are never an output.
         {"-o the set's font", args({"-o", "DIR/img0.FNT", "SET"}), 2, refused, {}},
@@ -288,7 +288,7 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
              return std::vector<std::string>{"--preview", dir / "fifo.png", "SET"};
          },
          1,
-         "fifo.png\": No such device or address.",
+         "fifo.png\": no program reads the FIFO.",
          {}},
         {"--preview into a missing folder",
          args({"--preview", "DIR/missing/pic.png", "SET"}),

@@ -121,7 +121,13 @@ TEST(Trelk2datSignals, AStopNeverLeavesAHalfFileAndATemporaryFileOnlyUntilTheNex
                 if (temporaries() == 0)
                     continue;
                 ++leftTemporary;
-                // The next write of the same files removes what a killed run left.
+                // The next write of the same files removes what a killed run left, an empty
+                // file once it is older than a live writer's that is being made can be.
+                for (const auto &entry : fs::directory_iterator(dir.path())) {
+                    const timespec ago{::time(nullptr) - 60, 0};
+                    const timespec times[2] = {ago, ago};
+                    ::utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+                }
                 EXPECT_EQ(RunProgram(way.program, way.args).status, 0);
                 EXPECT_EQ(temporaries(), 0);
                 for (const auto &entry : fs::directory_iterator(dir.path())) {

@@ -1,12 +1,14 @@
 // Runs the built trelk2dat (and make_example) as a user would and checks the files, the
 // printed lines and the exit statuses against conversions done in-process by the core.
 
+#include "conversion/set_conversion.h"
 #include "core/glyph_dedup.h"
 #include "core/input_files.h"
 #include "core/output_file.h"
-#include "conversion/set_conversion.h"
+#include "faulty_writes.h"
 #include "graphics/canvas.h"
 #include "platform/file_patterns.h"
+#include "platform/safe_write.h"
 #include "preview/screen_previews.h"
 #include "test_support.h"
 #include "write_contract_support.h"
@@ -268,6 +270,40 @@ TEST_F(Trelk2datTest, OutputEqualsInProcessConversion)
         ASSERT_TRUE(Exists(base + ".dat"));
         EXPECT_EQ(ReadBytes(base + ".dat"), want.dat);
     }
+}
+
+TEST_F(Trelk2datTest, ARunThatFindsASetThatAStoppedRunHalfWroteSaysSoAndPutsItBackFirst)
+{
+    const ExportSet set = RichSet();
+    const Conversion want = expected(set);
+    const std::string base = writeSet(set, "set");
+    const std::vector<std::string> outputs{base + ".dat", base + ".png"};
+    const Bytes old = Content(90, 300);
+    for (const std::string &output : outputs)
+        WriteBytes(output, old);
+    {
+        // A run killed once NAME.dat has its new content, before the preview has its own.
+        const Bytes fresh = Content(91, 400);
+        FaultyWrites writes;
+        writes.afterStep = [&](FaultyWrites::Step step, int) {
+            if (step == FaultyWrites::Step::Name && ReadBytes(outputs[1]) == old &&
+                Exists(outputs[0]) && Holds(outputs[0], fresh))
+                writes.die();
+        };
+        OutputBatch batch(writes);
+        for (const std::string &output : outputs)
+            batch.add(output, {{fresh.data(), fresh.size()}});
+        batch.commit();
+        ASSERT_TRUE(writes.dead());
+    }
+    const RunResult run = RunTrelk2dat({"--preview", outputs[1], base + ".SCR"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "trelk2dat: a run that was stopped had written part of a set; "
+                                  "put back as they were: \""))
+        << run.err;
+    EXPECT_EQ(ReadBytes(outputs[0]), want.dat);
+    EXPECT_NE(ReadBytes(outputs[1]), old);
+    EXPECT_EQ(TemporaryNames(dir / "set"), std::vector<std::string>{});
 }
 
 TEST_F(Trelk2datTest, OutputOptionWritesToThatPathOnly)

@@ -381,6 +381,12 @@ TEST_F(WindowsFilesTest, ANameWithALoneSurrogateIsRefusedNeverTakenForAnother)
     EXPECT_TRUE(contains(written.reason, "no exact UTF-8 form")) << written.reason;
     EXPECT_TRUE(ReadBytes(Utf8Of(replaced)) == Bytes(1024, 'f'));
     EXPECT_EQ(GetFileAttributesW(lone.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // The program's message names it in UTF-8 throughout, the surrogate spelt out.
+    const RunResult run = RunTrelk2dat({Utf8Of(lone)});
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(contains(run.err, "a\\uD800b")) << run.err;
+    EXPECT_FALSE(contains(run.err, "\xED\xA0\x80")) << run.err;
 }
 
 TEST_F(WindowsFilesTest, NamesAreReadAsWindowsReadsThem)
@@ -420,6 +426,186 @@ TEST_F(WindowsFilesTest, NamesAreReadAsWindowsReadsThem)
     EXPECT_FALSE(contains(fitted.err, MissingFileReason())) << fitted.err;
     EXPECT_TRUE(contains(fitted.err, ".fitted.FNT")) << fitted.err;
     EXPECT_FALSE(Exists(longBase + ".dat"));
+}
+
+/// path in the literal form ("\\?\C:\art\x"), taken as it is spelt.
+std::string literalSpelling(const std::string &path)
+{
+    return "\\\\?\\" + Utf8Name(Utf8Path(path).make_preferred());
+}
+
+/// The names in folder, sorted.
+std::vector<std::string> NamesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(Utf8Path(folder)))
+        names.push_back(Utf8Name(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(WindowsFilesTest, NamesInTheDeviceFormAreReadAsWindowsReadsThemOnlyTheLiteralFormAsSpelt)
+{
+    const std::string base = writeExample(dir / "art");
+    CreateDirectoryW(wide(dir / "art/sub").c_str(), nullptr);
+    const std::vector<std::string> set{"scene.COL", "scene.FNT", "scene.SCR"};
+    struct Case
+    {
+        std::string output;
+        int status;
+        std::vector<std::string> names; // in art afterwards, besides the set and sub
+    };
+    const Case cases[] = {
+        {deviceSpelling(dir / "art/scene.dat."), 0, {"scene.dat"}},
+        {deviceSpelling(dir / "art/scene.dat ."), 0, {"scene.dat"}},
+        {deviceSpelling(dir / "art/sub/../scene.dat"), 0, {"scene.dat"}},
+        {deviceSpelling(dir / "art/./sub/../scene.dat .. "), 0, {"scene.dat"}},
+        // The file namespace takes the name as it is spelt: a name that ends in a full stop.
+        {literalSpelling(dir / "art/scene.dat."), 0, {"scene.dat."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        for (const std::string &name : NamesIn(dir / "art")) {
+            if (name.starts_with("scene.dat"))
+                DeleteFileW(wide(literalSpelling(dir / "art/" + name)).c_str());
+        }
+        const RunResult run = RunTrelk2dat({"-o", c.output, base + ".SCR"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        std::vector<std::string> expected = set;
+        expected.insert(expected.end(), c.names.begin(), c.names.end());
+        expected.push_back("sub");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(dir / "art"), expected);
+    }
+    // Two spellings of one file: refused before anything is written.
+    RunOptions inArt;
+    inArt.workDir = dir / "art";
+    const RunResult twice = RunTrelk2dat(
+        {"-o", "new.dat", "--report", deviceSpelling(dir / "art/new.dat."), "scene.SCR"}, inArt);
+    EXPECT_EQ(twice.status, 2) << twice.err;
+    EXPECT_TRUE(contains(twice.err, "It is named for two outputs")) << twice.err;
+    EXPECT_FALSE(Exists(dir / "art/new.dat"));
+    // A name that ends in a full stop goes only by the literal form.
+    for (const std::string &name : NamesIn(dir / "art"))
+        DeleteFileW(wide(literalSpelling(dir / "art/" + name)).c_str());
+}
+
+TEST_F(WindowsFilesTest, ASetWithAFileHeldByAnotherProgramIsLeftAllAsItWas)
+{
+    const std::string base = writeExample(dir / "set");
+    const Bytes old{'o', 'l', 'd'};
+    const std::vector<std::string> outputs{base + ".dat", base + ".png", base + ".fitted.FNT",
+                                           base + ".fitted.SCR", base + ".fitted.COL"};
+    for (const std::string &output : outputs)
+        WriteBytes(output, old);
+    const std::vector<std::string> before = NamesIn(dir / "set");
+    // A viewer has the preview open; an editor the fitted screen.
+    for (const std::string &held : {outputs[1], outputs[3]}) {
+        SCOPED_TRACE(held);
+        Held viewer(held, GENERIC_READ, FILE_SHARE_READ);
+        ASSERT_TRUE(viewer.ok());
+        const RunResult run =
+            RunTrelk2dat({"--fit", "--fitted-set", "--preview", base + ".png", base + ".SCR"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.err, "\"" + held + "\": the file is in use by another program"))
+            << run.err;
+        for (const std::string &output : outputs)
+            EXPECT_TRUE(ReadBytes(output) == old) << output << " is as it was";
+        EXPECT_EQ(NamesIn(dir / "set"), before) << "nothing left beside them";
+    }
+}
+
+TEST_F(WindowsFilesTest, OutputsThatCannotBeFilesAreRefusedAtOnceWithTheirReason)
+{
+    const std::string base = writeExample(dir / "set");
+    CreateDirectoryW(wide(dir / "folder").c_str(), nullptr);
+    const RunResult folder = RunTrelk2dat({"-o", dir / "folder", base + ".SCR"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_TRUE(contains(folder.err, "Is a directory.")) << folder.err;
+    // A name of 255 characters is one; 256 are too many.
+    for (const std::size_t length : {255u, 256u}) {
+        SCOPED_TRACE(length);
+        const std::string output = dir / std::string(length, 'n');
+        const RunResult run = RunTrelk2dat({"-o", output, base + ".SCR"});
+        EXPECT_EQ(run.status, length == 255 ? 0 : 2) << run.err;
+        EXPECT_EQ(Exists(output), length == 255);
+    }
+}
+
+TEST_F(WindowsFilesTest, AnInputThatAnotherProgramWritesWhileSharingEverythingIsRead)
+{
+    const std::string base = writeExample(dir / "set");
+    Held editor(base + ".SCR", GENERIC_WRITE,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(editor.ok());
+    const RunResult run = RunTrelk2dat({base + ".SCR"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
+}
+
+TEST_F(WindowsFilesTest, StandardOutputThatCannotBeWrittenSaysWhy)
+{
+    const std::string base = writeExample(dir / "set");
+    // A full disk: the Linux device that is always full, as Wine shows it to the program.
+    RunOptions full;
+    full.standardOutput = "Z:\\dev\\full";
+    if (!Held(full.standardOutput, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).ok())
+        GTEST_SKIP() << "no device that is always full here";
+    const RunResult run = RunTrelk2dat({base + ".SCR"}, full);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("trelk2dat: write error: ")) << run.err;
+    EXPECT_GT(run.err.size(), std::string("trelk2dat: write error: \n").size()) << run.err;
+}
+
+/// Makes link a symbolic link of the Linux side to target, as under Wine a user's tools may have
+/// made one: Windows programs see the file it leads to under the link's name. False where there
+/// is no Linux side.
+bool MakeLinuxLink(const std::string &link, const std::string &target)
+{
+    using UnixFileName = char *(CDECL *)(LPCWSTR);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr)
+        return false;
+    const auto unixName = [&](const std::string &path) {
+        char *name = unixFileName(wide(path).c_str());
+        const std::string copy = name != nullptr ? name : "";
+        HeapFree(GetProcessHeap(), 0, name);
+        return copy;
+    };
+    const RunResult made = RunProgram(
+        "start.exe", {"/wait", "/unix", "/bin/ln", "-s", unixName(target), unixName(link)});
+    return made.status == 0 && Exists(link);
+}
+
+TEST_F(WindowsFilesTest, ALinkAtATemporaryFilesNameIsLeftAndNeverFollowed)
+{
+    const std::string base = writeExample(dir / "set");
+    CreateDirectoryW(wide(dir / "elsewhere").c_str(), nullptr);
+    WriteBytes(dir / "elsewhere/notes.txt", {'n'});
+    const Bytes font = ReadBytes(base + ".FNT");
+    // Where a killed writer's temporary files would be: links to the set's font and to a file
+    // in another folder.
+    if (!MakeLinuxLink(dir / "set/.scene.dat.trelk-000000", base + ".FNT") ||
+        !MakeLinuxLink(dir / "set/.r.json.trelk-000000", dir / "elsewhere/notes.txt"))
+        GTEST_SKIP() << "no links of the Linux side here";
+    const RunResult run = RunTrelk2dat({base + ".SCR", "--report", dir / "set/r.json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(base + ".dat") == exampleDat());
+    EXPECT_TRUE(ReadBytes(base + ".FNT") == font);
+    EXPECT_TRUE(ReadBytes(dir / "elsewhere/notes.txt") == Bytes{'n'});
+    EXPECT_TRUE(Exists(dir / "set/.scene.dat.trelk-000000")) << "the link is left";
+    EXPECT_TRUE(Exists(dir / "set/.r.json.trelk-000000")) << "the link is left";
+    // The window's settings file, written by the same writer.
+    const Bytes settings{'k', '=', 'v'};
+    EXPECT_TRUE(MakeLinuxLink(dir / "set/.trelk-converter.ini.trelk-000000", base + ".SCR"));
+    EXPECT_TRUE(
+        WriteFileSafely(dir / "set/trelk-converter.ini", {{settings.data(), settings.size()}})
+            .ok());
+    EXPECT_TRUE(ReadBytes(base + ".SCR") == ReadBytes(std::string(EXAMPLES_DIR) + "/scene.SCR"));
+    for (const char *link :
+         {".scene.dat.trelk-000000", ".r.json.trelk-000000", ".trelk-converter.ini.trelk-000000"})
+        DeleteFileW(wide(dir / (std::string("set/") + link)).c_str());
 }
 
 TEST_F(WindowsFilesTest, AnInputHeldForAMomentIsWaitedForAsAnOutputIs)

@@ -7,8 +7,12 @@
 #include "platform/file_system.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 /// size bytes made from seed: each seed gives other bytes.
 inline Bytes Content(std::uint8_t seed, std::size_t size = 5206)
@@ -17,6 +21,30 @@ inline Bytes Content(std::uint8_t seed, std::size_t size = 5206)
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 13 + seed);
     return bytes;
+}
+
+/// The names below folder that a writer's name marks (".trelk-"), sorted.
+inline std::vector<std::string> TemporaryNames(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(Utf8Path(folder))) {
+        const std::string name = Utf8Name(entry.path().filename());
+        if (name.find(".trelk-") != std::string::npos)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Whether the file at path can be read and holds bytes (a file that its writer still holds
+/// open on Windows cannot be read).
+inline bool Holds(const std::string &path, const Bytes &bytes)
+{
+    try {
+        return ReadBytes(path) == bytes;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 /// Whether the system's names ignore letter case (Windows).
@@ -70,7 +98,10 @@ bool FreeToTake(const std::string &path);
 void MarkReadOnly(const std::string &path);
 bool IsReadOnly(const std::string &path);
 
-/// Gives the file what a replaced file passes on (permission bits 0640; the hidden attribute),
-/// and tells whether it has it.
+/// Gives the file what a replaced file passes on (permission bits 0640; the hidden attribute
+/// and a creation time of 2001), and tells whether it has it.
 void MarkKept(const std::string &path);
 bool HasKept(const std::string &path);
+
+/// Makes the file look last written that many seconds ago.
+void MakeOld(const std::string &path, int seconds);

@@ -92,3 +92,9 @@ bool HasKept(const std::string &path)
     };
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0777) == 0640;
 }
+
+void MakeOld(const std::string &path, int seconds)
+{
+    const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}

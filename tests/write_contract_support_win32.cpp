@@ -2,6 +2,8 @@
 #include "test_support.h"
 #include "write_contract_support.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <windows.h>
 
 namespace {
@@ -94,13 +96,92 @@ bool IsReadOnly(const std::string &path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+namespace {
+
+/// 2001-01-01, as a file time.
+constexpr ULONGLONG KeptCreationTime = 126227808000000000ULL;
+
+/// Sets or reads a file's times through a handle of its own.
+template<typename Use>
+bool withTimes(const std::string &path, DWORD access, Use use)
+{
+    const HANDLE handle =
+        CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool done = use(handle);
+    CloseHandle(handle);
+    return done;
+}
+
+FILETIME fileTime(ULONGLONG ticks)
+{
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+void setKeptCreationTime(const std::string &path)
+{
+    withTimes(path, FILE_WRITE_ATTRIBUTES, [](HANDLE handle) {
+        const FILETIME created = fileTime(KeptCreationTime);
+        return SetFileTime(handle, &created, nullptr, nullptr) != 0;
+    });
+}
+
+bool hasKeptCreationTime(const std::string &path)
+{
+    return withTimes(path, FILE_READ_ATTRIBUTES, [](HANDLE handle) {
+        FILETIME created{};
+        return GetFileTime(handle, &created, nullptr, nullptr) != 0 &&
+               ((static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime) ==
+                   KeptCreationTime;
+    });
+}
+
+/// Whether the file system keeps a creation time that a program sets (Wine keeps none: it
+/// gives the Linux file's own), found once on a file of its own.
+bool creationTimesKept()
+{
+    static const bool kept = [] {
+        wchar_t folder[MAX_PATH];
+        wchar_t probe[MAX_PATH];
+        if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"ct", 0, probe) == 0)
+            return false;
+        const std::string path = Utf8Name(std::filesystem::path(probe));
+        setKeptCreationTime(path);
+        const bool same = hasKeptCreationTime(path);
+        DeleteFileW(probe);
+        if (!same)
+            std::printf("[ note ] creation times are not kept on this system: not checked\n");
+        return same;
+    }();
+    return kept;
+}
+
+} // namespace
+
 void MarkKept(const std::string &path)
 {
+    setKeptCreationTime(path);
     SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
 bool HasKept(const std::string &path)
 {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    const bool hidden =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    return hidden && (!creationTimesKept() || hasKeptCreationTime(path));
+}
+
+void MakeOld(const std::string &path, int seconds)
+{
+    withTimes(path, FILE_WRITE_ATTRIBUTES, [seconds](HANDLE handle) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        const ULONGLONG ticks =
+            (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+        const FILETIME then = fileTime(ticks - static_cast<ULONGLONG>(seconds) * 10000000ULL);
+        return SetFileTime(handle, nullptr, nullptr, &then) != 0;
+    });
 }

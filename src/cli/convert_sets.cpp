@@ -16,7 +16,6 @@
 #include "preview/difference_picture.h"
 #include "preview/screen_previews.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -104,7 +103,8 @@ struct SetFiles
 struct SetWrite
 {
     FileResult result;
-    bool committed = false; // every file of the set has its new content
+    bool committed = false;         // every file of the set has its new content
+    std::vector<std::string> found; // what the writer found of runs that were stopped
 };
 
 /// Writes the files of a converted set; nothing of them unless all of them. A stop asked for
@@ -114,6 +114,7 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
 {
     // None of the set's own input files, nor the extra font, may be an output.
     OutputBatch batch;
+    batch.recoverStoppedSets();
     for (const LoadResult *load : {&set, &run.extraFont}) {
         for (int i = 0; i < load->fileCount; ++i)
             batch.protect(load->files[static_cast<std::size_t>(i)]);
@@ -122,7 +123,7 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
     if (run.options.outputToStandardOutput())
         batch.addDescriptor(StandardOutputDescriptor, outputs.datName, dat);
     else
-        batch.add(outputs.dat, dat);
+        batch.add(outputs.dat, dat, outputs.datFound);
     if (!outputs.preview.empty())
         batch.add(outputs.preview, {{files.preview.data(), files.preview.size()}});
     if (!outputs.diff.empty())
@@ -132,13 +133,13 @@ SetWrite writeSetFiles(const Run &run, const LoadResult &set, const SetOutputs &
         batch.add(outputs.fittedSet[1], {{files.screen.data(), files.screen.size()}});
         batch.add(outputs.fittedSet[2], {{files.colours.data(), files.colours.size()}});
     }
-    SetWrite written{batch.prepare()};
-    if (StopSignal() != 0)
-        return written; // the batch removes what it prepared; the caller stops
-    if (written.result.ok()) {
+    SetWrite written{batch.prepare(), false, {}};
+    if (StopSignal() == 0 && written.result.ok()) {
         written.result = batch.commit();
         written.committed = written.result.ok();
     }
+    // (A stop before the commit: the batch removes what it prepared; the caller stops.)
+    written.found = batch.found();
     return written;
 }
 
@@ -218,6 +219,8 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
     }
     const SetWrite write = writeSetFiles(run, set, outputs, conversion, files);
     const FileResult &written = write.result;
+    for (const std::string &found : write.found)
+        run.errors.add(found);
     // A stop that comes once the files have their new content is too late for this set: it
     // is finished as any other, and the run stops before the next one.
     if (const int signal = StopSignal(); signal != 0 && !write.committed) {
@@ -235,7 +238,7 @@ int convertSet(Run &run, const std::string &file, const SetOutputs &outputs)
         if (run.countsToStandardError)
             run.errors.addPlain(counts);
         else
-            std::fputs(counts.c_str(), stdout);
+            WriteStandardOutput(counts);
     }
     return finish(warn(run, outputs.datName, conversion) ? ExitOverLimit : ExitConverted);
 }
@@ -247,7 +250,7 @@ void summarise(Run &run)
     const RunTotals &totals = run.totals;
     const std::string line = RunSummary(totals, run.options.fit);
     if (!run.options.quiet && !run.countsToStandardError) {
-        std::fputs(line.c_str(), stdout);
+        WriteStandardOutput(line);
         return;
     }
     if (!run.options.quiet)

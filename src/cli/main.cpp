@@ -4,9 +4,7 @@
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -14,16 +12,10 @@ namespace {
 /// as a full disk or a closed pipe would otherwise lose output silently.
 int finishStandardOutput(int status)
 {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    const int flushError = errno;
-    // Closing a descriptor that the caller closed is no error when nothing went to it.
-    const bool closed = std::fclose(stdout) == 0 || errno == EBADF;
-    if (flushed && closed)
+    const FileResult finished = FinishStandardOutput();
+    if (finished.ok())
         return status;
-    const int code = flushed ? errno : flushError;
-    std::fprintf(stderr, "trelk2dat: write error%s%s\n", code != 0 ? ": " : "",
-                 code != 0 ? std::strerror(code) : "");
+    WriteStandardError("trelk2dat: write error: " + finished.reason + "\n");
     return status == ExitConverted || status == ExitOverLimit ? ExitFailed : status;
 }
 
@@ -31,16 +23,16 @@ int run(int argc, char **argv)
 {
     Options options;
     if (const std::string problem = ParseOptions(argc, argv, options); !problem.empty()) {
-        std::fprintf(stderr, "trelk2dat: %s\nTry 'trelk2dat --help' for more information.\n",
-                     problem.c_str());
+        WriteStandardError("trelk2dat: " + problem +
+                           "\nTry 'trelk2dat --help' for more information.\n");
         return ExitUsage;
     }
     if (options.help) {
-        std::fputs(UsageText().c_str(), stdout);
+        WriteStandardOutput(UsageText());
         return ExitConverted;
     }
     if (options.version) {
-        std::printf("trelk2dat %s\n", TRELK_VERSION);
+        WriteStandardOutput(std::string("trelk2dat ") + TRELK_VERSION + "\n");
         return ExitConverted;
     }
     return ConvertSets(options);

@@ -97,8 +97,8 @@ bool reachesStandardOutput(const Output &output, const FilePlace &standardOutput
 }
 
 /// The check of the outputs of every set; the message, or an empty string.
-std::string checkSets(const Options &options, const std::vector<SetOutputs> &sets,
-                      const Output *chosen, const Output *report)
+std::string checkSets(const Options &options, std::vector<SetOutputs> &sets, const Output *chosen,
+                      const Output *report)
 {
     // Only a fitted set can be named like the files of another set of the run (a set named
     // NAME.fitted): then the files of every set are gathered first; else each set's own.
@@ -117,9 +117,12 @@ std::string checkSets(const Options &options, const std::vector<SetOutputs> &set
     const bool besideOnly = chosen == nullptr && report == nullptr && options.preview.empty() &&
                             options.diff.empty() && !options.fittedSet;
     for (std::size_t i = 0; i < options.files.size(); ++i) {
-        const SetOutputs &names = sets[i];
-        if (besideOnly && OnlyName(names.dat))
-            continue;
+        SetOutputs &names = sets[i];
+        if (besideOnly) {
+            names.datFound = OnlyName(names.dat);
+            if (names.datFound)
+                continue;
+        }
         std::vector<Output> outputs{chosen != nullptr ? *chosen : outputAt(names.dat, false)};
         outputs.front().path = names.datName;
         for (const std::string &path : {names.preview, names.diff, names.fittedSet[0],

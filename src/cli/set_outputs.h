@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 /// The files that converting one FILE writes.
@@ -18,6 +19,9 @@ struct SetOutputs
     /// output or a device): NAME.fitted.FNT, .SCR and .COL; empty without --fitted-set.
     std::array<std::string, 3> fittedSet;
     std::string diff{}; // the difference picture; empty without --diff
+    /// What the run's check found at dat, where it found it to be a missing file or the one
+    /// name of a regular file: the writer need not look again.
+    std::optional<OnlyFile> datFound = std::nullopt;
 };
 
 /// The set of FILE, a file of its set or the set's NAME, and its outputs. output is where

@@ -107,9 +107,9 @@ std::string OutputFileError(const FileResult &failure)
 }
 
 std::string SaveOutputFile(const std::string &path, const std::vector<FileId> &inputs,
-                           FileSystem &fs)
+                           WriteSystem &system)
 {
-    const FileResult written = WriteFileSafely(path, OutputFileParts(), inputs, fs);
+    const FileResult written = WriteFileSafely(path, OutputFileParts(), inputs, system);
     return written.ok() ? std::string() : OutputFileError(written);
 }
 

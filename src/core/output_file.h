@@ -59,7 +59,7 @@ std::string OutputFileError(const FileResult &failure);
 /// overwritten. Returns an empty string on success, else the error box text; an existing file
 /// at path is then untouched and no temporary file is left.
 std::string SaveOutputFile(const std::string &path, const std::vector<FileId> &inputs = {},
-                           FileSystem &fs = RealFileSystem());
+                           WriteSystem &system = SystemWrites());
 
 /// Names the output after pickedName (NameOutputFile), assembles and saves it. The files of the
 /// set that pickedName belongs to, and the extra font at extraFontPath where one is given, are

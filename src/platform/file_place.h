@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 /// Where a path leads for a writer: the file it reaches, or, where there is none yet, the
@@ -32,9 +33,28 @@ struct FilePlace
 FilePlace PlaceOf(const std::string &path, bool followLastLink = true,
                   FileSystem &fs = RealFileSystem());
 
-/// Whether path is missing, or the one name of a regular file (not a link, no other hard
-/// link): then nothing that another name reaches is written through it. One look, no more.
-bool OnlyName(const std::string &path, FileSystem &fs = RealFileSystem());
+/// What a file that is replaced passes on to the new one, as the writer reads it.
+struct ExistingFile
+{
+    FileId id;
+    std::uint32_t mode = 0;  // Linux: type and permission bits; Windows: attributes
+    std::uint32_t owner = 0; // Linux: user and group
+    std::uint32_t group = 0;
+    std::uint64_t created = 0; // Windows: creation time
+    bool readOnly = false;     // Windows: marked read-only, which the writer respects
+};
+
+/// A name that is missing, or the one name of a regular file, and then what the file is.
+struct OnlyFile
+{
+    bool exists = false;
+    ExistingFile file;
+};
+
+/// Where path is missing, or the one name of a regular file (not a link, no other hard link),
+/// so that nothing that another name reaches is written through it: what is there, which the
+/// writer may then take as known (OutputBatch::add). Nothing otherwise. One look, no more.
+std::optional<OnlyFile> OnlyName(const std::string &path, FileSystem &fs = RealFileSystem());
 
 /// The place of what an open descriptor writes to (standard output, say).
 FilePlace PlaceOfDescriptor(int fd, FileSystem &fs = RealFileSystem());

@@ -48,14 +48,19 @@ FilePlace PlaceOf(const std::string &path, bool followLastLink, FileSystem &fs)
     return place;
 }
 
-bool OnlyName(const std::string &path, FileSystem &fs)
+std::optional<OnlyFile> OnlyName(const std::string &path, FileSystem &fs)
 {
     struct stat st
     {
     };
-    if (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+    if (fs.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return OnlyFile{};
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+        return std::nullopt;
+    return OnlyFile{true, ExistingOf(st)};
 }
 
 FilePlace PlaceOfDescriptor(int fd, FileSystem &fs)

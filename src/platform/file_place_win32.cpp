@@ -78,20 +78,25 @@ FilePlace PlaceOf(const std::string &path, bool followLastLink, FileSystem &)
     return place;
 }
 
-bool OnlyName(const std::string &path, FileSystem &)
+std::optional<OnlyFile> OnlyName(const std::string &path, FileSystem &)
 {
     if (!CheckName(path).ok())
-        return false;
+        return std::nullopt;
     const HANDLE handle = openForInfo(SystemPath(path), false);
-    if (handle == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return OnlyFile{};
+        return std::nullopt;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     const bool only =
         GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
         info.nNumberOfLinks == 1 &&
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
     CloseHandle(handle);
-    return only;
+    if (!only)
+        return std::nullopt;
+    return OnlyFile{true, ExistingOf(info)};
 }
 
 FilePlace PlaceOfDescriptor(int fd, FileSystem &)

@@ -15,6 +15,10 @@ std::string SysErrorMessage(int code)
         return "Is a block device";
     case ErrorWrittenTwice:
         return "It is named for two outputs";
+    case ErrorUnsupported:
+        return "Not supported by the file system";
+    case ErrorNoReader:
+        return "no program reads the FIFO";
     case ErrorOther:
         return "Unknown error";
     default:

@@ -42,6 +42,8 @@ constexpr int ErrorIsInputFile = -3;
 constexpr int ErrorIsSocket = -4;
 constexpr int ErrorIsBlockDevice = -5;
 constexpr int ErrorWrittenTwice = -6;
+constexpr int ErrorUnsupported = -7; // the file system cannot do it: another way is taken
+constexpr int ErrorNoReader = -8;    // a FIFO that no program opened for reading
 constexpr int ErrorOther = -100; // the reason says it all
 
 /// How long a file that another program holds for a moment is waited for on Windows, and how
@@ -49,6 +51,10 @@ constexpr int ErrorOther = -100; // the reason says it all
 /// moments; an emulator that has the file loaded does not.
 constexpr int HeldFileWaitMilliseconds = 2000;
 constexpr int HeldFileRetryMilliseconds = 50;
+/// How long a FIFO is given for a program to open it for reading (a shell starts both ends of
+/// a pipe at once), and how often it is tried meanwhile.
+constexpr int FifoReaderWaitMilliseconds = 5000;
+constexpr int FifoReaderRetryMilliseconds = 10;
 
 /// The system's text for an errno value ("No such file or directory"), or ours for the codes
 /// above.

@@ -44,10 +44,18 @@ public:
     {
         return ::readlinkat(folder, path, buffer, size);
     }
-    int renameat(int fromFolder, const char *from, int toFolder, const char *to) override
+    int renameat2(int fromFolder, const char *from, int toFolder, const char *to,
+                  unsigned flags) override
     {
-        return ::renameat(fromFolder, from, toFolder, to);
+        if (flags == 0)
+            return ::renameat(fromFolder, from, toFolder, to);
+        return ::renameat2(fromFolder, from, toFolder, to, flags);
     }
+    int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) override
+    {
+        return ::linkat(fromFolder, from, toFolder, to, flags);
+    }
+    int fdatasync(int fd) override { return ::fdatasync(fd); }
     int unlinkat(int folder, const char *path, int flags) override
     {
         return ::unlinkat(folder, path, flags);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_place.h"
 #include "platform/file_system.h"
 
 #include <cstdint>
@@ -44,7 +45,12 @@ public:
     virtual int fchmod(int fd, mode_t mode) = 0;
     virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
     virtual ssize_t readlinkat(int folder, const char *path, char *buffer, std::size_t size) = 0;
-    virtual int renameat(int fromFolder, const char *from, int toFolder, const char *to) = 0;
+    /// renameat with flags (RENAME_NOREPLACE, RENAME_EXCHANGE; 0 is renameat itself).
+    virtual int renameat2(int fromFolder, const char *from, int toFolder, const char *to,
+                          unsigned flags) = 0;
+    virtual int linkat(int fromFolder, const char *from, int toFolder, const char *to,
+                       int flags) = 0;
+    virtual int fdatasync(int fd) = 0;
     virtual int unlinkat(int folder, const char *path, int flags) = 0;
     /// The names in a folder (without "." and ".."), or -1 and errno.
     virtual int listFolder(const char *path, std::vector<std::string> &names) = 0;
@@ -73,6 +79,11 @@ private:
     std::vector<std::pair<dev_t, bool>> reportsAtClose_;
 };
 
+class WriteSystem;
+/// The safe writer's steps (SystemWrites()) made through fs: for tests that make its calls
+/// fail.
+std::unique_ptr<WriteSystem> WritesThrough(FileSystem &fs);
+
 /// Follows the chain of links that starts at path, as the system would, to its end: the first
 /// name that is not a link or is not there at all (a dangling link's file would be made there).
 /// Relative links are taken from the folder of the link that holds them.
@@ -81,4 +92,15 @@ FileResult EndOfLinks(const std::string &path, std::string &end, FileSystem &fs)
 inline FileId IdOf(const struct stat &st)
 {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+/// What a regular file passes on to one that replaces it.
+inline ExistingFile ExistingOf(const struct stat &st)
+{
+    ExistingFile file;
+    file.id = IdOf(st);
+    file.mode = st.st_mode;
+    file.owner = st.st_uid;
+    file.group = st.st_gid;
+    return file;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <string_view>
 
 /// The descriptor of standard output, as OutputBatch::addDescriptor takes it.
@@ -11,8 +13,23 @@ constexpr int StandardOutputDescriptor = 1;
 void PrepareStandardStreams();
 
 /// Writes text to standard error in one piece where the system allows, retrying after
-/// interruptions; what cannot be written is lost, as there is nowhere to report it.
+/// interruptions; what cannot be written is lost, as there is nowhere to report it. (On
+/// Windows a name's lone surrogate is spelt "\uD800": WithSurrogatesSpelt.)
 void WriteStandardError(std::string_view text);
+
+/// Writes text to standard output, whole: at once to a terminal, elsewhere kept and written in
+/// pieces of 64 KiB, the rest by FinishStandardOutput.
+void WriteStandardOutput(std::string_view text);
+/// Writes what standard output keeps and closes it: the first failure of a write or of the
+/// closing, with the system's reason, or success.
+FileResult FinishStandardOutput();
+
+/// The system's part beneath them: text written to standard output now, whole, retrying after
+/// interruptions; and standard output closed (no error where the caller closed it already and
+/// nothing went to it).
+FileResult WriteStandardOutputNow(std::string_view text);
+FileResult CloseStandardOutput();
+bool StandardOutputIsTerminal();
 
 /// For a program of the Windows GUI subsystem started from a console, whose standard output
 /// and error then lead nowhere: makes them write to that console (for --help and --version).

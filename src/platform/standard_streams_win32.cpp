@@ -1,11 +1,14 @@
 #include "platform/standard_streams.h"
+#include "platform/utf8.h"
 #include "platform/win32_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 #include <iterator>
+#include <string>
 
 void PrepareStandardStreams()
 {
@@ -17,19 +20,51 @@ void PrepareStandardStreams()
     SetConsoleOutputCP(CP_UTF8);
 }
 
-void WriteStandardError(std::string_view text)
+namespace {
+
+/// Writes text to handle, whole; the system's reason where it cannot.
+FileResult writeWhole(HANDLE handle, std::string_view text, const std::string &name)
 {
-    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
     const char *next = text.data();
     std::size_t left = text.size();
     while (left > 0) {
         DWORD n = 0;
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 20));
-        if (!WriteFile(handle, next, chunk, &n, nullptr) || n == 0)
-            break; // nowhere to report it
+        if (!WriteFile(handle, next, chunk, &n, nullptr))
+            return Win32Failure(name, GetLastError());
+        if (n == 0)
+            return Failure(name, EIO);
         next += n;
         left -= n;
     }
+    return {};
+}
+
+} // namespace
+
+void WriteStandardError(std::string_view text)
+{
+    // Nowhere to report what cannot be written.
+    writeWhole(GetStdHandle(STD_ERROR_HANDLE), WithSurrogatesSpelt(text), "standard error");
+}
+
+FileResult WriteStandardOutputNow(std::string_view text)
+{
+    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return Failure("standard output", EBADF);
+    return writeWhole(handle, text, "standard output");
+}
+
+bool StandardOutputIsTerminal()
+{
+    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+}
+
+FileResult CloseStandardOutput()
+{
+    // Written with WriteFile, which keeps nothing back: there is nothing left to close out.
+    return {};
 }
 
 void AttachParentConsole()

@@ -22,3 +22,10 @@ std::string RandomTemporarySuffix();
 
 /// Whether name is a temporary file of the file at path, under its first or any other name.
 bool IsTemporaryOf(const std::string &name, const std::string &path);
+
+/// ".NAME.trelk-set-SUFFIX" for the file at path: the journal of a set of files that is
+/// taking its names, beside the first of them in each of their folders. Cut as TemporaryName.
+std::string JournalName(const std::string &path, const std::string &suffix);
+
+/// Whether name is a journal of any set (".*.trelk-set-" and six letters or digits).
+bool IsJournalName(const std::string &name);

@@ -31,3 +31,25 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
     return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
 }
+
+std::string WithSurrogatesSpelt(std::string_view text)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string spelt;
+    spelt.reserve(text.size());
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool surrogate = i + 2 < text.size() && byte(i) == 0xED &&
+                               (byte(i + 1) & 0xE0) == 0xA0 && (byte(i + 2) & 0xC0) == 0x80;
+        if (!surrogate) {
+            spelt += text[i];
+            continue;
+        }
+        const unsigned code = 0xD000 | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
+        spelt += "\\u";
+        for (const int shift : {12, 8, 4, 0})
+            spelt += Digits[(code >> shift) & 0xF];
+        i += 2;
+    }
+    return spelt;
+}

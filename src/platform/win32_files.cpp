@@ -1,9 +1,9 @@
 #include "platform/win32_files.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 /// On Windows the file calls are the system's own; there is nothing to replace.
@@ -115,22 +115,40 @@ FileResult OpenFailure(const std::string &path, DWORD error)
     return Win32Failure(path, error);
 }
 
-std::wstring SystemPath(const std::string &path)
+namespace {
+
+/// GetFullPathNameW of path, or nothing where the system cannot say.
+std::optional<std::wstring> fullPath(const std::wstring &path)
 {
-    const std::wstring wide = WideOf(path);
-    if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"))
-        return wide;
     std::vector<wchar_t> full(MAX_PATH);
     DWORD length =
-        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length >= full.size()) {
         full.resize(length + 1);
         length =
-            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
     if (length == 0 || length >= full.size())
+        return std::nullopt;
+    return std::wstring(full.data(), length);
+}
+
+} // namespace
+
+std::wstring SystemPath(const std::string &path)
+{
+    const std::wstring wide = WideOf(path);
+    // Only the "\\?\" form is taken as it is spelt.
+    if (wide.starts_with(L"\\\\?\\"))
+        return wide;
+    // A name in the device form ("\\.\C:\art\x.") is read as Windows reads any name: "."
+    // and ".." resolved, trailing full stops and spaces trimmed; the prefix stays.
+    if (wide.starts_with(L"\\\\.\\"))
+        return fullPath(wide).value_or(wide);
+    const std::optional<std::wstring> full = fullPath(wide);
+    if (!full)
         return wide; // the system says why when the file is opened
-    std::wstring result(full.data(), length);
+    const std::wstring &result = *full;
     // Below MAX_PATH with room for a temporary file's name beside it, the plain form does.
     if (result.size() < MAX_PATH - 40 || result.starts_with(L"\\\\.\\"))
         return result;
@@ -212,4 +230,15 @@ FileId IdOf(const BY_HANDLE_FILE_INFORMATION &info)
 {
     return {info.dwVolumeSerialNumber,
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+ExistingFile ExistingOf(const BY_HANDLE_FILE_INFORMATION &info)
+{
+    ExistingFile file;
+    file.id = IdOf(info);
+    file.mode = info.dwFileAttributes;
+    file.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    file.created = (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                   info.ftCreationTime.dwLowDateTime;
+    return file;
 }

@@ -3,6 +3,7 @@
 // What the Windows files of the platform layer share: UTF-8 names made into the system's
 // UTF-16 ones, and the system's errors made into FileResult.
 
+#include "platform/file_place.h"
 #include "platform/file_system.h"
 
 #include <string>
@@ -25,6 +26,8 @@ FileResult OpenFailure(const std::string &path, DWORD error);
 
 /// The full path of a file name, in the "\\?\" form where it is too long for the plain one,
 /// so that any length works. Devices ("NUL", "CON") stay as the system names them ("\\.\NUL").
+/// A name in the device form ("\\.\C:\x.") is read as Windows reads any name; only one in the
+/// literal form ("\\?\C:\x.") is taken as it is spelt.
 std::wstring SystemPath(const std::string &path);
 
 /// The errno value closest to a Windows error (ENOENT for ERROR_FILE_NOT_FOUND ...), or
@@ -43,3 +46,5 @@ HANDLE SystemHandle(int handle);
 
 /// Which file an open handle is: volume serial number and file index.
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION &info);
+/// What a file passes on to one that replaces it: attributes and creation time.
+ExistingFile ExistingOf(const BY_HANDLE_FILE_INFORMATION &info);
