@@ -239,6 +239,32 @@ TEST_F(Win32Form, LabelsSizeToTheirCaptionAndNarrowToTheirPlace)
     EXPECT_EQ(textOf(HwndOf(*path)), L"scene.SCR");
 }
 
+TEST(Win32Fonts, TheRasterFaceIsAskedForOnlyWhereItCanBeDrawn)
+{
+    // The raster face has its own sizes at 96 dpi only: narrowed, or on a denser screen, a
+    // caption asks for the outline twin, or the system would draw it in another face.
+    struct Case
+    {
+        int dpi;
+        int width;
+        const wchar_t *face;
+    };
+    for (const Case c :
+         {Case{96, 0, L"MS Sans Serif"}, Case{96, 5, L"Microsoft Sans Serif"},
+          Case{120, 0, L"Microsoft Sans Serif"}, Case{144, 0, L"Microsoft Sans Serif"},
+          Case{192, 4, L"Microsoft Sans Serif"}}) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi, width " << c.width);
+        const HFONT font = Win32Controls::MakeFont({13, true}, c.dpi, c.width);
+        ASSERT_NE(font, nullptr);
+        LOGFONTW asked{};
+        ASSERT_EQ(GetObjectW(font, sizeof asked, &asked), static_cast<int>(sizeof asked));
+        EXPECT_EQ(std::wstring(asked.lfFaceName), std::wstring(c.face));
+        EXPECT_EQ(asked.lfHeight, -MulDiv(13, c.dpi, 96));
+        EXPECT_EQ(asked.lfWeight, FW_BOLD);
+        DeleteObject(font);
+    }
+}
+
 TEST_F(Win32Form, ImageShowsItsPicturePixelForPixelAndStretchedUnsmoothed)
 {
     auto *image = new TImage(form, "Image1", {20, 20, 40, 30});

@@ -2,8 +2,9 @@
 // sharing, the read-only attribute, long and Unicode names, hard links, short names, devices,
 // CR/LF translation) and the promises of the safe writer there.
 
-// clang-format off: test_support.h first, so that colour.h's RGB comes before the macro of
-// that name that windows.h (through win32_files.h) defines.
+// test_support.h first, so that colour.h's RGB comes before the macro of that name that
+// windows.h (through win32_files.h) defines.
+// clang-format off
 #include "test_support.h"
 #include "platform/read_file.h"
 #include "platform/safe_write.h"
