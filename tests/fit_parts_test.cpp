@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -85,6 +86,84 @@ TEST(LookBlur, AGlyphOnItsOwnBlursAsAPictureThatRepeatsItsEdges)
                           pictureBlur.at(picture.data(), Width, Height, Left + x, Top + y))
                     << "glyph " << i << ", pixel " << x << ", " << y;
             }
+        }
+    }
+}
+
+TEST(LookColours, EveryMixHasAPlaceOfItsOwnAndItsColourThere)
+{
+    // The table of a run's mixes has one place for each way of parting 64 among the four values;
+    // a place holds the mix's colour as the plain arithmetic gives it, and that in whole units.
+    const DisplayColours odd = {RGB(1, 2, 3), RGB(250, 128, 7), RGB(9, 200, 255),
+                                RGB(128, 128, 128)};
+    MixLooks looks(odd);
+    const LookColours plain(odd);
+    std::vector<int> owner(MixLooks::Mixes, -1);
+    int mixes = 0;
+    for (std::uint32_t w0 = 0; w0 <= 64; ++w0) {
+        for (std::uint32_t w1 = 0; w0 + w1 <= 64; ++w1) {
+            for (std::uint32_t w2 = 0; w0 + w1 + w2 <= 64; ++w2) {
+                const std::uint32_t weights = w0 | w1 << 8 | w2 << 16 | (64 - w0 - w1 - w2) << 24;
+                const int place = MixLooks::placeOf(weights);
+                ASSERT_GE(place, 0);
+                ASSERT_LT(place, MixLooks::Mixes);
+                ASSERT_EQ(owner[static_cast<std::size_t>(place)], -1)
+                    << "mixes " << owner[static_cast<std::size_t>(place)] << " and " << weights;
+                owner[static_cast<std::size_t>(place)] = static_cast<int>(weights);
+                ++mixes;
+                if (weights % 7 != 0)
+                    continue;
+                const MixLook &look = looks.of(weights);
+                const Channels colour = plain.mixed(weights, LookPath::Plain);
+                ASSERT_EQ(look.oklab, colour) << weights;
+                for (std::size_t c = 0; c < 3; ++c)
+                    EXPECT_LE(std::abs(look.units[c] - colour[c] * 4096.0f), 0.5f) << weights;
+            }
+        }
+    }
+    EXPECT_EQ(mixes, MixLooks::Mixes);
+    // The units give the screen's measure of one pixel turned from black to white: 100 a pixel.
+    MixLooks start(DefaultDisplayColours);
+    EXPECT_NEAR(
+        static_cast<double>(UnitsDistance(start.of(64u << 8).units, start.of(64u << 16).units)) *
+            ScreenLook::UnitDifference,
+        100.0, 1.0);
+}
+
+TEST(LookBlur, AMixWeighsItsNeighboursWithTheEdgePixelsStandingInBeyond)
+{
+    // Every mix of a picture against the blur's weights applied one neighbour at a time, the
+    // picture's edge pixels standing in for those beyond: at the edges, at the corners and
+    // inside, where no neighbour is clipped.
+    constexpr int Width = 9, Height = 11;
+    std::mt19937 random(5);
+    std::array<std::uint8_t, Width * Height> values;
+    for (std::uint8_t &value : values)
+        value = static_cast<std::uint8_t>(random() % 4);
+    const auto valueAt = [&](int x, int y) {
+        return values[static_cast<std::size_t>(std::clamp(y, 0, Height - 1) * Width +
+                                               std::clamp(x, 0, Width - 1))];
+    };
+    for (int y = 0; y < Height; ++y) {
+        std::array<std::uint32_t, Width> across{};
+        Blur::acrossRow(&values[static_cast<std::size_t>(y * Width)], Width, -1, Width,
+                        across.data());
+        for (int x = 0; x < Width; ++x) {
+            std::uint32_t row = 0, around = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+                row += static_cast<std::uint32_t>(Blur::Across[static_cast<std::size_t>(dx + 1)])
+                       << 8 * valueAt(x + dx, y);
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    around +=
+                        static_cast<std::uint32_t>(Blur::Down[static_cast<std::size_t>(dy + 2)] *
+                                                   Blur::Across[static_cast<std::size_t>(dx + 1)])
+                        << 8 * valueAt(x + dx, y + dy);
+                }
+            }
+            EXPECT_EQ(across[static_cast<std::size_t>(x)], row) << x << ", " << y;
+            EXPECT_EQ(Blur::mixAround(values.data(), Width, Height, x, y), around)
+                << x << ", " << y;
         }
     }
 }

@@ -272,6 +272,68 @@ TEST(LookDistance, TheScreenKeptUpToDateThroughTrialsIsTheScreenWorkedOutAfresh)
                 0.02 * difference);
 }
 
+TEST(LookDistance, OnePassOverAPictureTellsWhatThePlainMeasuresTell)
+{
+    // LookOfPicture against the plain measures, to the last bit: per band PictureLookDifference,
+    // each pixel blurred on its own, and per changed cell a ScreenLook that shows the whole
+    // picture. The colours change from case to case, as from run to run.
+    const FontBytes drawn = DitheredPicture(3);
+    const DisplayColours greys = {RGB(0, 0, 0), RGB(85, 85, 85), RGB(170, 170, 170),
+                                  RGB(255, 255, 255)};
+    std::mt19937 random(11);
+    const auto word = [&] { return std::uint64_t{random()} << 32 | random(); };
+    const auto changed = [&](std::initializer_list<std::pair<int, int>> cells, std::uint64_t bits) {
+        FontBytes shown = drawn;
+        for (const auto &[row, column] : cells) {
+            const int p = ScreenIndex(row, column);
+            SetGlyphAtPosition(shown.data(), p, GlyphAtPosition(drawn.data(), p) ^ bits);
+        }
+        return shown;
+    };
+    FontBytes scattered = drawn, everywhere = drawn;
+    for (int p = 0; p < ScreenFileSize; ++p) {
+        if (random() % 5 == 0) // a pixel or two of one cell in five
+            SetGlyphAtPosition(scattered.data(), p,
+                               GlyphAtPosition(drawn.data(), p) ^
+                                   (std::uint64_t{3} << (random() % 64)));
+        SetGlyphAtPosition(everywhere.data(), p, word());
+    }
+    const struct
+    {
+        const char *what;
+        FontBytes shown;
+        DisplayColours colours;
+    } cases[] = {
+        {"nothing changed", drawn, DefaultDisplayColours},
+        {"the four corners", changed({{0, 0}, {0, 31}, {29, 0}, {29, 31}}, ~std::uint64_t{0}),
+         greys},
+        {"neighbours across the bands", changed({{12, 5}, {13, 5}, {13, 6}}, 0x00FF00FF00FF00FF),
+         DefaultDisplayColours},
+        {"one pixel", changed({{7, 12}}, std::uint64_t{1} << 20), DefaultDisplayColours},
+        {"rows 30 and 31 only", changed({{30, 4}, {31, 9}}, ~std::uint64_t{0}), greys},
+        {"scattered pixels", scattered, DefaultDisplayColours},
+        {"scattered pixels", scattered, greys},
+        {"every cell", everywhere, greys},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const PictureLook look = LookOfPicture(drawn.data(), c.shown.data(), c.colours);
+        EXPECT_EQ(look.bands, PictureLookDifference(drawn.data(), c.shown.data(), c.colours));
+        ScreenLook screen(drawn.data(), c.colours);
+        for (int p = 0; p < ScreenFileSize; ++p)
+            screen.show(p, GlyphAtPosition(c.shown.data(), p));
+        int cells = 0;
+        for (int p = 0; p < ScreenFileSize; ++p) {
+            const bool isChanged =
+                GlyphAtPosition(c.shown.data(), p) != GlyphAtPosition(drawn.data(), p);
+            cells += isChanged;
+            ASSERT_EQ(look.cells[static_cast<std::size_t>(p)], isChanged ? screen.inCell(p) : 0)
+                << "cell " << p;
+        }
+        EXPECT_EQ(Total(look.bands) > 0.0, cells > 0);
+    }
+}
+
 TEST(LookFit, ByPixelsEveryGlyphIsShownAsTheNearestKeptGlyph)
 {
     // The fit by pixels is the solver's choice alone: nothing of the look refines it. Every

@@ -9,40 +9,29 @@ double CellLookShare(double difference)
     return LookShare(difference) * ScreenFileSize;
 }
 
-std::array<WorstCell, BandCount> WorstCells(const FontBytes &drawn,
-                                            std::span<const std::uint8_t, OutputFileSize> dat,
-                                            const OutputChanges &changes,
-                                            const DisplayColours &colours)
+std::array<WorstCell, BandCount> WorstCells(const OutputChanges &changes, const PictureLook &look)
 {
     std::array<WorstCell, BandCount> worst{};
-    const auto changed = [&](int p) {
-        return changes.cells[static_cast<std::size_t>(p)] != CellChange::Exact;
-    };
-    bool any = false;
-    for (int p = 0; p < ScreenFileSize && !any; ++p)
-        any = changed(p);
-    if (!any)
-        return worst;
-    // Every changed glyph is shown first: a cell's pixels are blurred with its neighbours.
-    const FontBytes shown = ShownFont(dat);
-    ScreenLook look(drawn.data(), colours);
-    for (int p = 0; p < ScreenFileSize; ++p) {
-        if (!changed(p))
-            continue;
-        look.show(p, GlyphAtPosition(shown.data(), p));
-    }
     std::array<std::int64_t, BandCount> most{};
     for (int p = 0; p < ScreenFileSize; ++p) {
-        if (!changed(p))
+        if (changes.cells[static_cast<std::size_t>(p)] == CellChange::Exact)
             continue;
         const auto band = static_cast<std::size_t>(BandOf(p / ScreenColumns));
-        const std::int64_t units = look.inCell(p);
+        const std::int64_t units = look.cells[static_cast<std::size_t>(p)];
         if (!worst[band].found() || units > most[band]) {
             most[band] = units;
             worst[band] = {p, static_cast<double>(units) * ScreenLook::UnitDifference};
         }
     }
     return worst;
+}
+
+std::array<WorstCell, BandCount> WorstCells(const FontBytes &drawn,
+                                            std::span<const std::uint8_t, OutputFileSize> dat,
+                                            const OutputChanges &changes,
+                                            const DisplayColours &colours)
+{
+    return WorstCells(changes, OutputLook(drawn, dat, colours));
 }
 
 WorstCell WorstOf(const std::array<WorstCell, BandCount> &cells)

@@ -26,9 +26,12 @@ struct WorstCell
 /// pixels turned from black to white.
 double CellLookShare(double difference);
 
-/// Per band, the changed cell (changes.cells other than Exact) that looks most different from
-/// drawn where dat, a whole NAME.dat, is shown in colours; the first in screen order among
-/// equals. None where nothing of the band changed.
+/// Per band, the changed cell (changes.cells other than Exact) whose pixels look most different
+/// by look.cells, the look of the picture that changes were found in; the first in screen order
+/// among equals. None where nothing of the band changed.
+std::array<WorstCell, BandCount> WorstCells(const OutputChanges &changes, const PictureLook &look);
+
+/// The same where dat, a whole NAME.dat, is shown in colours against drawn (OutputLook).
 std::array<WorstCell, BandCount> WorstCells(const FontBytes &drawn,
                                             std::span<const std::uint8_t, OutputFileSize> dat,
                                             const OutputChanges &changes,

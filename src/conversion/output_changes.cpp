@@ -157,10 +157,16 @@ PixelChanges ChangedPixels(const FontBytes &drawn,
     return changes;
 }
 
+PictureLook OutputLook(const FontBytes &drawn, std::span<const std::uint8_t, OutputFileSize> dat,
+                       const DisplayColours &colours)
+{
+    const FontBytes shown = ShownFont(dat);
+    return LookOfPicture(drawn.data(), shown.data(), colours);
+}
+
 std::array<double, BandCount>
 OutputLookDifference(const FontBytes &drawn, std::span<const std::uint8_t, OutputFileSize> dat,
                      const DisplayColours &colours)
 {
-    const FontBytes shown = ShownFont(dat);
-    return PictureLookDifference(drawn.data(), shown.data(), colours);
+    return OutputLook(drawn, dat, colours).bands;
 }

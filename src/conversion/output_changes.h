@@ -50,8 +50,13 @@ PixelChanges ChangedPixels(const FontBytes &drawn,
 /// glyph of the slot that its screen code names; rows 30 and 31 are empty.
 FontBytes ShownFont(std::span<const std::uint8_t, OutputFileSize> dat);
 
-/// The look difference (see look_distance.h) per band between the picture as drawn and what
-/// dat shows, in colours.
+/// The look (see look_distance.h) of what dat shows against the picture as drawn, in colours:
+/// LookOfPicture of its ShownFont.
+PictureLook OutputLook(const FontBytes &drawn, std::span<const std::uint8_t, OutputFileSize> dat,
+                       const DisplayColours &colours);
+
+/// The look difference per band between the picture as drawn and what dat shows, in colours:
+/// OutputLook's bands.
 std::array<double, BandCount>
 OutputLookDifference(const FontBytes &drawn, std::span<const std::uint8_t, OutputFileSize> dat,
                      const DisplayColours &colours);

@@ -40,8 +40,9 @@ SetConversion ConvertSet(const ExportSetBytes &set, const ExtraFontBytes &extraF
     if (result.fit || MayChangePicture(result.used, options.extraGlyphs)) {
         result.changes = CompareWithOutput(set.font, converted, result.dat, options.extraGlyphs);
         if (options.lookDifference) {
-            result.lookDifference = OutputLookDifference(set.font, result.dat, options.colours);
-            result.worstCells = WorstCells(set.font, result.dat, result.changes, options.colours);
+            const PictureLook look = OutputLook(set.font, result.dat, options.colours);
+            result.lookDifference = look.bands;
+            result.worstCells = WorstCells(result.changes, look);
         }
     }
     return result;

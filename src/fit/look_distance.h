@@ -22,6 +22,8 @@
 // and white): one pixel changed from black to white in a black area counts about 600, as its
 // light spreads over the 15 pixels around it and each is visibly lighter.
 
+class MixLooks;
+
 /// Look distances between the glyphs of one band.
 class GlyphLooks
 {
@@ -57,6 +59,22 @@ double LookShare(double difference);
 std::array<double, BandCount> PictureLookDifference(const std::uint8_t *drawn,
                                                     const std::uint8_t *shown,
                                                     const DisplayColours &colours);
+
+/// The look of a picture against its drawing: PictureLookDifference, and the difference of each
+/// changed cell's own pixels as ScreenLook::inCell tells it with the whole picture shown.
+struct PictureLook
+{
+    std::array<double, BandCount> bands{};
+    /// Per screen index, in whole units (ScreenLook::UnitDifference each); 0 for a cell that
+    /// shows its drawn glyph.
+    std::array<std::int64_t, ScreenFileSize> cells{};
+};
+
+/// The PictureLook of shown against drawn (both as for PictureLookDifference), in one pass
+/// over the pixels near a changed cell, the blurred colours of a run's mixes worked out once
+/// for the calling thread.
+PictureLook LookOfPicture(const std::uint8_t *drawn, const std::uint8_t *shown,
+                          const DisplayColours &colours);
 
 /// The look difference between a drawing and what the visible screen shows, kept up to date
 /// while the shown glyphs change, so that a fit can judge a position's glyph with its
@@ -97,7 +115,6 @@ public:
     std::int64_t pixelsSummed() const { return summed_; }
 
 private:
-    struct Colours;
     /// The difference of a pixel, worked out once after each change of a glyph it sees.
     std::int64_t pixel(int x, int y);
     std::int64_t differenceAt(int x, int y);
@@ -106,10 +123,11 @@ private:
 
     static constexpr std::int32_t Unknown = INT32_MIN; // a blurred colour not worked out yet
 
-    std::unique_ptr<Colours> colours_;
+    std::shared_ptr<MixLooks> mixes_;
     std::vector<std::uint8_t> drawn_, shown_; // pixel values, row by row
     std::vector<std::uint32_t> across_;       // per pixel: the mix of the shown row's blur
-    std::vector<std::int32_t> drawnBlur_;     // per pixel: L, a and b in whole units
+    std::vector<std::uint32_t> drawnAcross_;  // the same of the drawing
+    std::vector<std::array<std::int32_t, 3>> drawnBlur_; // per pixel: L, a, b in whole units
     std::vector<std::int32_t> difference_;    // per pixel: its difference, or Unknown
     std::vector<std::uint64_t> glyphs_;       // per screen index: the glyph shown
     bool trial_ = false;
@@ -118,5 +136,4 @@ private:
     std::vector<std::uint32_t> mark_; // per pixel: the last call of around that summed it
     std::uint32_t call_ = 0;
     std::int64_t summed_ = 0;
-    std::array<std::int32_t, 16> sharp_{}; // the unblurred term of values v, w at [v * 4 + w]
 };

@@ -108,11 +108,15 @@ struct NearestKept
         second.assign(n, -1);
         for (int a = 0; a < work.band.count; ++a) {
             own[a] = work.distance(a, work.assignment[a]);
+            int nearest = -1, least = 0; // the first of the nearest
             for (const int m : kept) {
-                if (m != work.assignment[a] &&
-                    (second[a] < 0 || work.distance(a, m) < work.distance(a, second[a])))
-                    second[a] = m;
+                const int d = work.distance(a, m);
+                if (m != work.assignment[a] && (nearest < 0 || d < least)) {
+                    nearest = m;
+                    least = d;
+                }
             }
+            second[a] = nearest;
         }
         return kept;
     }

@@ -5,53 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-/// Whole units of Oklab distance in one unit of Oklab: a look difference of 100 / 4096 each.
-constexpr float OklabUnits = 4096.0f;
-
-std::int32_t toOklabUnits(float value)
-{
-    return static_cast<std::int32_t>(std::lround(value * OklabUnits)); // exact before rounding
-}
-
-/// The square root of a whole number, rounded down: the correctly rounded root of a double is
-/// the same on every machine, and below 2^52 its whole part is the whole root.
-std::int64_t wholeRoot(std::int64_t square)
-{
-    return static_cast<std::int64_t>(std::sqrt(static_cast<double>(square)));
-}
-
-} // namespace
-
-/// The blurred colour of each mix in whole units, worked out on first use.
-struct ScreenLook::Colours
-{
-    explicit Colours(const DisplayColours &colours)
-        : display(colours)
-    {}
-
-    const std::array<std::int32_t, 3> &of(std::uint32_t weights)
-    {
-        return units.of(weights, [this](std::uint32_t w) {
-            const Channels colour = display.mixed(w);
-            return std::array<std::int32_t, 3>{toOklabUnits(colour[0]), toOklabUnits(colour[1]),
-                                               toOklabUnits(colour[2])};
-        });
-    }
-
-    LookColours display;
-    MixCache<std::array<std::int32_t, 3>, 13> units;
-};
-
 ScreenLook::ScreenLook(const std::uint8_t *drawn, const DisplayColours &colours)
-    : colours_(std::make_unique<Colours>(colours))
+    : mixes_(MixLooks::ofThread(colours))
 {
-    for (int v = 0; v < 4; ++v) {
-        for (int w = 0; w < 4; ++w)
-            sharp_[static_cast<std::size_t>(v * 4 + w)] =
-                toOklabUnits(colours_->display.sharp(v, w));
-    }
     const std::size_t pixels = static_cast<std::size_t>(PictureWidth) * PictureHeight;
     drawn_.resize(pixels);
     glyphs_.resize(ScreenFileSize);
@@ -64,7 +20,8 @@ ScreenLook::ScreenLook(const std::uint8_t *drawn, const DisplayColours &colours)
     across_.resize(pixels);
     for (int y = 0; y < PictureHeight; ++y)
         acrossRow(y, 0, PictureWidth - 1);
-    drawnBlur_.assign(3 * pixels, Unknown);
+    drawnAcross_ = across_;
+    drawnBlur_.assign(pixels, {Unknown, Unknown, Unknown});
     difference_.assign(pixels, 0); // the screen shows the drawing
     mark_.assign(pixels, 0);
 }
@@ -73,8 +30,7 @@ void ScreenLook::acrossRow(int y, int left, int right)
 {
     const std::uint8_t *row = shown_.data() + static_cast<std::size_t>(y) * PictureWidth;
     std::uint32_t *out = across_.data() + static_cast<std::size_t>(y) * PictureWidth;
-    for (int x = std::max(0, left); x <= std::min(PictureWidth - 1, right); ++x)
-        out[x] = Blur::mixAcross(row, PictureWidth, x);
+    Blur::acrossRow(row, PictureWidth, left, right, out);
 }
 
 ScreenLook::~ScreenLook() = default;
@@ -137,21 +93,17 @@ std::int64_t ScreenLook::pixel(int x, int y)
 
 std::int64_t ScreenLook::differenceAt(int x, int y)
 {
-    const std::uint32_t weights = Blur::mixDown(
-        [&](int row) { return across_[static_cast<std::size_t>(row) * PictureWidth + x]; },
-        PictureHeight, y);
+    const auto mixAt = [x, y](const std::vector<std::uint32_t> &across) {
+        return Blur::mixDown(
+            [&](int row) { return across[static_cast<std::size_t>(row) * PictureWidth + x]; },
+            PictureHeight, y);
+    };
     const std::size_t i = static_cast<std::size_t>(y) * PictureWidth + x;
-    std::int32_t *drawn = &drawnBlur_[3 * i];
-    if (drawn[0] == Unknown) {
-        const std::array<std::int32_t, 3> &colour =
-            colours_->of(Blur::mixAround(drawn_.data(), PictureWidth, PictureHeight, x, y));
-        std::copy(colour.begin(), colour.end(), drawn);
-    }
-    const std::array<std::int32_t, 3> &colour = colours_->of(weights);
-    const std::int64_t dl = colour[0] - drawn[0], da = colour[1] - drawn[1],
-                       db = colour[2] - drawn[2];
-    return wholeRoot(dl * dl + da * da + db * db) +
-           sharp_[static_cast<std::size_t>(drawn_[i] * 4 + shown_[i])];
+    std::array<std::int32_t, 3> &drawn = drawnBlur_[i];
+    if (drawn[0] == Unknown)
+        drawn = mixes_->of(mixAt(drawnAcross_)).units;
+    return UnitsDistance(mixes_->of(mixAt(across_)).units, drawn) +
+           mixes_->sharpUnits(drawn_[i], shown_[i]);
 }
 
 std::int64_t ScreenLook::around(const int *positions, int count)
