@@ -80,7 +80,15 @@ FileResult FaultyWrites::settle(Output &output, bool durable)
 
 FileResult FaultyWrites::close(NativeHandle handle, const std::string &path)
 {
-    return system_.close(handle, path); // also for a dead process: the system closes its files
+    // The handle goes either way, also for a dead process (the system closes its files) and
+    // where the close fails, as the system's close lets go of it whatever it reports.
+    const FileResult closed = system_.close(handle, path);
+    if (dead_)
+        return closed;
+    const int count = ++counts_[index(Step::Close)];
+    if (count == failAt_[index(Step::Close)])
+        return Failure(path, failCode_[index(Step::Close)]);
+    return closed;
 }
 
 std::optional<FileId> FaultyWrites::idOfHandle(NativeHandle handle)

@@ -24,6 +24,7 @@ public:
         Remove,
         Look,   // openTarget, what an output is
         Direct, // a device or a FIFO opened
+        Close,  // a file let go of, which may report what the system lost of it
         Count_
     };
 

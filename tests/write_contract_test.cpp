@@ -396,7 +396,7 @@ TEST(WriteContract, ASetOfSeveralFilesIsAllNewOrAllAsItWasWhereverAStepFails)
                 ASSERT_TRUE(written.ok()) << written.reason;
                 scene.expectAllNew();
                 EXPECT_EQ(TemporaryNames(scene.dir.path()), std::vector<std::string>{});
-                for (const Step step : {Step::Write, Step::Flush, Step::Name})
+                for (const Step step : {Step::Write, Step::Flush, Step::Name, Step::Close})
                     steps[step] = writes.calls(step);
                 EXPECT_GE(steps[Step::Name], static_cast<int>(files));
             }
