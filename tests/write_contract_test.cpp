@@ -664,12 +664,12 @@ TEST(WriteContract, AKilledWritersTemporaryFileGoesOnlyWhereItIsWhatSuchAWriterL
     struct Case
     {
         const char *what;
-        bool empty;    // the file at the temporary's name has no bytes
-        int age;       // seconds since it was written
-        bool linked;   // the name leads elsewhere when it is opened (a link)
+        bool empty;      // the file at the temporary's name has no bytes
+        int age;         // seconds since it was written
+        bool linked;     // the name leads elsewhere when it is opened (a link)
         bool secondName; // it is another name of a user's file (a hard link)
-        bool replaced; // another file takes the name while the cleanup looks at it
-        bool removed;  // what the next write does with it
+        bool replaced;   // another file takes the name while the cleanup looks at it
+        bool removed;    // what the next write does with it
     };
     const Case cases[] = {
         {"a killed writer's file", false, 0, false, false, false, true},
