@@ -398,3 +398,24 @@ TEST(Trelk2datHostile, EachHostileOutputIsWrittenSafelyOrRefusedWithItsReason)
             row.check(dir, run);
     }
 }
+
+TEST(Trelk2datHostile, APictureSentThroughAPipeAsStandardOutputIsAllThatGoesThere)
+{
+    TempDir dir;
+    const std::string set = dir / "scene";
+    for (const char *extension : {".FNT", ".SCR", ".COL"})
+        fs::copy_file(std::string(EXAMPLES_DIR) + "/scene" + extension, set + extension);
+    for (const char *option : {"--preview", "--diff"}) {
+        SCOPED_TRACE(option);
+        const std::string named = dir / "named.png";
+        ASSERT_EQ(RunTrelk2dat({option, named, set + ".SCR"}).status, 0);
+        // The counts go to standard error, as for any output that takes standard output.
+        const RunResult piped =
+            RunProgram("/bin/sh", {"-c", "\"$0\" \"$1\" /dev/stdout \"$2\" | cat >\"$3\"",
+                                   TRELK2DAT_PATH, option, set + ".SCR", dir / "piped.png"});
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_TRUE(ReadBytes(dir / "piped.png") == ReadBytes(named));
+        EXPECT_NE(piped.err.find("scene.dat: used 49 52 46 37 (limit 86)"), std::string::npos)
+            << piped.err;
+    }
+}

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -720,6 +721,24 @@ TEST(WriteContract, AKilledWritersTemporaryFileGoesOnlyWhereItIsWhatSuchAWriterL
         const std::size_t kept = c.removed ? 0 : 1;
         EXPECT_EQ(TemporaryNames(dir.path()).size(), kept);
     }
+}
+
+TEST(WriteContract, ALookAtAnOutputThatIsNoLongerFreshIsTakenAgain)
+{
+    // A run's check found no x.dat before its sets were converted; since then a file was made
+    // there and marked read-only, which the write must see: Linux keeps the mark on the new
+    // file, Windows leaves the file alone.
+    TempDir dir;
+    const std::string path = dir / "x.dat";
+    OnlyFile missing;
+    missing.seen -= std::chrono::milliseconds(KnownLookMilliseconds + 1);
+    WriteBytes(path, Old);
+    MarkReadOnly(path);
+    OutputBatch batch;
+    const Bytes fresh = Content(2, 100);
+    batch.add(path, {{fresh.data(), fresh.size()}}, missing);
+    batch.commit();
+    EXPECT_TRUE(IsReadOnly(path));
 }
 
 TEST(WriteContract, PlacesAreOneOnlyWhenDeviceAndInodeBothMatch)

@@ -11,11 +11,9 @@
 #include "core/input_files.h"
 #include "core/kept_cells.h"
 #include "core/message_dlg.h"
-#include "core/output_file.h"
 #include "core/work_store.h"
 #include "platform/file_names.h"
 #include "platform/read_file.h"
-#include "preview/difference_picture.h"
 #include "preview/screen_previews.h"
 
 #include <algorithm>

@@ -58,9 +58,9 @@ std::string encodeDifference(const FontBytes &drawn, const SetConversion &conver
                              const Options &options, std::vector<std::uint8_t> &png)
 {
     TCanvas canvas(256, 240);
-    const std::vector<ScreenPosition> none;
+    // --keep goes with --fit only: without it there are no kept cells.
     DrawDifferencePicture(canvas, drawn, ChangedPixels(drawn, conversion.dat), options.colours,
-                          options.markingColour(), options.fit ? options.keep : none);
+                          options.markingColour(), options.keep);
     return EncodePng(canvas.Bits(), canvas.Width(), canvas.Height(), png);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/file_place.h"
 #include "platform/standard_streams.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -178,10 +179,23 @@ RunOutputs CheckOutputPlaces(const Options &options)
     for (const std::string &file : options.files)
         run.sets.push_back(OutputsOf(file, options, chosenPlace));
 
-    if (chosen || report) {
+    // Whatever output reaches standard output by a name of it (a pipe's /dev/stdout takes a
+    // picture too) keeps it to itself: the counts go to standard error then.
+    std::vector<Output> named;
+    for (const std::optional<Output> &output : {chosen, report}) {
+        if (output)
+            named.push_back(*output);
+    }
+    for (const std::string &picture : {options.preview, options.diff}) {
+        if (!picture.empty())
+            named.push_back(outputAt(picture, false));
+    }
+    if (!named.empty()) {
         const FilePlace standardOutput = PlaceOfDescriptor(StandardOutputDescriptor);
-        run.countsToStandardError = (chosen && reachesStandardOutput(*chosen, standardOutput)) ||
-                                    (report && reachesStandardOutput(*report, standardOutput));
+        run.countsToStandardError =
+            std::any_of(named.begin(), named.end(), [&](const Output &output) {
+                return reachesStandardOutput(output, standardOutput);
+            });
     }
     // Every run: even NAME.dat beside its set may be one of the set's files by another name.
     run.problem =

@@ -56,7 +56,7 @@ std::string LooksDifferentText(double share)
 
 std::string WorstCellText(const WorstCell &cell)
 {
-    return "worst cell (" + std::to_string(cell.p / ScreenColumns) + "," +
-           std::to_string(cell.p % ScreenColumns) + ") " +
+    const ScreenPosition at = ScreenPosition::of(cell.p);
+    return "worst cell (" + std::to_string(at.row) + "," + std::to_string(at.column) + ") " +
            LooksDifferentText(CellLookShare(cell.difference));
 }

@@ -12,9 +12,6 @@
 // the picture on the visible screen (rows 0-29) looks as little changed as can be (see
 // look_distance.h), or so that the fewest pixels change. A pixel is one 2-bit value.
 
-/// The eight input charsets of a font file: the glyph shown at screen index p at bytes 8p.
-using FontBytes = std::array<std::uint8_t, FontFileSize>;
-
 /// The number of 2-bit pixels in which two glyphs (their 8 bytes as one word each) differ.
 inline int GlyphDistance(std::uint64_t a, std::uint64_t b)
 {

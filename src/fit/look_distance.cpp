@@ -174,8 +174,7 @@ PictureLook LookOfPicture(const std::uint8_t *drawn, const std::uint8_t *shown,
                 const int v = before.value(x, y), w = after.value(x, y);
                 if (was == is && v == w)
                     continue;
-                // Copied before the next lookup, which may take its place.
-                const MixLook drawnLook = mixes->of(was);
+                const MixLook &drawnLook = mixes->of(was);
                 const MixLook &shownLook = mixes->of(is);
                 sum += OklabDistance(drawnLook.oklab, shownLook.oklab) + display.sharp(v, w);
                 if (inChanged)

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ struct OnlyFile
 {
     bool exists = false;
     ExistingFile file;
+    /// When it was looked at; a look older than KnownLookMilliseconds is taken again.
+    std::chrono::steady_clock::time_point seen = std::chrono::steady_clock::now();
 };
 
 /// Where path is missing, or the one name of a regular file (not a link, no other hard link),

@@ -44,7 +44,7 @@ constexpr int ErrorIsBlockDevice = -5;
 constexpr int ErrorWrittenTwice = -6;
 constexpr int ErrorUnsupported = -7; // the file system cannot do it: another way is taken
 constexpr int ErrorNoReader = -8;    // a FIFO that no program opened for reading
-constexpr int ErrorOther = -100; // the reason says it all
+constexpr int ErrorOther = -100;     // the reason says it all
 
 /// How long a file that another program holds for a moment is waited for on Windows, and how
 /// often it is tried meanwhile: an editor, a virus scanner or another writer lets go within
@@ -55,6 +55,12 @@ constexpr int HeldFileRetryMilliseconds = 50;
 /// a pipe at once), and how often it is tried meanwhile.
 constexpr int FifoReaderWaitMilliseconds = 5000;
 constexpr int FifoReaderRetryMilliseconds = 10;
+
+/// How long what a caller found at an output (OnlyName) stands for it: a run's check looks at
+/// every NAME.dat before the first set is converted, and the writer takes that look instead of
+/// its own while it is this fresh. A set written later (after long fits, or many sets) looks
+/// again, so that a link, a mode or a read-only mark given meanwhile is seen.
+constexpr int KnownLookMilliseconds = 1000;
 
 /// The system's text for an errno value ("No such file or directory"), or ours for the codes
 /// above.

@@ -159,7 +159,8 @@ void OutputBatch::add(const std::string &path, std::vector<WritePart> parts,
     Output output;
     output.path = path;
     output.parts = std::move(parts);
-    if (known) {
+    // A look taken long ago (before a run's earlier sets) may no longer be true.
+    if (known && system_.now() - known->seen <= std::chrono::milliseconds(KnownLookMilliseconds)) {
         output.known = true;
         output.exists = known->exists;
         output.existing = known->file;

@@ -85,7 +85,7 @@ public:
     void protect(FileId id);
     /// Adds path as an output with parts as its content; parts must stay valid until commit.
     /// known, where given, is what the caller found at path a moment ago (OnlyName), which the
-    /// batch then does not look up again.
+    /// batch then does not look up again while it is no older than KnownLookMilliseconds.
     void add(const std::string &path, std::vector<WritePart> parts,
              const std::optional<OnlyFile> &known = std::nullopt);
     /// Adds an open descriptor (standard output, say) as an output, named name in reports.

@@ -90,7 +90,7 @@ void DrawDifferencePicture(TCanvas &canvas, const FontBytes &drawn, const PixelC
     }
     canvas.Pen.Color = KeptOutlineColour(mark);
     for (const ScreenPosition &cell : kept) {
-        const int p = ScreenIndex(cell.row, cell.column);
+        const int p = cell.index();
         const int left = GlyphLeft(p);
         const int top = GlyphTop(p);
         const int right = left + 7;
